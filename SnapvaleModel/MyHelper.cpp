@@ -1,5 +1,6 @@
 #include "MyHelper.h"
 
+#include "AFCDirectoryAccess.h"
 #include "AppFolders.h"
 #include "VersionCompare.h"
 
@@ -607,4 +608,71 @@ QByteArray MyHelper::convetToAirlockData(const QImage &image, const QString &for
         }
     }
     return out;
+}
+
+namespace {
+
+const QString kDeviceDatabase = QStringLiteral("/PhotoData/Photos.sqlite");
+const char *const kJournalSuffixes[] = {"-shm", "-wal"};
+
+} // namespace
+
+bool MyHelper::isExistDatabase(const NVXIPodPtr &ipod)
+{
+    std::fputs("isExistDatabase\n", stderr);
+    if (!ipod)
+        return false;
+    const auto media = AFCMediaDirectory::open(ipod->deviceHandle());
+    if (!media)
+        return false;
+    bool exists = media->fileExistsAtPath(kDeviceDatabase);
+    for (const char *suffix : kJournalSuffixes) {
+        if (!exists)
+            break;
+        exists = media->fileExistsAtPath(kDeviceDatabase + QLatin1String(suffix));
+    }
+    media->close();
+    return exists;
+}
+
+QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod)
+{
+    const QString local = getAppTempPath() + QStringLiteral("/Photos.sqlite");
+    const QStringList suffixes = {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")};
+    for (const QString &suffix : suffixes)
+        QFile::remove(local + suffix);
+    const auto media = ipod ? AFCMediaDirectory::open(ipod->deviceHandle()) : nullptr;
+    if (!media)
+        return local;
+    for (const QString &suffix : suffixes) {
+        const QString remote = kDeviceDatabase + suffix;
+        if (media->fileExistsAtPath(remote))
+            media->copyRemoteFile1ToLocalFile(remote, local + suffix);
+    }
+    media->close();
+    return local;
+}
+
+int MyHelper::getProgressTransSub(const NVXIPodPtr &ipod)
+{
+    const QString type = ipod ? ipod->deviceInfo()->productType() : QString();
+    if (type.contains(QLatin1String("iPad")))
+        return 4;
+    if (type.contains(QLatin1String("iPhone")))
+        return 3;
+    if (type.contains(QLatin1String("iPod")))
+        return 2;
+    return 3;
+}
+
+QList<std::shared_ptr<NVXDeviceData>> MyHelper::getConDeviceBaseInfo(const NVXIPodPtr &ipod)
+{
+    auto data = std::make_shared<NVXDeviceData>();
+    if (ipod) {
+        NVXDeviceBaseInfo *info = ipod->deviceInfo();
+        data->setDeviceName(info->deviceName());
+        data->setTotalCapacity(info->totalDiskCapacity());
+        data->setAvailableCapacity(info->totalDataAvailable());
+    }
+    return {data};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NVXDeviceData.h"
+#include "NVXIPod.h"
 #include "NVXPhotoData.h"
 
 #include <QByteArray>
@@ -7,6 +9,8 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Stateless helpers shared by the whole photo subsystem: the local folders,
 // the release-family code of a device version, date and UUID text, size text,
@@ -125,4 +129,20 @@ public:
     // for any other name; width * height * 2 bytes, rows top to bottom. Null
     // for a null image.
     static QByteArray convetToAirlockData(const QImage &image, const QString &format);
+
+    // ---- The device's photo database and device type ----------------------
+
+    // Whether the device holds "/PhotoData/Photos.sqlite" with its "-shm"
+    // and "-wal" files (tested in that order, stopping at the first missing
+    // one). False for a null record or a device that left.
+    static bool isExistDatabase(const NVXIPodPtr &ipod);
+    // Refreshes the local working copy in the temporary folder: deletes the
+    // three local files first (so a stale journal never pairs with a fresh
+    // database), then copies each device file that exists. Answers the local
+    // "Photos.sqlite" path whether or not the copy succeeded.
+    static QString getPhotoSqlityeDB(const NVXIPodPtr &ipod);
+    // 4 for an iPad, 3 for an iPhone, 2 for an iPod, 3 otherwise.
+    static int getProgressTransSub(const NVXIPodPtr &ipod);
+    // The capacity record of the device overview (one entry).
+    static QList<std::shared_ptr<NVXDeviceData>> getConDeviceBaseInfo(const NVXIPodPtr &ipod);
 };

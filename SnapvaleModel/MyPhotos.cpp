@@ -1,0 +1,268 @@
+#include "MyPhotos.h"
+
+#include "MyHelper.h"
+#include "NVXLogManager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const QString kPictureThumbRoot = QStringLiteral("/DCIM/.THMB");
+const QString kVideoThumbFolder = QStringLiteral("/PhotoData/Metadata/DCIM/100APPLE");
+const QString kPicturePrefix = QStringLiteral("100APPLE___");
+// Seconds from 1970-01-01 to 2001-01-01.
+constexpr qint64 kEpochOffset = 978307200;
+
+void removeLocal(const QString &path)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        QFile::remove(path);
+}
+
+} // namespace
+
+MyPhotos::MyPhotos(AFCDirectoryAccess *media, NVXPhotoDataPtr photoData, NVXIPodPtr ipod)
+    : _mediaDir(media), _photoData(std::move(photoData)), _iPod(std::move(ipod)),
+      logHandle(&NVXLogManager::singleton())
+{
+    setThumbForedName();
+    thumbnailPath = getThumbnailPath();
+    thumbnailFileName = getThumbnailFileName();
+}
+
+void MyPhotos::log(const QString &line) const { logHandle->writeInfoLog(line); }
+
+bool MyPhotos::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+qint64 MyPhotos::timeText() const { return qint64(_photoData->photoDateData) + kEpochOffset; }
+
+void MyPhotos::setThumbForedName()
+{
+    const qint64 n = std::llabs(timeText()) % 100;
+    thumbForerName_ = n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n);
+}
+
+QString MyPhotos::getThumbnailPath() const
+{
+    if (_photoData->photoKind != 0)
+        return kVideoThumbFolder;
+    return kPictureThumbRoot + QLatin1Char('/') + thumbForerName_;
+}
+
+QString MyPhotos::getThumbnailFileName() const
+{
+    if (_photoData->photoKind != 0)
+        return _photoData->photoTitle + QStringLiteral(".THM");
+    return kPicturePrefix + _photoData->photoName + QLatin1Char('.') + QString::number(timeText());
+}
+
+bool MyPhotos::fitsDeviceName() const
+{
+    if (_photoData->photoKind != 0)
+        return true;
+    return (kPicturePrefix + _photoData->photoName).toUtf8().size() <= kDeviceNameLimit;
+}
+
+QString MyPhotos::readPhotoThumbImage()
+{
+    createThumbW = kThumbSide;
+    createThumbH = kThumbSide;
+    if (!isPlainFileName(thumbnailFileName))
+        return {};
+    const QString folder = MyHelper::getAppTempPath();
+    const QString local = folder + QLatin1Char('/') + thumbnailFileName;
+    removeLocal(local);
+    const QString remote = thumbnailPath + QLatin1Char('/') + thumbnailFileName;
+    if (_mediaDir && fitsDeviceName() && _mediaDir->fileExistsAtPath(remote) &&
+        _mediaDir->copyRemoteFile1ToLocalFile(remote, local))
+        return local;
+    if (_photoData->photoKind != 0)
+        return {}; // a video's thumbnail is not made from the movie
+    return createThumbnailImage(folder);
+}
+
+QString MyPhotos::createThumbnailImage(const QString &folder)
+{
+    const QString name = _photoData->photoName;
+    log(QStringLiteral("Begin create thumbnails, photoName: %1").arg(name));
+    imageName_ = kPicturePrefix + name;
+    imageTmpPath.clear();
+    if (!isPlainFileName(name) || !_mediaDir) {
+        log(QStringLiteral("this photo isn't exist: %1").arg(name));
+        log(QStringLiteral("Create thumbnails end"));
+        return {};
+    }
+    // The edited version, when the device keeps one, is what the user sees.
+    QString source = QStringLiteral("PhotoData/Metadata/") + _photoData->photoPath + QLatin1Char('/') + name;
+    if (!_mediaDir->fileExistsAtPath(source))
+        source = _photoData->photoPath + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    const QString copy = folder + QLatin1Char('/') + name;
+    removeLocal(copy);
+    if (_mediaDir->fileExistsAtPath(source)) {
+        if (_mediaDir->copyRemoteFile1ToLocalFile(source, copy))
+            imageTmpPath = getCreateThumbPath(copy, folder);
+    } else {
+        log(QStringLiteral("this photo isn't exist: %1").arg(name));
+    }
+    log(QStringLiteral("Create thumbnails end"));
+    return imageTmpPath;
+}
+
+int MyPhotos::getOrientationValue() const
+{
+    switch (_photoData->photoRiginal) {
+    case 6: return 90;
+    case 3: return 180;
+    case 8: return 270;
+    default: return 0;
+    }
+}
+
+QImage MyPhotos::decodeReduced(const QString &file, int minSide)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(false); // the record's orientation is applied instead
+    const QSize size = reader.size();
+    if (size.isValid() && reader.format() == "jpeg") {
+        int factor = 1;
+        for (int k : {8, 4, 2}) {
+            if (std::min(size.width(), size.height()) / k >= minSide) {
+                factor = k;
+                break;
+            }
+        }
+        if (factor > 1) {
+            // The decoder's own reduction: libjpeg scales by 1/2, 1/4 or 1/8
+            // while decoding, to the rounded-up size.
+            reader.setScaledSize(QSize((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor));
+        }
+    }
+    return reader.read();
+}
+
+QString MyPhotos::getCreateThumbPath(const QString &file, const QString &folder)
+{
+    const QImage original = decodeReduced(file, 2 * std::max(createThumbW, createThumbH));
+    int angle = getOrientationValue();
+    // Release 6 records the orientation so that the turn comes out three
+    // times as large (reduced modulo 360 by the rotation).
+    if (angle != 0 && MyHelper::judgeVersion(_iPod ? _iPod->deviceInfo()->productVersion() : QString()) == 6)
+        angle *= 3;
+
+    QImage crop;
+    auto cut = [&](const QImage &image, const char *suffix) {
+        log(QStringLiteral("Cut image%1").arg(QLatin1String(suffix)));
+        if (image.height() < image.width()) {
+            log(QStringLiteral("Cut image height%1").arg(QLatin1String(suffix)));
+            crop = MyHelper::cutImageForSize(image, image.height(), image.height(), QStringLiteral("H"));
+        } else {
+            log(QStringLiteral("Cut image width%1").arg(QLatin1String(suffix)));
+            crop = MyHelper::cutImageForSize(image, image.width(), image.width(), QStringLiteral("W"));
+        }
+        log(QStringLiteral("Cut image end%1").arg(QLatin1String(suffix)));
+    };
+    if (angle != 0) {
+        if (original.isNull()) {
+            log(QStringLiteral("Original image is nil"));
+        } else {
+            log(QStringLiteral("Begin rotate image"));
+            const QImage rotated = rotateImage(original, angle);
+            log(QStringLiteral("Rotate image end"));
+            if (rotated.isNull())
+                log(QStringLiteral("Rotate image is nil"));
+            else
+                cut(rotated, "");
+        }
+    } else if (original.isNull()) {
+        log(QStringLiteral("Original image is nil"));
+    } else {
+        cut(original, "--");
+    }
+    if (crop.isNull()) {
+        log(QStringLiteral("Crop image is nil"));
+        return {};
+    }
+    log(QStringLiteral("Scaling image"));
+    const QString result = suchAsScalingImage(crop, createThumbW, createThumbH, folder);
+    log(QStringLiteral("Scaling image end"));
+    return result;
+}
+
+QImage MyPhotos::rotateImage(const QImage &image, int degrees)
+{
+    if (image.isNull())
+        return {};
+    const int d = ((degrees % 360) + 360) % 360;
+    if (d % 90 == 0) {
+        // Quarter turns are exact pixel moves.
+        return d == 0 ? image : image.transformed(QTransform().rotate(d));
+    }
+    const double r = d * 3.141592653589793 / 180.0;
+    const double c = std::cos(r), s = std::sin(r);
+    const double W = image.width(), H = image.height();
+    const int newW = int(std::max(std::abs(c * W - s * H), std::abs(c * W + s * H)));
+    const int newH = int(std::max(std::abs(s * W - c * H), std::abs(s * W + c * H)));
+    QImage canvas(newW, newH, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Qt's y axis points down, so a positive angle turns clockwise.
+    painter.translate(newW / 2.0, newH / 2.0);
+    painter.rotate(d);
+    painter.drawImage(QPointF(-W / 2.0, -H / 2.0), image);
+    painter.end();
+    return canvas;
+}
+
+QString MyPhotos::suchAsScalingImage(const QImage &image, int width, int height, const QString &folder)
+{
+    QImage canvas = MyHelper::suchAsScalingImage(image, width, height);
+    if (canvas.isNull()) {
+        log(QStringLiteral("Scaling image error"));
+        canvas = QImage(width, height, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+    }
+    log(QStringLiteral("Copy thumbnail to device"));
+    return saveThumbImagetoDevice(canvas, folder);
+}
+
+QString MyPhotos::saveThumbImagetoDevice(const QImage &image, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString local = folder + QLatin1Char('/') + thumbnailFileName;
+    QSaveFile file(local);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(kJpegQuality);
+    if (!writer.write(image) || !file.commit())
+        return {};
+    if (!_mediaDir || !fitsDeviceName())
+        return local; // the device cannot hold a thumbnail under this name
+    const qint64 free = _iPod ? _iPod->deviceInfo()->totalDataAvailable() : 0;
+    if (QFileInfo(local).size() >= free) {
+        log(QStringLiteral("Device space not sufficient!"));
+        return local;
+    }
+    if (!_mediaDir->fileExistsAtPath(thumbnailPath))
+        _mediaDir->mkdir(thumbnailPath);
+    _mediaDir->copyLocalFileToRemoteFile(local, thumbnailPath + QLatin1Char('/') + thumbnailFileName);
+    return local;
+}

@@ -1,0 +1,615 @@
+#include "NVXGetAllPhotoData.h"
+
+#include "AFCDirectoryAccess.h"
+#include "MyGetIos6PhotoSqlData.h"
+#include "MyHelper.h"
+#include "MyPhotos.h"
+#include "NVXGetIos7PhotoSqlData.h"
+#include "NVXGetiOS83PhotoSqlData.h"
+#include "NVXGetiOS8PhotoSqlData.h"
+#include "NVXLogManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+const QString kThumbnailsRoot = QStringLiteral("PhotoData/Thumbnails/V2/");
+
+// Whether two records are the same picture: equal UUID bytes. A picture
+// without a UUID only matches itself (the same record, or a record of the
+// same asset key), so one UUID-less picture never stands for another.
+bool samePhoto(const NVXPhotoData &a, const NVXPhotoData &b)
+{
+    if (&a == &b)
+        return true;
+    if (a.photoUUID.isEmpty() || b.photoUUID.isEmpty())
+        return a.photoUUID.isEmpty() && b.photoUUID.isEmpty() && a.photoZpk == b.photoZpk;
+    return a.photoUUID == b.photoUUID;
+}
+
+// Whether a device path segment (a name or a folder) stays where it is put:
+// no "." or ".." segment, no backslash, no NUL, not absolute.
+bool staysInPlace(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) || path.contains(QChar(0)))
+        return false;
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
+        if (part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+
+void append(const NVXPhotoList &to, const NVXPhotoList &from)
+{
+    if (to && from)
+        to->append(*from);
+}
+
+} // namespace
+
+NVXGetAllPhotoData::NVXGetAllPhotoData(NVXIPodPtr ipod)
+    : _allPhotos(makePhotoList()), _myAlbumsPhotos(std::make_shared<QMap<int, NVXPhotoList>>()),
+      _iPod(std::move(ipod)), logHandle(&NVXLogManager::singleton())
+{
+    refreshWorkingCopy();
+    if (!QFileInfo::exists(_sqlPath)) {
+        _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod);
+        logInfo(QStringLiteral("taken photo database error"));
+    }
+}
+
+NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
+
+void NVXGetAllPhotoData::refreshWorkingCopy()
+{
+    _version = _iPod ? _iPod->deviceInfo()->productVersion() : QString();
+    _tmpPath = MyHelper::getAppTempPath();
+    _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod);
+}
+
+void NVXGetAllPhotoData::logInfo(const QString &line) const { logHandle->writeInfoLog(line); }
+
+void NVXGetAllPhotoData::logUnsupported() const { logInfo(QStringLiteral("Device Version:%1").arg(_version)); }
+
+int NVXGetAllPhotoData::family() const { return MyHelper::judgeVersion(_version); }
+
+template <typename Op> NVXPhotoList NVXGetAllPhotoData::withQuerySet(Op op)
+{
+    switch (family()) {
+    case 5: {
+        std::fputs("ios5 sysytem\n", stderr);
+        MyGetIos6PhotoSqlData q(_sqlPath);
+        return op(q, QStringLiteral("IOS5.0"));
+    }
+    case 6: {
+        std::fputs("ios6 systen\n", stderr);
+        MyGetIos6PhotoSqlData q(_sqlPath);
+        return op(q, QStringLiteral("IOS6.0"));
+    }
+    case 7: {
+        std::fputs("ios7 systen\n", stderr);
+        NVXGetIos7PhotoSqlData q(_sqlPath);
+        return op(q);
+    }
+    case 8: {
+        std::fputs("ios8 systen\n", stderr);
+        if (_version.startsWith(QLatin1String("8.3"))) {
+            NVXGetiOS83PhotoSqlData q(_sqlPath);
+            return op(q);
+        }
+        NVXGetiOS8PhotoSqlData q(_sqlPath);
+        return op(q);
+    }
+    default:
+        logUnsupported();
+        return nullptr;
+    }
+}
+
+NVXPhotoList NVXGetAllPhotoData::getPhotoLibPhotos()
+{
+    return withQuerySet([this](auto &q, auto... tag) {
+        _photoLibZpk = q.getPhotoLibraryZPK();
+        return q.OueryPhotoLibraryAlbum(tag...);
+    });
+}
+
+NVXPhotoList NVXGetAllPhotoData::getphotoStrPhotos()
+{
+    return withQuerySet([](auto &q, auto... tag) { return q.OueryPhotoStreamAlbum(tag...); });
+}
+
+NVXPhotoList NVXGetAllPhotoData::getCameraRollPhotos()
+{
+    return withQuerySet([](auto &q, auto... tag) { return q.OueryCameraRollAlbum(tag...); });
+}
+
+NVXPhotoList NVXGetAllPhotoData::getMyAlbums()
+{
+    return withQuerySet([](auto &q, auto... tag) { return q.OueryOthersAlbum(tag...); });
+}
+
+NVXPhotoList NVXGetAllPhotoData::getSingleAlbumPhotos(int albumKey)
+{
+    return withQuerySet([albumKey](auto &q, auto... tag) { return q.OueryOthersPhoto(albumKey, tag...); });
+}
+
+NVXPhotoList NVXGetAllPhotoData::sortPicturesByTime(const NVXPhotoList &list)
+{
+    return MyHelper::sortPicturesByTime1(list);
+}
+
+void NVXGetAllPhotoData::changeAllPictures()
+{
+    NVXPhotoList all = makePhotoList();
+    append(all, _cameraRollPhotos);
+    append(all, _photoLibPhotos);
+    append(all, _photoStrPhotos);
+    _allPhotos = all;
+}
+
+NVXPhotoList NVXGetAllPhotoData::albumPhotos(int albumKey)
+{
+    return sortPicturesByTime(thumbnails(getSingleAlbumPhotos(albumKey), Category::SingleAlbum));
+}
+
+NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
+{
+    NVXPhotoList library = getPhotoLibPhotos();
+    NVXPhotoList stream = getphotoStrPhotos();
+    NVXPhotoList roll = getCameraRollPhotos();
+    _myAlbums = getMyAlbums();
+
+    const int code = family();
+    if (code != 5 && code != 6 && code != 7 && code != 8) {
+        logUnsupported();
+        return nullptr;
+    }
+    for (const NVXPhotoDataPtr &album : *_myAlbums) {
+        NVXPhotoList photos = getSingleAlbumPhotos(album->albumZpk);
+        // Releases 7 and 8 leave albums without photos out of the map;
+        // releases 5 and 6 keep an empty list for them.
+        if (code >= 7 && (!photos || photos->isEmpty()))
+            continue;
+        _myAlbumsPhotos->insert(album->albumZpk, sortPicturesByTime(thumbnails(photos, Category::SingleAlbum)));
+    }
+    library = thumbnails(library, Category::PhotoLibrary);
+    stream = thumbnails(stream, Category::PhotoStream);
+    roll = thumbnails(roll, Category::CameraRoll);
+    _photoLibPhotos = sortPicturesByTime(library);
+    _photoStrPhotos = sortPicturesByTime(stream);
+    _cameraRollPhotos = sortPicturesByTime(roll);
+    append(_allPhotos, _cameraRollPhotos);
+    append(_allPhotos, _photoLibPhotos);
+    append(_allPhotos, _photoStrPhotos);
+    return _allPhotos;
+}
+
+// ---- Display thumbnails ----------------------------------------------------
+
+NVXPhotoList NVXGetAllPhotoData::thumbnails(const NVXPhotoList &list, Category category)
+{
+    const int code = family();
+    if (code == 5 || code == 6)
+        return getThumbnilImage(list);
+    switch (category) {
+    case Category::CameraRoll: return getCameraRollThumbnails(list);
+    case Category::PhotoLibrary: return getPhotoLibThumbnails(list);
+    case Category::PhotoStream: return getphotoStrThumbnails(list);
+    case Category::SingleAlbum: return getSingleAlbumThumbnails(list);
+    }
+    return makePhotoList();
+}
+
+NVXPhotoList NVXGetAllPhotoData::getCameraRollThumbnails(const NVXPhotoList &list)
+{
+    return familyEightThumbnails(list, Category::CameraRoll);
+}
+
+NVXPhotoList NVXGetAllPhotoData::getPhotoLibThumbnails(const NVXPhotoList &list)
+{
+    return familyEightThumbnails(list, Category::PhotoLibrary);
+}
+
+NVXPhotoList NVXGetAllPhotoData::getphotoStrThumbnails(const NVXPhotoList &list)
+{
+    return familyEightThumbnails(list, Category::PhotoStream);
+}
+
+NVXPhotoList NVXGetAllPhotoData::getSingleAlbumThumbnails(const NVXPhotoList &list)
+{
+    return familyEightThumbnails(list, Category::SingleAlbum);
+}
+
+NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list, Category category)
+{
+    NVXPhotoList result = makePhotoList();
+    if (!list || list->isEmpty())
+        return result;
+    const char *prefix = "CR";
+    const char *label = "CameraRoll";
+    switch (category) {
+    case Category::CameraRoll: break;
+    case Category::PhotoLibrary: prefix = "PL"; label = "PhotoLibrary"; break;
+    case Category::PhotoStream: prefix = "PS"; label = "PhotoStream"; break;
+    case Category::SingleAlbum: prefix = "SA"; label = "SingleAlbum"; break;
+    }
+    // The file the device's release keeps for display; older sizes
+    // ("3505.JPG") are the fallback.
+    QString first = QStringLiteral("5003.JPG");
+    if (_version.startsWith(QLatin1String("8.1")))
+        first = QStringLiteral("3505.JPG");
+    else if (_version.startsWith(QLatin1String("8.2")))
+        first = QStringLiteral("5005.JPG");
+    const QString fallback = QStringLiteral("3505.JPG");
+
+    const auto media = _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
+    logInfo(QStringLiteral("Prepare get thumbnails counts : %1 (%2)").arg(list->size()).arg(QLatin1String(label)));
+    result->reserve(list->size());
+    for (const NVXPhotoDataPtr &p : *list) {
+        p->photoTitle = QFileInfo(p->photoName).completeBaseName();
+        // The local name carries the UUID (any rendering unique per UUID);
+        // a photo without one is named by its asset key instead, so that it
+        // never shares a file with another photo.
+        const QString id = p->photoUUID.isEmpty() ? QStringLiteral("key%1").arg(p->photoZpk)
+                                                  : MyHelper::NSdatatoNSString(p->photoUUID);
+        const QString local = _tmpPath + QStringLiteral("/%1_%2_5003.JPG").arg(QLatin1String(prefix), id);
+        QFile::remove(local);
+        const QString folder = kThumbnailsRoot + p->photoPath + QLatin1Char('/') + p->photoName + QLatin1Char('/');
+        if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName)) {
+            if (media->fileExistsAtPath(folder + first))
+                media->copyRemoteFile1ToLocalFile(folder + first, local);
+            else if (first != fallback && media->fileExistsAtPath(folder + fallback))
+                media->copyRemoteFile1ToLocalFile(folder + fallback, local);
+        }
+        p->thumbPath = local;
+        result->append(p);
+    }
+    logInfo(QStringLiteral("Have getted thumbnails counts : %1 (%2)").arg(result->size()).arg(QLatin1String(label)));
+    if (media)
+        media->close();
+    return result;
+}
+
+NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list)
+{
+    NVXPhotoList result = makePhotoList();
+    if (!list || list->isEmpty())
+        return result;
+    const auto media = _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
+    logInfo(QStringLiteral("Prepare get thumbnails counts : %1").arg(list->size()));
+    result->reserve(list->size());
+    for (const NVXPhotoDataPtr &p : *list) {
+        if (staysInPlace(p->photoPath)) {
+            MyPhotos photo(media.get(), p, _iPod);
+            p->thumbPath = photo.readPhotoThumbImage();
+        } else {
+            p->thumbPath.clear();
+        }
+        result->append(p);
+    }
+    logInfo(QStringLiteral("Have getted thumbnails counts : %1").arg(result->size()));
+    if (media)
+        media->close();
+    return result;
+}
+
+// ---- Model updates after edits ------------------------------------------
+
+QString NVXGetAllPhotoData::uuidText(const NVXPhotoData &photo) const
+{
+    if (family() == 8)
+        return photo.photoUUIDString;
+    return MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(photo.photoUUID));
+}
+
+QString NVXGetAllPhotoData::albumUuidText(const NVXPhotoData &album) const
+{
+    const QString version = _iPod ? _iPod->deviceHandle()->productVersion() : _version;
+    if (MyHelper::judgeVersion(version) == 8)
+        return album.albumUUIDString;
+    return MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(album.albumUUID));
+}
+
+NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
+{
+    NVXPhotoList picked = makePhotoList();
+    const NVXPhotoList library = getPhotoLibPhotos();
+    if (!library)
+        return picked;
+    const QSet<QString> wanted(uuids.begin(), uuids.end());
+    for (const NVXPhotoDataPtr &p : *library) {
+        // Each library record is visited once, so it is picked at most once.
+        if (wanted.contains(uuidText(*p)))
+            picked->append(p);
+    }
+    return picked;
+}
+
+void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys)
+{
+    _myAlbums = getMyAlbums();
+    if (!_myAlbums)
+        return;
+    for (const NVXPhotoDataPtr &album : *_myAlbums) {
+        if (printKeys) {
+            std::fprintf(stderr, "pd.albumzpk:%d\n", album->albumZpk);
+            std::fprintf(stderr, "albumMaxZpk:%d\n", previousMax);
+        }
+        if (album->albumZpk <= previousMax)
+            continue;
+        const NVXPhotoList photos = thumbnails(getSingleAlbumPhotos(album->albumZpk), Category::SingleAlbum);
+        append(added, photos);
+        if (!photos->isEmpty()) {
+            _myAlbumsPhotos->insert(album->albumZpk, sortPicturesByTime(photos));
+            _myAlbumsPhotos->remove(kNewAlbumKey);
+        }
+    }
+}
+
+void NVXGetAllPhotoData::importChangePhotoData(const QStringList &uuids, const QString &flag)
+{
+    logInfo(QStringLiteral("Updated import photodata (import)"));
+    refreshWorkingCopy();
+    NVXPhotoList added = makePhotoList();
+    NVXPhotoList library = _photoLibPhotos ? _photoLibPhotos : makePhotoList();
+    if (flag == QLatin1String("albumImport")) {
+        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added, false);
+        append(library, added);
+    } else if (flag == QLatin1String("libraryImport")) {
+        logInfo(QStringLiteral("Need update photo counts: %1 (Import)").arg(uuids.size()));
+        if (!uuids.isEmpty()) {
+            added = pickByUuid(uuids);
+            if (!added->isEmpty())
+                append(library, thumbnails(added, Category::PhotoLibrary));
+        }
+    }
+    _photoLibPhotos = sortPicturesByTime(library);
+    changeAllPictures();
+    logInfo(QStringLiteral("Updated import photodata end (import)"));
+}
+
+void NVXGetAllPhotoData::importChangePhotoDataSingle(const QStringList &uuids, const NVXPhotoDataPtr &album)
+{
+    logInfo(QStringLiteral("Updated import photodata (import single album)"));
+    refreshWorkingCopy();
+    NVXPhotoList library = _photoLibPhotos ? _photoLibPhotos : makePhotoList();
+    const int counts = album ? album->photoCounts : -1;
+    if (counts > 0) {
+        logInfo(QStringLiteral("Need update photo counts: %1 (Import single album)").arg(uuids.size()));
+        if (!uuids.isEmpty()) {
+            const NVXPhotoList added = pickByUuid(uuids);
+            if (!added->isEmpty()) {
+                const NVXPhotoList placed = thumbnails(added, Category::PhotoLibrary);
+                append(library, placed);
+                const auto it = _myAlbumsPhotos->find(album->albumZpk);
+                if (it != _myAlbumsPhotos->end() && it.value()) {
+                    append(it.value(), placed);
+                    it.value() = sortPicturesByTime(it.value());
+                }
+            }
+        }
+    } else if (counts == 0) {
+        NVXPhotoList added = makePhotoList();
+        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added, true);
+        append(library, added);
+    }
+    _photoLibPhotos = sortPicturesByTime(library);
+    changeAllPictures();
+    logInfo(QStringLiteral("Updated import photodata end (import single album)"));
+}
+
+void NVXGetAllPhotoData::deleteChangePhotoData(const NVXPhotoList &photos, int albumKey, const QList<int> &albumKeys,
+                                               const QString &mode)
+{
+    // Removes from `list` the last record that is the same picture as `p`.
+    auto removeLastSame = [](const NVXPhotoList &list, const NVXPhotoData &p) {
+        if (!list)
+            return;
+        for (qsizetype i = list->size() - 1; i >= 0; --i) {
+            if (samePhoto(*list->at(i), p)) {
+                list->removeAt(i);
+                return;
+            }
+        }
+    };
+    const bool havePhotos = photos && !photos->isEmpty();
+    if (mode == QLatin1String("photoLibOrCameraDelete")) {
+        logInfo(QStringLiteral("delete PhotoLibraryOrCameraRoll'photos, photodata update (Delete)"));
+        if (havePhotos) {
+            for (const NVXPhotoDataPtr &p : *photos) {
+                if (_cameraRollPhotos)
+                    _cameraRollPhotos->removeAll(p);
+                if (_photoLibPhotos)
+                    _photoLibPhotos->removeAll(p);
+            }
+            // Every album loses each deleted picture once.
+            for (const NVXPhotoDataPtr &album : _myAlbums ? *_myAlbums : NVXPhotoArray()) {
+                const NVXPhotoList list = _myAlbumsPhotos->value(album->albumZpk);
+                if (!list || list->isEmpty())
+                    continue;
+                for (const NVXPhotoDataPtr &p : *photos) {
+                    for (qsizetype i = 0; i < list->size(); ++i) {
+                        if (samePhoto(*list->at(i), *p)) {
+                            list->removeAt(i);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    } else if (mode == QLatin1String("singleAlubmDelete")) {
+        logInfo(QStringLiteral("delete SingleAlbum'photo, photodata update (Delete)"));
+        if (havePhotos) {
+            const NVXPhotoList list = _myAlbumsPhotos->value(albumKey);
+            for (const NVXPhotoDataPtr &p : *photos) {
+                removeLastSame(_photoLibPhotos, *p);
+                if (list)
+                    list->removeAll(p);
+            }
+        }
+    } else if (mode == QLatin1String("myAlbumsDelete")) {
+        logInfo(QStringLiteral("delete WholeAlbum, albumdata update (Delete)"));
+        for (const int key : albumKeys) {
+            if (!_myAlbums)
+                break;
+            for (qsizetype i = _myAlbums->size() - 1; i >= 0; --i) {
+                if (_myAlbums->at(i)->albumZpk != key)
+                    continue;
+                const NVXPhotoList list = _myAlbumsPhotos->value(key);
+                for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
+                    removeLastSame(_photoLibPhotos, *p);
+                _myAlbumsPhotos->remove(key);
+                _myAlbums->removeAt(i);
+                break;
+            }
+        }
+    }
+    changeAllPictures();
+    logInfo(QStringLiteral("Updated Complete (Delete)"));
+}
+
+void NVXGetAllPhotoData::renameChangeAlbumData(const QString &title, int albumKey)
+{
+    logInfo(QStringLiteral("Rename'album update (Rename)"));
+    for (const NVXPhotoDataPtr &album : _myAlbums ? *_myAlbums : NVXPhotoArray()) {
+        if (album->albumZpk == albumKey) {
+            album->albumTitle = title;
+            break;
+        }
+    }
+    logInfo(QStringLiteral("Updated Complete (Rename)"));
+}
+
+void NVXGetAllPhotoData::addToAlbumChangePhotoData(const NVXPhotoList &photos, const QStringList &albumUuids)
+{
+    logInfo(QStringLiteral("AddToAlbum update (AddToAlbum)"));
+    if (photos && !photos->isEmpty() && !albumUuids.isEmpty() && _myAlbums) {
+        for (const NVXPhotoDataPtr &album : *_myAlbums) {
+            const QString text = albumUuidText(*album);
+            for (const QString &s : albumUuids) {
+                if (s != text)
+                    continue;
+                const NVXPhotoList list = _myAlbumsPhotos->value(album->albumZpk);
+                if (!list)
+                    continue;
+                for (const NVXPhotoDataPtr &p : *photos) {
+                    const bool held = std::any_of(list->cbegin(), list->cend(),
+                                                  [&](const NVXPhotoDataPtr &q) { return samePhoto(*q, *p); });
+                    if (!held)
+                        list->append(p);
+                }
+            }
+        }
+    }
+    logInfo(QStringLiteral("Updated Complete (AddToAlbum)"));
+}
+
+void NVXGetAllPhotoData::newAlbumChangePhotoData(const QString &title)
+{
+    logInfo(QStringLiteral("newAlbum update (NewAlbum)"));
+    auto album = std::make_shared<NVXPhotoData>();
+    album->albumZpk = kNewAlbumKey;
+    album->albumKind = 1550;
+    album->albumTitle = title;
+    album->photoCounts = 0;
+    if (!_myAlbums)
+        _myAlbums = makePhotoList();
+    _myAlbums->append(album);
+    _myAlbumsPhotos->insert(kNewAlbumKey, makePhotoList());
+    logInfo(QStringLiteral("Updated Complete (NewAlbum)"));
+}
+
+void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
+{
+    logInfo(QStringLiteral("Refresh Photo :%1 (Refresh)").arg(kind));
+    refreshWorkingCopy();
+    const int code = family();
+    const bool modern = code == 7 || code == 8;
+    // A fresh, thumbnailed, sorted category list; nullptr when the release
+    // is not supported.
+    auto fresh = [this](NVXPhotoList list, Category category) -> NVXPhotoList {
+        if (!list)
+            return nullptr;
+        return sortPicturesByTime(thumbnails(list, category));
+    };
+    auto refreshRoll = [&] {
+        NVXPhotoList list = fresh(getCameraRollPhotos(), Category::CameraRoll);
+        if (list)
+            _cameraRollPhotos = list;
+        return list != nullptr;
+    };
+    auto refreshLibrary = [&] {
+        NVXPhotoList list = fresh(getPhotoLibPhotos(), Category::PhotoLibrary);
+        if (list)
+            _photoLibPhotos = list;
+        return list != nullptr;
+    };
+    switch (kind) {
+    case 1:
+        if (!refreshLibrary())
+            return;
+        break;
+    case 2: {
+        NVXPhotoList list = fresh(getphotoStrPhotos(), Category::PhotoStream);
+        if (!list)
+            return;
+        _photoStrPhotos = list;
+        break;
+    }
+    case 3:
+        if (!refreshRoll())
+            return;
+        break;
+    case 4:
+        _myAlbums = getMyAlbums();
+        if (code == 5 || code == 6) {
+            refreshRoll();
+        } else if (modern) {
+            refreshRoll();
+            refreshLibrary();
+        }
+        if ((code >= 5 && code <= 8) && _myAlbums && !_myAlbums->isEmpty()) {
+            auto map = std::make_shared<QMap<int, NVXPhotoList>>();
+            for (const NVXPhotoDataPtr &album : *_myAlbums)
+                map->insert(album->albumZpk, albumPhotos(album->albumZpk));
+            _myAlbumsPhotos = map;
+        }
+        break;
+    case 5:
+        if (albumKey == kVideosKey || (modern && albumKey == kPanoramasKey)) {
+            if (!refreshRoll())
+                return;
+            if (modern)
+                refreshLibrary();
+        } else {
+            _myAlbums = getMyAlbums();
+            if (!_myAlbums)
+                return;
+            for (const NVXPhotoDataPtr &album : *_myAlbums) {
+                if (album->albumZpk == albumKey) {
+                    _myAlbumsPhotos->insert(albumKey, albumPhotos(albumKey));
+                    break;
+                }
+            }
+        }
+        break;
+    case 6:
+        _allPhotos = makePhotoList();
+        _photoLibPhotos.reset();
+        _photoStrPhotos.reset();
+        _cameraRollPhotos.reset();
+        _myAlbums.reset();
+        _myAlbumsPhotos = std::make_shared<QMap<int, NVXPhotoList>>();
+        getAllPhotos();
+        break;
+    default:
+        logInfo(QStringLiteral("Refresh error..."));
+        break;
+    }
+    changeAllPictures();
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "NVXIPod.h"
+#include "NVXPhotoData.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class AFCDirectoryAccess;
+class NVXLogManager;
+
+// Album key -> the album's photos, shared with the views like the lists.
+using NVXAlbumPhotoMap = std::shared_ptr<QMap<int, NVXPhotoList>>;
+
+// The in-memory model of one device's photo library: the camera roll, the
+// photo library (pictures synced from a computer), the photo stream, the
+// albums and each album's photos, newest first, every photo with a local
+// display thumbnail. It reads the local working copy of the device database
+// with the query set of the device's release, fetches (or, on releases 5
+// and 6, makes) the thumbnails over the device connection, and keeps its
+// lists current after edits by patching them or re-querying what changed.
+//
+// Readers get the service's own list objects and may keep them; later
+// in-place patches show through. Nothing locks the lists: loads, edits and
+// updates of one service must not overlap, and views read the lists only
+// after an update has finished.
+class NVXGetAllPhotoData {
+public:
+    // Keeps the record and refreshes the working copy (once more, with the
+    // line "taken photo database error", when the first copy left no file).
+    explicit NVXGetAllPhotoData(NVXIPodPtr ipod);
+    ~NVXGetAllPhotoData();
+    NVXGetAllPhotoData(const NVXGetAllPhotoData &) = delete;
+    NVXGetAllPhotoData &operator=(const NVXGetAllPhotoData &) = delete;
+
+    // ---- The lists -----------------------------------------------------
+
+    NVXPhotoList allPhotos() const { return _allPhotos; }
+    void setAllPhotos(NVXPhotoList list) { _allPhotos = std::move(list); }
+    NVXPhotoList photoLibPhotos() const { return _photoLibPhotos; }
+    void setPhotoLibPhotos(NVXPhotoList list) { _photoLibPhotos = std::move(list); }
+    NVXPhotoList photoStrPhotos() const { return _photoStrPhotos; }
+    void setPhotoStrPhotos(NVXPhotoList list) { _photoStrPhotos = std::move(list); }
+    NVXPhotoList cameraRollPhotos() const { return _cameraRollPhotos; }
+    void setCameraRollPhotos(NVXPhotoList list) { _cameraRollPhotos = std::move(list); }
+    NVXPhotoList myAlbums() const { return _myAlbums; }
+    void setMyAlbums(NVXPhotoList list) { _myAlbums = std::move(list); }
+    NVXAlbumPhotoMap myAlbumsPhotos() const { return _myAlbumsPhotos; }
+    void setMyAlbumsPhotos(NVXAlbumPhotoMap map) { _myAlbumsPhotos = std::move(map); }
+    int photoLibZpk() const { return _photoLibZpk; }
+    void setPhotoLibZpk(int key) { _photoLibZpk = key; }
+    QString sqlPath() const { return _sqlPath; }
+    const NVXIPodPtr &iPod() const { return _iPod; }
+
+    // ---- Loading -------------------------------------------------------
+
+    // The full load; `allPhotos()`, or nullptr for an unsupported release.
+    NVXPhotoList getAllPhotos();
+    // One query each on the current working copy (no refresh, no
+    // thumbnails, no sorting); nullptr only for an unsupported release.
+    NVXPhotoList getPhotoLibPhotos();
+    NVXPhotoList getphotoStrPhotos();
+    NVXPhotoList getCameraRollPhotos();
+    NVXPhotoList getMyAlbums();
+    NVXPhotoList getSingleAlbumPhotos(int albumKey);
+    // A new list, newest first; equal times keep their order.
+    static NVXPhotoList sortPicturesByTime(const NVXPhotoList &list);
+    // `allPhotos()` becomes a new list: camera roll, photo library, stream.
+    void changeAllPictures();
+
+    // ---- Display thumbnails --------------------------------------------
+    // Each sets `thumbPath` on every record of the list and answers a new
+    // list of the same records in the same order; an empty or missing list
+    // gives an empty list.
+
+    // Releases 7 and 8: copies of the device's own thumbnails.
+    NVXPhotoList getCameraRollThumbnails(const NVXPhotoList &list);
+    NVXPhotoList getPhotoLibThumbnails(const NVXPhotoList &list);
+    NVXPhotoList getphotoStrThumbnails(const NVXPhotoList &list);
+    NVXPhotoList getSingleAlbumThumbnails(const NVXPhotoList &list);
+    // Releases 5 and 6: the device's thumbnail, or one made and uploaded.
+    NVXPhotoList getThumbnilImage(const NVXPhotoList &list);
+
+    // ---- Model updates after edits -------------------------------------
+
+    void importChangePhotoData(const QStringList &uuids, const QString &flag);
+    void importChangePhotoDataSingle(const QStringList &uuids, const NVXPhotoDataPtr &album);
+    void deleteChangePhotoData(const NVXPhotoList &photos, int albumKey, const QList<int> &albumKeys,
+                               const QString &mode);
+    void renameChangeAlbumData(const QString &title, int albumKey);
+    void addToAlbumChangePhotoData(const NVXPhotoList &photos, const QStringList &albumUuids);
+    void newAlbumChangePhotoData(const QString &title);
+    void refreshChangePhotoData(unsigned kind, int albumKey);
+
+    // Special album keys of the browsing side.
+    static constexpr int kVideosKey = -100;
+    static constexpr int kPanoramasKey = -101;
+    static constexpr int kNewAlbumKey = -102;
+
+private:
+    enum class Category { CameraRoll, PhotoLibrary, PhotoStream, SingleAlbum };
+
+    // Runs `op(querySet, tag...)` on a query set of the device's release
+    // (printing the family's console line); nullptr, with the line
+    // "Device Version:…", for an unsupported release.
+    template <typename Op> NVXPhotoList withQuerySet(Op op);
+    int family() const;
+    // The release's thumbnail step for a list of the category.
+    NVXPhotoList thumbnails(const NVXPhotoList &list, Category category);
+    NVXPhotoList familyEightThumbnails(const NVXPhotoList &list, Category category);
+    // Photos of an album, thumbnailed and sorted.
+    NVXPhotoList albumPhotos(int albumKey);
+    // The common start of the updates that re-read the device.
+    void refreshWorkingCopy();
+    // Albums created by an import: those with a key above `previousMax`.
+    void placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys);
+    // Library records whose UUID text is one of `uuids`, in query order.
+    NVXPhotoList pickByUuid(const QStringList &uuids);
+    QString uuidText(const NVXPhotoData &photo) const;
+    QString albumUuidText(const NVXPhotoData &album) const;
+    void logInfo(const QString &line) const;
+    void logUnsupported() const;
+
+    NVXPhotoList _allPhotos;
+    NVXPhotoList _photoLibPhotos;
+    NVXPhotoList _photoStrPhotos;
+    NVXPhotoList _cameraRollPhotos;
+    NVXPhotoList _myAlbums;
+    NVXAlbumPhotoMap _myAlbumsPhotos;
+    QString _version;
+    QString _tmpPath;
+    QString _sqlPath;
+    NVXIPodPtr _iPod;
+    NVXLogManager *logHandle;
+    int _photoLibZpk = 0;
+};

@@ -1,0 +1,508 @@
+// The photo data service over whole simulated devices: the full load with
+// its display thumbnails for every release family, departures during the
+// load, hostile names, and the model updates after edits.
+
+#include "DeviceGenerator.h"
+#include "MyHelper.h"
+#include "MyPhotos.h"
+#include "NVXGetAllPhotoData.h"
+#include "NVXLogManager.h"
+#include "PhotoLibraryGenerator.h"
+#include "SimulatedDeviceSession.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Captures the information lines of the process-wide log while alive.
+class LogLines {
+public:
+    LogLines()
+    {
+        NVXLogManager::singleton().setTap([this](NVXLogManager::Level, const QString &line) {
+            std::lock_guard lock(mutex_);
+            lines_ << line;
+        });
+    }
+    ~LogLines() { NVXLogManager::singleton().setTap({}); }
+    QStringList lines() const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    int count(const QString &line) const { return int(lines().count(line)); }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
+
+// The device thumbnail a release 7/8 device keeps for the photo, as the
+// loader should pick it: the release's own size first, "3505.JPG" second.
+QString deviceThumb78(const QString &media, const NVXPhotoData &p, const QString &version)
+{
+    QString first = "5003.JPG";
+    if (version.startsWith("8.1"))
+        first = "3505.JPG";
+    else if (version.startsWith("8.2"))
+        first = "5005.JPG";
+    const QString folder = media + "/PhotoData/Thumbnails/V2/" + p.photoPath + "/" + p.photoName + "/";
+    if (QFileInfo::exists(folder + first))
+        return folder + first;
+    if (QFileInfo::exists(folder + "3505.JPG"))
+        return folder + "3505.JPG";
+    return {};
+}
+
+// The device thumbnail of a release 5/6 photo.
+QString deviceThumb56(const QString &media, const NVXPhotoData &p)
+{
+    if (p.photoKind != 0)
+        return media + "/PhotoData/Metadata/DCIM/100APPLE/" + p.photoTitle + ".THM";
+    const qint64 t = qint64(p.photoDateData) + 978307200;
+    return media + QString("/DCIM/.THMB/%1/100APPLE___%2.%3").arg(std::llabs(t) % 100, 2, 10, QChar('0')).arg(p.photoName).arg(t);
+}
+
+bool newestFirst(const NVXPhotoList &list)
+{
+    for (qsizetype i = 1; i < list->size(); ++i) {
+        if (list->at(i - 1)->photoDateData < list->at(i)->photoDateData)
+            return false;
+    }
+    return true;
+}
+
+struct FamilyCase {
+    const char *family;
+    const char *version;
+};
+
+class LoadPerFamily : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(LoadPerFamily, CategoriesAlbumsAndThumbnailsMatchTheDevice)
+{
+    const FamilyCase c = GetParam();
+    TempDir dir;
+    DeviceOptions options;
+    options.family = c.family;
+    options.productVersion = c.version;
+    const LibraryDescription library = DeviceGenerator::describe(options);
+    ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
+    const QString media = dir.file("device") + "/Media";
+    const bool modern = QString(c.family) != "5" && QString(c.family) != "6";
+
+    // Where a release 7/8 device keeps both sizes, the release's own one wins.
+    const QString firstChoice = QString(c.version).startsWith("8.1")   ? "3505.JPG"
+                                : QString(c.version).startsWith("8.2") ? "5005.JPG"
+                                                                       : "5003.JPG";
+
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    ASSERT_TRUE(MyHelper::isExistDatabase(session.record));
+
+    // The thumbnails a release 5/6 device lacks before the load.
+    QSet<QString> missingBefore;
+    for (const FixtureAsset &a : library.assets) {
+        NVXPhotoData p;
+        p.photoKind = a.kind;
+        p.photoDateData = int(a.modified);
+        p.photoName = a.fileName.value_or(QString());
+        p.photoTitle = a.title.value_or(QString());
+        if (!modern && !QFileInfo::exists(deviceThumb56(media, p)))
+            missingBefore << p.photoName;
+    }
+
+    NVXGetAllPhotoData service(session.record);
+    const NVXPhotoList all = service.getAllPhotos();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(service.cameraRollPhotos()->size(), options.cameraRoll);
+    EXPECT_EQ(service.photoLibPhotos()->size(), options.library);
+    EXPECT_EQ(service.photoStrPhotos()->size(), options.stream);
+    EXPECT_EQ(service.myAlbums()->size(), options.albums);
+
+    // All photos: camera roll, library, stream, the very same records.
+    NVXPhotoArray expected = *service.cameraRollPhotos() + *service.photoLibPhotos() + *service.photoStrPhotos();
+    ASSERT_EQ(*all, expected);
+    for (const NVXPhotoList &list : {service.cameraRollPhotos(), service.photoLibPhotos(), service.photoStrPhotos()})
+        EXPECT_TRUE(newestFirst(list));
+
+    // Album lists: keyed by album; releases 7/8 leave empty albums out.
+    int withPhotos = 0;
+    for (const NVXPhotoDataPtr &album : *service.myAlbums()) {
+        const bool listed = service.myAlbumsPhotos()->contains(album->albumZpk);
+        if (album->photoCounts > 0) {
+            ++withPhotos;
+            ASSERT_TRUE(listed) << album->albumTitle.toStdString();
+            EXPECT_EQ(service.myAlbumsPhotos()->value(album->albumZpk)->size(), album->photoCounts);
+            EXPECT_TRUE(newestFirst(service.myAlbumsPhotos()->value(album->albumZpk)));
+        } else {
+            EXPECT_EQ(listed, !modern) << album->albumTitle.toStdString();
+        }
+    }
+    EXPECT_GT(withPhotos, 0);
+    EXPECT_EQ(service.myAlbumsPhotos()->size(), modern ? withPhotos : options.albums);
+
+    // Every record's thumbnail: a copy of the device's where it has one;
+    // on releases 5/6 a made 98 x 98 picture, uploaded, where it had none.
+    NVXPhotoArray everything = *all;
+    for (const NVXPhotoList &list : *service.myAlbumsPhotos())
+        everything += *list;
+    int copied = 0, made = 0, absent = 0;
+    for (const NVXPhotoDataPtr &p : everything) {
+        SCOPED_TRACE(p->photoName.toStdString());
+        if (modern) {
+            ASSERT_FALSE(p->thumbPath.isEmpty());
+            const QString source = deviceThumb78(media, *p, c.version);
+            if (source.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(p->thumbPath));
+                ++absent;
+            } else {
+                EXPECT_EQ(readAll(p->thumbPath), readAll(source));
+                ++copied;
+            }
+        } else if (!missingBefore.contains(p->photoName)) {
+            EXPECT_EQ(readAll(p->thumbPath), readAll(deviceThumb56(media, *p)));
+            ++copied;
+        } else if (p->photoKind != 0) {
+            EXPECT_TRUE(p->thumbPath.isNull());
+            ++absent;
+        } else {
+            ASSERT_FALSE(p->thumbPath.isEmpty());
+            EXPECT_EQ(QImageReader(p->thumbPath).size(), QSize(98, 98));
+            EXPECT_EQ(readAll(deviceThumb56(media, *p)), readAll(p->thumbPath)); // uploaded
+            ++made;
+        }
+    }
+    EXPECT_GT(copied, 0);
+    if (modern) {
+        EXPECT_GT(absent, 0); // the generator leaves some without any
+    } else {
+        EXPECT_GT(made, 0);
+    }
+
+    // The first choice beats the fallback when a folder holds both.
+    if (modern && firstChoice != "3505.JPG") {
+        const NVXPhotoDataPtr p = service.cameraRollPhotos()->first();
+        const QString folder = media + "/PhotoData/Thumbnails/V2/" + p->photoPath + "/" + p->photoName + "/";
+        QDir().mkpath(folder);
+        for (const QString &name : {firstChoice, QString("3505.JPG")}) {
+            QFile f(folder + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(name.toUtf8());
+        }
+        const NVXPhotoList again = service.getCameraRollThumbnails(makePhotoList());
+        EXPECT_TRUE(again->isEmpty());
+        NVXPhotoList one = makePhotoList();
+        one->append(p);
+        service.getCameraRollThumbnails(one);
+        EXPECT_EQ(readAll(p->thumbPath), firstChoice.toUtf8());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LoadPerFamily,
+                         ::testing::Values(FamilyCase{"5", "5.1.1"}, FamilyCase{"6", "6.1.3"},
+                                           FamilyCase{"7", "7.1.2"}, FamilyCase{"8.0", "8.1.2"},
+                                           FamilyCase{"8.0", "8.2"}, FamilyCase{"8.0", "8.4.1"},
+                                           FamilyCase{"8.3", "8.3"}),
+                         [](const auto &info) {
+                             return QString(info.param.version).replace('.', '_').prepend("iOS").toStdString();
+                         });
+
+// ---- Release 5/6 thumbnails made from the full-size picture ---------------
+
+class MadeThumbnails : public ::testing::Test {
+protected:
+    // A device of the family whose every picture lacks a device thumbnail.
+    void make(const QString &family, qint64 freeBytes = 8LL << 30)
+    {
+        options.family = family;
+        options.missingThumbnailEvery = 1;
+        options.freeBytes = freeBytes;
+        library = DeviceGenerator::describe(options);
+        ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
+    }
+    QString media() const { return dir.file("device") + "/Media"; }
+    // The first camera-roll still picture with the orientation.
+    const FixtureAsset *picture(int orientation) const
+    {
+        for (const FixtureAsset &a : library.assets) {
+            if (a.kind == 0 && a.directory == "DCIM/100APPLE" && a.orientation == orientation)
+                return &a;
+        }
+        return nullptr;
+    }
+    TempDir dir;
+    DeviceOptions options;
+    LibraryDescription library;
+};
+
+// Left half red, right half blue: the turn shows where red ends up.
+QImage halves(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+bool reddish(QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; }
+bool bluish(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; }
+
+TEST_F(MadeThumbnails, OrientationTurnsThePictureAndReleaseSixTurnsItThreeTimes)
+{
+    // Where red lands in the 98 x 98 thumbnail for orientation 6: family 5
+    // turns 90 degrees clockwise (red on top), family 6 270 (red below).
+    for (const char *family : {"5", "6"}) {
+        SCOPED_TRACE(family);
+        make(family);
+        const FixtureAsset *a = picture(6);
+        ASSERT_TRUE(a);
+        const QString file = media() + "/" + *a->directory + "/" + *a->fileName;
+        ASSERT_TRUE(halves(200, 100).save(file, "JPEG", 95));
+        QFile::remove(media() + "/PhotoData/Metadata/" + *a->directory + "/" + *a->fileName); // no edited version
+
+        SimulatedDeviceSession session(dir.file("device"));
+        ASSERT_TRUE(session.record);
+        NVXGetAllPhotoData service(session.record);
+        ASSERT_TRUE(service.getAllPhotos());
+        NVXPhotoDataPtr p;
+        for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos())
+            if (q->photoName == *a->fileName)
+                p = q;
+        ASSERT_TRUE(p);
+        const QImage thumb(p->thumbPath);
+        ASSERT_EQ(thumb.size(), QSize(98, 98));
+        const bool five = QString(family) == "5";
+        EXPECT_TRUE(reddish(thumb.pixel(49, five ? 10 : 88)));
+        EXPECT_TRUE(bluish(thumb.pixel(49, five ? 88 : 10)));
+    }
+}
+
+TEST_F(MadeThumbnails, ReducedDecodingGivesTheSameThumbnail)
+{
+    // A detailed 1600 x 1200 picture, decoded at a quarter by the JPEG
+    // decoder, against the thumbnail made from the full decode and encoded
+    // the same way (the checker pattern lives mostly in the colour channels,
+    // which the JPEG encoding of the 98 x 98 result itself blurs).
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb((x * 255) / 1600, (y * 255) / 1200, ((x / 40 + y / 40) % 2) * 255));
+    make("5");
+    const FixtureAsset *a = picture(1);
+    ASSERT_TRUE(a);
+    const QString file = media() + "/" + *a->directory + "/" + *a->fileName;
+    ASSERT_TRUE(big.save(file, "JPEG", 92));
+    QFile::remove(media() + "/PhotoData/Metadata/" + *a->directory + "/" + *a->fileName);
+
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    NVXPhotoDataPtr p;
+    for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos())
+        if (q->photoName == *a->fileName)
+            p = q;
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->photoRiginal, 1) << "the fixture picture must not be turned";
+    const QImage made(p->thumbPath);
+    const QString referencePath = dir.file("reference.jpg");
+    ASSERT_TRUE(MyHelper::suchAsScalingImage(MyHelper::cutImageForSize(QImage(file), 1200, 1200, "H"), 98, 98)
+                    .save(referencePath, "JPEG", MyPhotos::kJpegQuality));
+    const QImage reference(referencePath);
+    ASSERT_EQ(made.size(), reference.size());
+    double total = 0;
+    for (int y = 0; y < 98; ++y)
+        for (int x = 0; x < 98; ++x) {
+            const QRgb m = made.pixel(x, y), r = reference.pixel(x, y);
+            total += std::abs(qRed(m) - qRed(r)) + std::abs(qGreen(m) - qGreen(r)) + std::abs(qBlue(m) - qBlue(r));
+        }
+    EXPECT_LT(total / (98.0 * 98.0 * 3.0), 3.0); // mean difference per channel
+}
+
+TEST_F(MadeThumbnails, AFullDeviceKeepsTheThumbnailLocal)
+{
+    make("5", 1000); // less than any thumbnail's size
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    LogLines log;
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    int made = 0;
+    for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos()) {
+        if (p->photoKind != 0)
+            continue;
+        ASSERT_TRUE(QFileInfo::exists(p->thumbPath)) << p->photoName.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(deviceThumb56(media(), *p)));
+        ++made;
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_GE(log.count("Device space not sufficient!"), made);
+}
+
+// ---- Hostile and missing names ------------------------------------------
+
+TEST(PhotoDataNames, HostileNamesGetNoLocalFileAndStayListed)
+{
+    for (const char *family : {"6", "8.3"}) {
+        SCOPED_TRACE(family);
+        TempDir dir;
+        DeviceOptions options;
+        options.family = family;
+        LibraryDescription library = DeviceGenerator::describe(options);
+        // Two camera-roll pictures with names that would leave the folder.
+        int changed = 0;
+        for (FixtureAsset &a : library.assets) {
+            if (a.directory == "DCIM/100APPLE" && a.kind == 0 && changed < 2)
+                a.fileName = changed++ == 0 ? "../../../escaped.JPG" : "sub/dir.JPG";
+        }
+        ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
+        SimulatedDeviceSession session(dir.file("device"));
+        ASSERT_TRUE(session.record);
+        NVXGetAllPhotoData service(session.record);
+        ASSERT_TRUE(service.getAllPhotos());
+        EXPECT_EQ(service.cameraRollPhotos()->size(), options.cameraRoll); // still listed
+        const QString tmp = MyHelper::getAppTempPath();
+        for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos()) {
+            if (!p->photoName.contains('/'))
+                continue;
+            if (QString(family) == "6")
+                EXPECT_TRUE(p->thumbPath.isNull());
+            else
+                EXPECT_FALSE(QFileInfo::exists(p->thumbPath));
+        }
+        // Nothing appeared beside or above the temporary folder.
+        const QString support = MyHelper::getAppSupportPath();
+        for (const QString &place : {support, QFileInfo(support).path(), QFileInfo(QFileInfo(support).path()).path()}) {
+            for (const QString &entry : QDir(place).entryList(QDir::Files))
+                EXPECT_FALSE(entry.contains("escaped")) << place.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(tmp + "/sub"));
+    }
+}
+
+TEST(PhotoDataNames, PhotosWithoutUuidKeepTheirOwnThumbnail)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "8.3";
+    options.missingThumbnailEvery = 0;
+    LibraryDescription library = DeviceGenerator::describe(options);
+    int cleared = 0;
+    for (FixtureAsset &a : library.assets) {
+        if (a.directory == "DCIM/100APPLE" && cleared < 3) {
+            a.uuid.clear();
+            ++cleared;
+        }
+    }
+    ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    QSet<QString> paths;
+    for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos())
+        paths << p->thumbPath;
+    EXPECT_EQ(paths.size(), service.cameraRollPhotos()->size());
+}
+
+// ---- Departure during the load, locked and unsupported devices ------------
+
+TEST(PhotoDataDevice, ADeviceLeavingDuringTheLoadEndsItWithoutARecord)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "7";
+    options.cameraRoll = 30;
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    // The device leaves after the database and a few thumbnails.
+    qint64 database = 0;
+    for (const char *suffix : {"", "-wal", "-shm"})
+        database += QFileInfo(dir.file("device") + "/Media/PhotoData/Photos.sqlite" + suffix).size();
+    session.device->faults()->detachAfterBytes = database + 3000;
+
+    NVXPhotoList all;
+    std::shared_ptr<NVXGetAllPhotoData> service;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        service = std::make_shared<NVXGetAllPhotoData>(session.record);
+        all = service->getAllPhotos();
+        done = true;
+    }));
+    worker->start();
+    ASSERT_TRUE(spinUntil([&] { return done.load(); }, 60000));
+    worker->wait();
+    ASSERT_TRUE(all); // the lists hold what the copy of the database had
+    EXPECT_EQ(service->cameraRollPhotos()->size(), 30);
+    int present = 0;
+    for (const NVXPhotoDataPtr &p : *all)
+        present += QFileInfo::exists(p->thumbPath) ? 1 : 0;
+    EXPECT_LT(present, all->size());
+    ASSERT_TRUE(spinUntil([&] { return session.departed; }));
+    EXPECT_FALSE(NVXIpodPool::singleton().checkIPodExsit(session.key));
+    EXPECT_FALSE(MyHelper::isExistDatabase(session.record));
+}
+
+TEST(PhotoDataDevice, WorkingCopyIsReplacedWholeAndStaleJournalsGo)
+{
+    TempDir dir;
+    DeviceOptions options;
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    QFile::remove(dir.file("device") + "/Media/PhotoData/Photos.sqlite-wal");
+    const QString local = MyHelper::getAppTempPath() + "/Photos.sqlite";
+    {
+        QFile stale(local + "-wal");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale journal");
+    }
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    EXPECT_FALSE(MyHelper::isExistDatabase(session.record));
+    EXPECT_EQ(MyHelper::getPhotoSqlityeDB(session.record), local);
+    EXPECT_EQ(readAll(local), readAll(dir.file("device") + "/Media/PhotoData/Photos.sqlite"));
+    EXPECT_TRUE(QFileInfo::exists(local + "-shm"));
+    EXPECT_FALSE(QFileInfo::exists(local + "-wal"));
+}
+
+TEST(PhotoDataDevice, UnsupportedReleaseLogsTheVersionAndLeavesListsNull)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "5";
+    options.productVersion = "4.3.5";
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    LogLines log;
+    NVXGetAllPhotoData service(session.record);
+    EXPECT_FALSE(service.getAllPhotos());
+    EXPECT_EQ(log.count("Device Version:4.3.5"), 5); // four queries and the load
+    EXPECT_FALSE(service.cameraRollPhotos());
+    EXPECT_FALSE(service.photoLibPhotos());
+    EXPECT_FALSE(service.myAlbums());
+    EXPECT_TRUE(service.allPhotos()->isEmpty());
+}
+
+} // namespace
