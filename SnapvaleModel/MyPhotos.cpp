@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -110,10 +111,14 @@ QString MyPhotos::createThumbnailImage(const QString &folder)
     if (!_mediaDir->fileExistsAtPath(source))
         source = _photoData->photoPath + QLatin1Char('/') + name;
     QDir().mkpath(folder);
-    const QString copy = folder + QLatin1Char('/') + name;
-    removeLocal(copy);
     if (_mediaDir->fileExistsAtPath(source)) {
-        if (_mediaDir->copyRemoteFile1ToLocalFile(source, copy))
+        // The full-size copy goes into a private folder that is removed with
+        // it: under its own name in the temporary folder, a picture called
+        // "Photos.sqlite" would replace the database working copy (and every
+        // copy would stay until the application quits).
+        QTemporaryDir scratch(folder + QStringLiteral("/fullsize-XXXXXX"));
+        const QString copy = scratch.path() + QLatin1Char('/') + name;
+        if (scratch.isValid() && _mediaDir->copyRemoteFile1ToLocalFile(source, copy))
             imageTmpPath = getCreateThumbPath(copy, folder);
     } else {
         log(QStringLiteral("this photo isn't exist: %1").arg(name));

@@ -46,8 +46,9 @@ public:
     // none is looked for or uploaded; the local one is still made and used.
     bool fitsDeviceName() const;
 
-    // Copies the full-size picture into `folder` and makes the thumbnail
-    // from it; the local thumbnail path or null.
+    // Copies the full-size picture into a scratch folder inside `folder`,
+    // makes the thumbnail from it and removes the copy; the local thumbnail
+    // path or null.
     QString createThumbnailImage(const QString &folder);
     QString getCreateThumbPath(const QString &file, const QString &folder);
     // 90 for orientation 6, 180 for 3, 270 for 8, else 0.

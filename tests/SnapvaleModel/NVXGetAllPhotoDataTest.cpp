@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMap>
 #include <QSet>
 #include <QThread>
 
@@ -399,6 +400,41 @@ TEST(PhotoDataNames, HostileNamesGetNoLocalFileAndStayListed)
         }
         EXPECT_FALSE(QFileInfo::exists(tmp + "/sub"));
     }
+}
+
+TEST(PhotoDataNames, APictureNamedLikeTheWorkingCopyLeavesItAlone)
+{
+    // Release 5 makes the thumbnails of every album's pictures between the
+    // album queries; a picture of the first album called "Photos.sqlite"
+    // must not replace the database the later queries read.
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "5";
+    options.missingThumbnailEvery = 1; // every thumbnail is made
+    LibraryDescription library = DeviceGenerator::describe(options);
+    QMap<int, int> members;
+    bool renamed = false;
+    for (FixtureAsset &a : library.assets) {
+        for (int key : a.albums)
+            ++members[key];
+        if (!renamed && a.kind == 0 && a.albums.contains(10)) {
+            a.fileName = "Photos.sqlite";
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    ASSERT_GT(members.value(11), 0);
+    ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    for (const NVXPhotoDataPtr &album : *service.myAlbums())
+        EXPECT_EQ(service.myAlbumsPhotos()->value(album->albumZpk)->size(), members.value(album->albumZpk))
+            << album->albumTitle.toStdString();
+    // The full-size copies are gone once their thumbnails are made.
+    EXPECT_TRUE(QDir(MyHelper::getAppTempPath()).entryList({"fullsize-*"}, QDir::AllEntries).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(MyHelper::getAppTempPath() + "/IMG_0001.JPG"));
 }
 
 TEST(PhotoDataNames, PhotosWithoutUuidKeepTheirOwnThumbnail)
