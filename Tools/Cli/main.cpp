@@ -3,9 +3,14 @@
 //   snapvale-cli library <Photos.sqlite> --ios-version <version> [--json]
 //   snapvale-cli make-container <picture> --uuid <UUID> [--family-code <N> --ios-version <version>] -o <file>
 //   snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]… [--delete-album <key>]…
+//   snapvale-cli devices [--simulate <device folder>]…
+//   snapvale-cli load --simulate <device folder> [--json]
 
 #include "DescribeLibrary.h"
+#include "DeviceArrivals.h"
+#include "DeviceLoad.h"
 #include "LibraryListing.h"
+#include "MyHelper.h"
 #include "MySyncThbumcreate.h"
 
 #include <QCoreApplication>
@@ -23,8 +28,92 @@ int usage()
                  "       snapvale-cli make-container <picture> --uuid <UUID> [--family-code <N> --ios-version <version>]"
                  " -o <file>\n"
                  "       snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]..."
-                 " [--delete-album <key>]...\n");
+                 " [--delete-album <key>]...\n"
+                 "       snapvale-cli devices [--simulate <device folder>]...\n"
+                 "       snapvale-cli load --simulate <device folder> [--json]\n");
     return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "snapvale-cli: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+bool writeOut(const QByteArray &text)
+{
+    return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) &&
+           std::fflush(stdout) == 0;
+}
+
+// Lists the attached devices: simulated ones given with --simulate (and real
+// ones once a backend for them is installed).
+int devices(const QStringList &args)
+{
+    QStringList folders;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) != "--simulate" || i + 1 >= args.size())
+            return usage();
+        folders << args.at(++i);
+    }
+    DeviceArrivals arrivals;
+    QString error;
+    if (!arrivals.attach(folders, &error))
+        return fail(error);
+    if (!arrivals.waitForArrivals())
+        return fail(QStringLiteral("not every device could be reached"));
+    QByteArray out;
+    for (const NVXIPodPtr &record : arrivals.records()) {
+        NVXDeviceBaseInfo *info = record->deviceInfo();
+        const qint64 free = info->totalDataAvailable();
+        out += info->deviceName().toUtf8() + '\t' + info->getIPodFamilyString().toUtf8() + "\tiOS " +
+               info->productVersion().toUtf8() + '\t' + info->serialNumber().toUtf8() + "\tfree " +
+               MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
+    }
+    for (int i = 0; i < arrivals.lockedCount(); ++i)
+        out += "(locked device)\t" + arrivals.lockedMessage().toUtf8() + '\n';
+    if (!writeOut(out))
+        return fail(QStringLiteral("could not write the list"));
+    return 0;
+}
+
+// Does what the application does when a device connects and prints the
+// loaded library.
+int load(const QStringList &args)
+{
+    QString folder;
+    bool json = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == "--json")
+            json = true;
+        else if (args.at(i) == "--simulate" && i + 1 < args.size() && folder.isEmpty())
+            folder = args.at(++i);
+        else
+            return usage();
+    }
+    if (folder.isEmpty())
+        return usage();
+    DeviceArrivals arrivals;
+    QString error;
+    if (!arrivals.attach({folder}, &error))
+        return fail(error);
+    if (!arrivals.waitForArrivals())
+        return fail(QStringLiteral("the device in %1 cannot be reached").arg(folder));
+    if (arrivals.lockedCount() > 0)
+        return fail(arrivals.lockedMessage());
+    if (arrivals.records().isEmpty())
+        return fail(QStringLiteral("the device in %1 reports no serial number").arg(folder));
+    const NVXIPodPtr record = arrivals.records().first();
+    const QString serial = record->uniqueKey();
+    // Kept until the process ends: tearing down tens of thousands of records
+    // one by one would only delay the exit.
+    auto *command = new DeviceLoad;
+    const bool loaded = command->run(record, [&] { return arrivals.hasLeft(serial); }, &error);
+    if (!command->service())
+        return fail(error);
+    if (!writeOut(json ? command->toJson() : command->toText()))
+        return fail(QStringLiteral("could not write the listing"));
+    return loaded ? 0 : fail(error);
 }
 
 int library(const QStringList &args)
@@ -159,5 +248,9 @@ int main(int argc, char **argv)
         return makeContainer(args);
     if (verb == "describe-library")
         return describeLibrary(args);
+    if (verb == "devices")
+        return devices(args);
+    if (verb == "load")
+        return load(args);
     return usage();
 }

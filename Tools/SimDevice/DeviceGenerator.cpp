@@ -378,6 +378,10 @@ DeviceOptions DeviceOptions::demo(const QString &family)
     o.albumTitles = {"Beach", "Mountains", "Birthday", "Garden"};
     o.seed = 2015;
     o.pictureSize = QSize(640, 480);
+    // Releases 7 and 8 show every device thumbnail; releases 5 and 6 keep
+    // some pictures without one, so the demo shows them being made.
+    if (!keepsThmbFolder(family))
+        o.missingThumbnailEvery = 0;
     return o;
 }
 

@@ -155,10 +155,10 @@ int device(const QStringList &args)
         std::fprintf(stderr, "snapvale-simdevice: %s\n", error.toUtf8().constData());
         return 1;
     }
-    std::printf("%s: family %s, version %s, %lld assets, %lld albums\n", out.toUtf8().constData(),
-                family.toUtf8().constData(), o.version().toUtf8().constData(),
-                static_cast<long long>(o.cameraRoll) + o.library + o.stream,
-                static_cast<long long>(LibraryDescription::generated(family, 0, 0, 0, o.albums).albums.size()));
+    std::printf("%s: family %s, version %s, %lld assets (camera roll %d, library %d, stream %d), %d albums\n",
+                out.toUtf8().constData(), family.toUtf8().constData(), o.version().toUtf8().constData(),
+                static_cast<long long>(o.cameraRoll) + o.library + o.stream, o.cameraRoll, o.library, o.stream,
+                o.albums);
     return 0;
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "NVXIPod.h"
+#include "SimulatedDevice.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// The command line's side of device arrival: attaches simulated device
+// folders, has the device registry listen, and runs the event loop until the
+// registry has reported every attached device (registered, or locked with a
+// passcode). Departures are heard while the event loop runs.
+class DeviceArrivals {
+public:
+    DeviceArrivals();
+    ~DeviceArrivals();
+    DeviceArrivals(const DeviceArrivals &) = delete;
+    DeviceArrivals &operator=(const DeviceArrivals &) = delete;
+
+    // Opens each folder as a simulated device and attaches it; false with a
+    // message for a folder that is no simulated device.
+    bool attach(const QStringList &folders, QString *error);
+    // Starts listening and waits (at most `timeoutMs`) for the reports.
+    bool waitForArrivals(int timeoutMs = 10000);
+
+    // The registered records, in arrival order.
+    QList<NVXIPodPtr> records() const { return records_; }
+    // How many arrivals were refused because the device is locked.
+    int lockedCount() const { return locked_; }
+    QString lockedMessage() const { return lockedMessage_; }
+    // Whether the device with this serial number left since it arrived.
+    bool hasLeft(const QString &serial) const { return departed_.contains(serial); }
+    const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
+
+private:
+    QList<std::shared_ptr<SimulatedDevice>> simulated_;
+    QList<NVXIPodPtr> records_;
+    QStringList departed_;
+    QString lockedMessage_;
+    int locked_ = 0;
+    int reports_ = 0;
+};

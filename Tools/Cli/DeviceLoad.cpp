@@ -1,0 +1,168 @@
+#include "DeviceLoad.h"
+
+#include "MyHelper.h"
+#include "NVXLogManager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+
+namespace {
+
+QString uuidText(const QByteArray &bytes, const QString &text, int family)
+{
+    if (family == 8)
+        return text;
+    return bytes.isEmpty() ? QString() : MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(bytes));
+}
+
+int listSize(const NVXPhotoList &list) { return list ? int(list->size()) : 0; }
+
+QJsonObject photoJson(const NVXPhotoData &p, int family)
+{
+    const bool exists = !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath);
+    return QJsonObject{{"key", p.photoZpk},
+                       {"name", p.photoName},
+                       {"path", p.photoPath},
+                       {"uuid", uuidText(p.photoUUID, p.photoUUIDString, family)},
+                       {"kind", p.photoKind},
+                       {"subtype", p.photoKindSubtype},
+                       {"orientation", p.photoRiginal},
+                       {"width", p.photoWidth},
+                       {"height", p.photoHeight},
+                       {"modified", MyHelper::dateToString(quint64(qMax(0, p.photoDateData)))},
+                       {"thumbPath", p.thumbPath},
+                       {"thumbExists", exists}};
+}
+
+QJsonArray listJson(const NVXPhotoList &list, int family)
+{
+    QJsonArray out;
+    if (list) {
+        for (const NVXPhotoDataPtr &p : *list)
+            out.append(photoJson(*p, family));
+    }
+    return out;
+}
+
+void appendListText(QByteArray &out, const char *title, const NVXPhotoList &list, const QByteArray &indent)
+{
+    out += indent + title + ": " + QByteArray::number(listSize(list)) + '\n';
+    if (!list)
+        return;
+    for (const NVXPhotoDataPtr &p : *list) {
+        const bool exists = !p->thumbPath.isEmpty() && QFileInfo::exists(p->thumbPath);
+        out += indent + "  " + p->photoPath.toUtf8() + '/' + p->photoName.toUtf8() + "  " +
+               MyHelper::dateToString(quint64(qMax(0, p->photoDateData))).toUtf8() + "  thumb " +
+               (p->thumbPath.isEmpty() ? QByteArray("(none)") : p->thumbPath.toUtf8()) +
+               (exists ? " [present]" : " [missing]") + '\n';
+    }
+}
+
+} // namespace
+
+bool DeviceLoad::run(const NVXIPodPtr &record, const std::function<bool()> &hasLeft, QString *error)
+{
+    record_ = record;
+    error->clear();
+    if (!MyHelper::isExistDatabase(record)) {
+        *error = QStringLiteral("the device has no photo database");
+        return false;
+    }
+    // The load runs on a worker thread, as in the application, so that a
+    // departure reported meanwhile is handled here.
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        auto service = std::make_shared<NVXGetAllPhotoData>(record);
+        if (!service->getAllPhotos())
+            *error = QStringLiteral("iOS %1 is not supported").arg(record->deviceInfo()->productVersion());
+        service_ = service;
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    QCoreApplication::processEvents(); // a departure queued at the end
+    for (const QString &line : countLines())
+        NVXLogManager::singleton().writeInfoLog(line);
+    if (hasLeft()) {
+        *error = QStringLiteral("the device left during the load; the listing holds what was read");
+        return false;
+    }
+    return error->isEmpty();
+}
+
+QStringList DeviceLoad::countLines() const
+{
+    const auto &s = service_;
+    return {QStringLiteral("--------In device, photo counts---------"),
+            QStringLiteral("In device, all photo counts: %1").arg(listSize(s->allPhotos())),
+            QStringLiteral("In device, CameraRoll photo counts: %1").arg(listSize(s->cameraRollPhotos())),
+            QStringLiteral("In device, PhotoLibrary photo counts: %1").arg(listSize(s->photoLibPhotos())),
+            QStringLiteral("In device, PhotoStream photo counts: %1").arg(listSize(s->photoStrPhotos())),
+            QStringLiteral("In device, album counts: %1").arg(listSize(s->myAlbums())),
+            QStringLiteral("----------------------------------------")};
+}
+
+QByteArray DeviceLoad::toText() const
+{
+    const NVXDeviceBaseInfo *info = record_->deviceInfo();
+    QByteArray out = "Device: " + info->deviceName().toUtf8() + " (" + info->getIPodFamilyString().toUtf8() +
+                     ", iOS " + info->productVersion().toUtf8() + ", serial " + info->serialNumber().toUtf8() +
+                     ")\n";
+    appendListText(out, "Camera Roll", service_->cameraRollPhotos(), "");
+    appendListText(out, "Photo Library", service_->photoLibPhotos(), "");
+    appendListText(out, "Photo Stream", service_->photoStrPhotos(), "");
+    const NVXPhotoList albums = service_->myAlbums();
+    out += "Albums: " + QByteArray::number(listSize(albums)) + '\n';
+    if (albums) {
+        for (const NVXPhotoDataPtr &a : *albums) {
+            const QByteArray title = a->albumTitle.toUtf8() + " (key " + QByteArray::number(a->albumZpk) +
+                                     ", kind " + QByteArray::number(a->albumKind) + ")";
+            appendListText(out, title.constData(), service_->myAlbumsPhotos()->value(a->albumZpk), "  ");
+        }
+    }
+    for (const QString &line : countLines())
+        out += line.toUtf8() + '\n';
+    return out;
+}
+
+QByteArray DeviceLoad::toJson() const
+{
+    const NVXDeviceBaseInfo *info = record_->deviceInfo();
+    const int family = MyHelper::judgeVersion(info->productVersion());
+    QJsonArray albums;
+    if (const NVXPhotoList list = service_->myAlbums()) {
+        for (const NVXPhotoDataPtr &a : *list) {
+            const NVXPhotoList photos = service_->myAlbumsPhotos()->value(a->albumZpk);
+            albums.append(QJsonObject{{"key", a->albumZpk},
+                                      {"title", a->albumTitle},
+                                      {"kind", a->albumKind},
+                                      {"uuid", uuidText(a->albumUUID, a->albumUUIDString, family)},
+                                      {"photoCounts", a->photoCounts},
+                                      {"hasList", service_->myAlbumsPhotos()->contains(a->albumZpk)},
+                                      {"photos", listJson(photos, family)}});
+        }
+    }
+    QJsonArray counts;
+    for (const QString &line : countLines())
+        counts.append(line);
+    const QJsonObject root{
+        {"device", QJsonObject{{"name", info->deviceName()},
+                               {"family", info->getIPodFamilyString()},
+                               {"productType", info->productType()},
+                               {"iosVersion", info->productVersion()},
+                               {"serialNumber", info->serialNumber()}}},
+        {"cameraRoll", listJson(service_->cameraRollPhotos(), family)},
+        {"photoLibrary", listJson(service_->photoLibPhotos(), family)},
+        {"photoStream", listJson(service_->photoStrPhotos(), family)},
+        {"allPhotos", listSize(service_->allPhotos())},
+        {"albums", albums},
+        {"countLines", counts}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
