@@ -87,8 +87,7 @@ QString MyPhotos::readPhotoThumbImage()
     const QString local = folder + QLatin1Char('/') + thumbnailFileName;
     removeLocal(local);
     const QString remote = thumbnailPath + QLatin1Char('/') + thumbnailFileName;
-    if (_mediaDir && fitsDeviceName() && _mediaDir->fileExistsAtPath(remote) &&
-        _mediaDir->copyRemoteFile1ToLocalFile(remote, local))
+    if (_mediaDir && fitsDeviceName() && _mediaDir->copyRemoteFile1ToLocalFile(remote, local))
         return local;
     if (_photoData->photoKind != 0)
         return {}; // a video's thumbnail is not made from the movie

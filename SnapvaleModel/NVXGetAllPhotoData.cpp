@@ -260,12 +260,11 @@ NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list,
         const QString local = _tmpPath + QStringLiteral("/%1_%2_5003.JPG").arg(QLatin1String(prefix), id);
         QFile::remove(local);
         const QString folder = kThumbnailsRoot + p->photoPath + QLatin1Char('/') + p->photoName + QLatin1Char('/');
-        if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName)) {
-            if (media->fileExistsAtPath(folder + first))
-                media->copyRemoteFile1ToLocalFile(folder + first, local);
-            else if (first != fallback && media->fileExistsAtPath(folder + fallback))
-                media->copyRemoteFile1ToLocalFile(folder + fallback, local);
-        }
+        // The copy itself tells whether the device has the file (a missing
+        // one leaves no local file), which saves a device call per photo.
+        if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName) &&
+            !media->copyRemoteFile1ToLocalFile(folder + first, local) && first != fallback)
+            media->copyRemoteFile1ToLocalFile(folder + fallback, local);
         p->thumbPath = local;
         result->append(p);
     }
