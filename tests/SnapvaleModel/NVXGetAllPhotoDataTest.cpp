@@ -105,7 +105,10 @@ TEST_P(LoadPerFamily, CategoriesAlbumsAndThumbnailsMatchTheDevice)
     DeviceOptions options;
     options.family = c.family;
     options.productVersion = c.version;
-    const LibraryDescription library = DeviceGenerator::describe(options);
+    LibraryDescription library = DeviceGenerator::describe(options);
+    // An album without photos: releases 7/8 give it no list, 5/6 an empty one.
+    library.albums.append(LibraryDescription::makeAlbum(30, 1550, "Empty"));
+    const int albums = options.albums + 1;
     ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
     const QString media = dir.file("device") + "/Media";
     const bool modern = QString(c.family) != "5" && QString(c.family) != "6";
@@ -137,7 +140,7 @@ TEST_P(LoadPerFamily, CategoriesAlbumsAndThumbnailsMatchTheDevice)
     EXPECT_EQ(service.cameraRollPhotos()->size(), options.cameraRoll);
     EXPECT_EQ(service.photoLibPhotos()->size(), options.library);
     EXPECT_EQ(service.photoStrPhotos()->size(), options.stream);
-    EXPECT_EQ(service.myAlbums()->size(), options.albums);
+    EXPECT_EQ(service.myAlbums()->size(), albums);
 
     // All photos: camera roll, library, stream, the very same records.
     NVXPhotoArray expected = *service.cameraRollPhotos() + *service.photoLibPhotos() + *service.photoStrPhotos();
@@ -146,7 +149,7 @@ TEST_P(LoadPerFamily, CategoriesAlbumsAndThumbnailsMatchTheDevice)
         EXPECT_TRUE(newestFirst(list));
 
     // Album lists: keyed by album; releases 7/8 leave empty albums out.
-    int withPhotos = 0;
+    int withPhotos = 0, withoutPhotos = 0;
     for (const NVXPhotoDataPtr &album : *service.myAlbums()) {
         const bool listed = service.myAlbumsPhotos()->contains(album->albumZpk);
         if (album->photoCounts > 0) {
@@ -155,11 +158,16 @@ TEST_P(LoadPerFamily, CategoriesAlbumsAndThumbnailsMatchTheDevice)
             EXPECT_EQ(service.myAlbumsPhotos()->value(album->albumZpk)->size(), album->photoCounts);
             EXPECT_TRUE(newestFirst(service.myAlbumsPhotos()->value(album->albumZpk)));
         } else {
+            ++withoutPhotos;
             EXPECT_EQ(listed, !modern) << album->albumTitle.toStdString();
+            if (listed) {
+                EXPECT_TRUE(service.myAlbumsPhotos()->value(album->albumZpk)->isEmpty());
+            }
         }
     }
     EXPECT_GT(withPhotos, 0);
-    EXPECT_EQ(service.myAlbumsPhotos()->size(), modern ? withPhotos : options.albums);
+    EXPECT_EQ(withoutPhotos, 1);
+    EXPECT_EQ(service.myAlbumsPhotos()->size(), modern ? withPhotos : albums);
 
     // Every record's thumbnail: a copy of the device's where it has one;
     // on releases 5/6 a made 98 x 98 picture, uploaded, where it had none.
