@@ -12,6 +12,7 @@
 #include "PhotoSqlSchema.h"
 #include "PropertyList.h"
 #include "SqliteDatabase.h"
+#include "LogLines.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -190,35 +191,6 @@ QVariantMap described(const QVariantList &updates)
         d.insert("updates", updates);
     return d;
 }
-
-// Collects the log lines written while it lives.
-class LogLines {
-public:
-    LogLines()
-    {
-        NVXLogManager::singleton().setTap([this](NVXLogManager::Level level, const QString &line) {
-            std::lock_guard lock(mutex_);
-            lines_ << line;
-            if (level == NVXLogManager::Level::Error)
-                errors_ << line;
-        });
-    }
-    ~LogLines() { NVXLogManager::singleton().setTap({}); }
-    QStringList errors() const
-    {
-        std::lock_guard lock(mutex_);
-        return errors_;
-    }
-    bool contains(const QString &line) const
-    {
-        std::lock_guard lock(mutex_);
-        return lines_.contains(line);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList lines_, errors_;
-};
 
 void execOn(const QString &path, const QString &sql)
 {

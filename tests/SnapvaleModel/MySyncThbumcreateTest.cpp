@@ -5,6 +5,7 @@
 
 #include "MySyncThbumcreate.h"
 #include "NVXLogManager.h"
+#include "LogLines.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -30,30 +31,6 @@ constexpr quint16 kWhite = 0xFFFF;
 constexpr quint16 kBlack = 0x8000;
 constexpr quint16 kRed = 0xFC00;
 constexpr quint16 kGreen = 0x83E0;
-
-class LogLines {
-public:
-    LogLines()
-    {
-        NVXLogManager::singleton().setTap([this](NVXLogManager::Level, const QString &line) {
-            std::lock_guard lock(mutex_);
-            lines_ << line;
-        });
-    }
-    ~LogLines() { NVXLogManager::singleton().setTap({}); }
-    bool contains(const QString &text) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const QString &l : lines_)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList lines_;
-};
 
 // Picture records are not copyable (they hold their own lock).
 std::unique_ptr<MyPhotoOrAlbumInfo> record(const QString &path, const QString &uuid = kUUID)
@@ -329,7 +306,7 @@ TEST(MySyncThbumcreate, PictureThatDoesNotDecodeKeepsFileAndTrailer)
     EXPECT_EQ(be32(k, S + 76), quint32(S + 88));
 
     EXPECT_TRUE(MySyncThbumcreate::createThumb32_32Image(path).isNull());
-    EXPECT_TRUE(log.contains("Original image is nil"));
+    EXPECT_TRUE(log.mentions("Original image is nil"));
 }
 
 TEST(MySyncThbumcreate, UnreadableFileOrBadUUIDGivesNoContainer)
@@ -351,7 +328,7 @@ TEST(MySyncThbumcreate, UnreadableFileOrBadUUIDGivesNoContainer)
         MySyncThbumcreate gen(0, "8.0");
         EXPECT_TRUE(gen.createImageData(*record(c.path, c.uuid)).isNull());
         EXPECT_EQ(gen.fileTatolSize(), 0);
-        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_TRUE(log.mentions(c.logged));
     }
     // The generator goes on with the next picture.
     MySyncThbumcreate gen(0, "8.0");
@@ -395,7 +372,7 @@ TEST(MySyncThbumcreate, WriteFailsCleanlyOnAFailingDevice)
         LogLines log;
         FailingDevice device(limit);
         EXPECT_FALSE(gen.writeContainer(*record(path), device));
-        EXPECT_TRUE(log.contains("create thumbnail write error"));
+        EXPECT_TRUE(log.mentions("create thumbnail write error"));
     }
     FailingDevice roomy(expected.size());
     EXPECT_TRUE(gen.writeContainer(*record(path), roomy));

@@ -9,6 +9,7 @@
 #include "NVXLogManager.h"
 #include "PhotoLibraryGenerator.h"
 #include "SimulatedDeviceSession.h"
+#include "LogLines.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -32,29 +33,6 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Captures the information lines of the process-wide log while alive.
-class LogLines {
-public:
-    LogLines()
-    {
-        NVXLogManager::singleton().setTap([this](NVXLogManager::Level, const QString &line) {
-            std::lock_guard lock(mutex_);
-            lines_ << line;
-        });
-    }
-    ~LogLines() { NVXLogManager::singleton().setTap({}); }
-    QStringList lines() const
-    {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    int count(const QString &line) const { return int(lines().count(line)); }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList lines_;
-};
 
 // The device thumbnail a release 7/8 device keeps for the photo, as the
 // loader should pick it: the release's own size first, "3505.JPG" second.
@@ -258,6 +236,26 @@ protected:
         }
         return nullptr;
     }
+    // Replaces the picture's file (and drops its edited version), loads
+    // the device and answers the picture's thumbnail.
+    QString thumbnailOf(const FixtureAsset &a, const QImage &picture, QString *file)
+    {
+        *file = media() + "/" + *a.directory + "/" + *a.fileName;
+        if (!picture.save(*file, "JPEG", 95))
+            return {};
+        QFile::remove(media() + "/PhotoData/Metadata/" + *a.directory + "/" + *a.fileName);
+        SimulatedDeviceSession session(dir.file("device"));
+        if (!session.record)
+            return {};
+        NVXGetAllPhotoData service(session.record);
+        if (!service.getAllPhotos())
+            return {};
+        for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos()) {
+            if (q->photoName == *a.fileName)
+                return q->thumbPath;
+        }
+        return {};
+    }
     TempDir dir;
     DeviceOptions options;
     LibraryDescription library;
@@ -286,20 +284,8 @@ TEST_F(MadeThumbnails, OrientationTurnsThePictureAndReleaseSixTurnsItThreeTimes)
         make(family);
         const FixtureAsset *a = picture(6);
         ASSERT_TRUE(a);
-        const QString file = media() + "/" + *a->directory + "/" + *a->fileName;
-        ASSERT_TRUE(halves(200, 100).save(file, "JPEG", 95));
-        QFile::remove(media() + "/PhotoData/Metadata/" + *a->directory + "/" + *a->fileName); // no edited version
-
-        SimulatedDeviceSession session(dir.file("device"));
-        ASSERT_TRUE(session.record);
-        NVXGetAllPhotoData service(session.record);
-        ASSERT_TRUE(service.getAllPhotos());
-        NVXPhotoDataPtr p;
-        for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos())
-            if (q->photoName == *a->fileName)
-                p = q;
-        ASSERT_TRUE(p);
-        const QImage thumb(p->thumbPath);
+        QString file;
+        const QImage thumb(thumbnailOf(*a, halves(200, 100), &file));
         ASSERT_EQ(thumb.size(), QSize(98, 98));
         const bool five = QString(family) == "5";
         EXPECT_TRUE(reddish(thumb.pixel(49, five ? 10 : 88)));
@@ -320,21 +306,9 @@ TEST_F(MadeThumbnails, ReducedDecodingGivesTheSameThumbnail)
     make("5");
     const FixtureAsset *a = picture(1);
     ASSERT_TRUE(a);
-    const QString file = media() + "/" + *a->directory + "/" + *a->fileName;
-    ASSERT_TRUE(big.save(file, "JPEG", 92));
-    QFile::remove(media() + "/PhotoData/Metadata/" + *a->directory + "/" + *a->fileName);
-
-    SimulatedDeviceSession session(dir.file("device"));
-    ASSERT_TRUE(session.record);
-    NVXGetAllPhotoData service(session.record);
-    ASSERT_TRUE(service.getAllPhotos());
-    NVXPhotoDataPtr p;
-    for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos())
-        if (q->photoName == *a->fileName)
-            p = q;
-    ASSERT_TRUE(p);
-    ASSERT_EQ(p->photoRiginal, 1) << "the fixture picture must not be turned";
-    const QImage made(p->thumbPath);
+    ASSERT_EQ(a->orientation, 1) << "the fixture picture must not be turned";
+    QString file;
+    const QImage made(thumbnailOf(*a, big, &file));
     const QString referencePath = dir.file("reference.jpg");
     ASSERT_TRUE(MyHelper::suchAsScalingImage(MyHelper::cutImageForSize(QImage(file), 1200, 1200, "H"), 98, 98)
                     .save(referencePath, "JPEG", MyPhotos::kJpegQuality));

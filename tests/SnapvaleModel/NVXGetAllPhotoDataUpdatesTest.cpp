@@ -2,9 +2,9 @@
 // simulated device of release 6 (UUIDs as bytes) and 8.3 (UUIDs as text).
 
 #include "DeviceGenerator.h"
+#include "LogLines.h"
 #include "MyHelper.h"
 #include "NVXGetAllPhotoData.h"
-#include "NVXLogManager.h"
 #include "PhotoLibraryGenerator.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 namespace {
 
@@ -41,22 +40,15 @@ protected:
         ASSERT_TRUE(session->record);
         service = std::make_unique<NVXGetAllPhotoData>(session->record);
         ASSERT_TRUE(service->getAllPhotos());
-        NVXLogManager::singleton().setTap([this](NVXLogManager::Level, const QString &line) {
-            std::lock_guard lock(logMutex);
-            log << line;
-        });
+        log = std::make_unique<LogLines>(); // the lines of the updates only
     }
     void TearDown() override
     {
-        NVXLogManager::singleton().setTap({});
+        log.reset();
         service.reset();
         session.reset();
     }
-    bool logged(const QString &line)
-    {
-        std::lock_guard lock(logMutex);
-        return log.contains(line);
-    }
+    bool logged(const QString &line) { return log->contains(line); }
     // Rewrites the device database as a sync would have left it.
     void rewriteDevice() { ASSERT_TRUE(PhotoLibraryGenerator::write(library, dir.file("device") + "/Media/PhotoData/Photos.sqlite")); }
     // A new synced picture in the description, optionally in an album.
@@ -102,8 +94,7 @@ protected:
     LibraryDescription library;
     std::unique_ptr<SimulatedDeviceSession> session;
     std::unique_ptr<NVXGetAllPhotoData> service;
-    std::mutex logMutex;
-    QStringList log;
+    std::unique_ptr<LogLines> log;
 };
 
 TEST_P(ModelUpdates, NewAlbumPlaceholdersRenameAndAddToAlbum)
