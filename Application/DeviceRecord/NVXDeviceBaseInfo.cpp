@@ -6,43 +6,41 @@ namespace {
 const QString kDiskUsage = QStringLiteral("com.apple.disk_usage");
 const QString kBattery = QStringLiteral("com.apple.mobile.battery");
 
+// Product types per family code; a row lists at most four types (the
+// unused slots are null).
 struct FamilyRow {
     int code;
     const char *text;
-    std::initializer_list<const char *> productTypes;
+    const char *productTypes[4];
 };
 
-const std::initializer_list<FamilyRow> &familyTable()
-{
-    static const std::initializer_list<FamilyRow> table = {
-        {1001, "iPod_Touch_1", {"iPod1,1"}},
-        {1002, "iPod_Touch_2", {"iPod2,1"}},
-        {1003, "iPod_Touch_3", {"iPod3,1"}},
-        {1004, "iPod_Touch_4", {"iPod4,1"}},
-        {1005, "iPod_Touch_5", {"iPod5,1"}},
-        {2001, "iPhone", {"iPhone1,1"}},
-        {2002, "iPhone_3G", {"iPhone1,2"}},
-        {2003, "iPhone_3GS", {"iPhone2,1"}},
-        {2004, "iPhone_4", {"iPhone3,1", "iPhone3,2", "iPhone3,3"}},
-        {2005, "iPhone_4S", {"iPhone4,1"}},
-        {2006, "iPhone_5", {"iPhone5,1", "iPhone5,2"}},
-        {2007, "iPhone_5C", {"iPhone5,3", "iPhone5,4"}},
-        {2008, "iPhone_5S", {"iPhone6,1", "iPhone6,2"}},
-        {2009, "iPhone_6", {"iPhone7,2"}},
-        {2010, "iPhone_6_Plus", {"iPhone7,1"}},
-        {3001, "iPad_1", {"iPad1,1"}},
-        {3002, "iPad_2", {"iPad2,1", "iPad2,2", "iPad2,3", "iPad2,4"}},
-        {3003, "The_New_iPad", {"iPad3,1", "iPad3,2", "iPad3,3"}},
-        {3004, "iPad_4", {"iPad3,4"}},
-        {3005, "iPad_Air", {"iPad4,1", "iPad4,2", "iPad4,3"}},
-        {3006, "iPad_Air2", {"iPad5,3", "iPad5,4"}},
-        {4001, "iPad_mini", {"iPad2,5", "iPad2,6", "iPad2,7"}},
-        {4002, "iPad_mini_2", {"iPad4,4", "iPad4,5"}},
-        {4003, "iPad_mini_3", {"iPad4,7", "iPad4,8", "iPad4,9"}},
-        {0, "iPod_Unknown", {}},
-    };
-    return table;
-}
+const FamilyRow kFamilyTable[] = {
+    {1001, "iPod_Touch_1", {"iPod1,1"}},
+    {1002, "iPod_Touch_2", {"iPod2,1"}},
+    {1003, "iPod_Touch_3", {"iPod3,1"}},
+    {1004, "iPod_Touch_4", {"iPod4,1"}},
+    {1005, "iPod_Touch_5", {"iPod5,1"}},
+    {2001, "iPhone", {"iPhone1,1"}},
+    {2002, "iPhone_3G", {"iPhone1,2"}},
+    {2003, "iPhone_3GS", {"iPhone2,1"}},
+    {2004, "iPhone_4", {"iPhone3,1", "iPhone3,2", "iPhone3,3"}},
+    {2005, "iPhone_4S", {"iPhone4,1"}},
+    {2006, "iPhone_5", {"iPhone5,1", "iPhone5,2"}},
+    {2007, "iPhone_5C", {"iPhone5,3", "iPhone5,4"}},
+    {2008, "iPhone_5S", {"iPhone6,1", "iPhone6,2"}},
+    {2009, "iPhone_6", {"iPhone7,2"}},
+    {2010, "iPhone_6_Plus", {"iPhone7,1"}},
+    {3001, "iPad_1", {"iPad1,1"}},
+    {3002, "iPad_2", {"iPad2,1", "iPad2,2", "iPad2,3", "iPad2,4"}},
+    {3003, "The_New_iPad", {"iPad3,1", "iPad3,2", "iPad3,3"}},
+    {3004, "iPad_4", {"iPad3,4"}},
+    {3005, "iPad_Air", {"iPad4,1", "iPad4,2", "iPad4,3"}},
+    {3006, "iPad_Air2", {"iPad5,3", "iPad5,4"}},
+    {4001, "iPad_mini", {"iPad2,5", "iPad2,6", "iPad2,7"}},
+    {4002, "iPad_mini_2", {"iPad4,4", "iPad4,5"}},
+    {4003, "iPad_mini_3", {"iPad4,7", "iPad4,8", "iPad4,9"}},
+    {0, "iPod_Unknown", {}},
+};
 
 // A 64-bit number from a device value; 0 for a missing or non-numeric one.
 qint64 toBytes(const QVariant &value)
@@ -105,9 +103,9 @@ void NVXDeviceBaseInfo::setRootDir(std::unique_ptr<AFCDirectoryAccess> rootDir)
 
 int NVXDeviceBaseInfo::familyOfProductType(const QString &productType)
 {
-    for (const FamilyRow &row : familyTable()) {
+    for (const FamilyRow &row : kFamilyTable) {
         for (const char *type : row.productTypes) {
-            if (productType == QLatin1String(type))
+            if (type && productType == QLatin1String(type))
                 return row.code;
         }
     }
@@ -116,7 +114,7 @@ int NVXDeviceBaseInfo::familyOfProductType(const QString &productType)
 
 QString NVXDeviceBaseInfo::familyString(int family)
 {
-    for (const FamilyRow &row : familyTable()) {
+    for (const FamilyRow &row : kFamilyTable) {
         if (row.code == family)
             return QString::fromLatin1(row.text);
     }
