@@ -282,6 +282,13 @@ QString MyHelper::NSdatatoNSString(const QByteArray &data)
     return QString::fromLatin1(data.toHex());
 }
 
+QString MyHelper::recordUuidText(const QByteArray &bytes, const QString &text, bool textForm)
+{
+    if (textForm)
+        return text;
+    return bytes.isEmpty() ? QString() : createPhotoUUID(NSdatatoNSString(bytes));
+}
+
 QString MyHelper::createPhotoUUID(const QString &hex)
 {
     const qsizetype n = hex.size();

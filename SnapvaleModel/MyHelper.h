@@ -80,6 +80,10 @@ public:
     // Upper-case 8-4-4-4-12 UUID text of a hexadecimal string; strings of
     // fewer than 11 digits are filled from the left with the zero UUID.
     static QString createPhotoUUID(const QString &hex);
+    // The UUID text of a photo or album record: `text` where the library
+    // keeps UUIDs as text (release 8), else its 16 bytes as UUID text; null
+    // for a record without a UUID.
+    static QString recordUuidText(const QByteArray &bytes, const QString &text, bool textForm);
     // The four bytes of `value`, most significant first.
     static QByteArray intToBytes(qint32 value);
     // Each pair of hexadecimal digits becomes one byte (length/2 bytes; an odd

@@ -301,17 +301,13 @@ NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list)
 
 QString NVXGetAllPhotoData::uuidText(const NVXPhotoData &photo) const
 {
-    if (family() == 8)
-        return photo.photoUUIDString;
-    return MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(photo.photoUUID));
+    return MyHelper::recordUuidText(photo.photoUUID, photo.photoUUIDString, family() == 8);
 }
 
 QString NVXGetAllPhotoData::albumUuidText(const NVXPhotoData &album) const
 {
     const QString version = _iPod ? _iPod->deviceHandle()->productVersion() : _version;
-    if (MyHelper::judgeVersion(version) == 8)
-        return album.albumUUIDString;
-    return MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(album.albumUUID));
+    return MyHelper::recordUuidText(album.albumUUID, album.albumUUIDString, MyHelper::judgeVersion(version) == 8);
 }
 
 NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
@@ -323,7 +319,8 @@ NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
     const QSet<QString> wanted(uuids.begin(), uuids.end());
     for (const NVXPhotoDataPtr &p : *library) {
         // Each library record is visited once, so it is picked at most once.
-        if (wanted.contains(uuidText(*p)))
+        const QString text = uuidText(*p);
+        if (!text.isEmpty() && wanted.contains(text))
             picked->append(p);
     }
     return picked;
@@ -489,7 +486,11 @@ void NVXGetAllPhotoData::addToAlbumChangePhotoData(const NVXPhotoList &photos, c
     logInfo(QStringLiteral("AddToAlbum update (AddToAlbum)"));
     if (photos && !photos->isEmpty() && !albumUuids.isEmpty() && _myAlbums) {
         for (const NVXPhotoDataPtr &album : *_myAlbums) {
+            // An album without a UUID (the new-album placeholder) matches
+            // no text, not even an empty one.
             const QString text = albumUuidText(*album);
+            if (text.isEmpty())
+                continue;
             for (const QString &s : albumUuids) {
                 if (s != text)
                     continue;

@@ -14,13 +14,6 @@
 
 namespace {
 
-QString uuidText(const QByteArray &bytes, const QString &text, int family)
-{
-    if (family == 8)
-        return text;
-    return bytes.isEmpty() ? QString() : MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(bytes));
-}
-
 int listSize(const NVXPhotoList &list) { return list ? int(list->size()) : 0; }
 
 QJsonObject photoJson(const NVXPhotoData &p, int family)
@@ -29,7 +22,7 @@ QJsonObject photoJson(const NVXPhotoData &p, int family)
     return QJsonObject{{"key", p.photoZpk},
                        {"name", p.photoName},
                        {"path", p.photoPath},
-                       {"uuid", uuidText(p.photoUUID, p.photoUUIDString, family)},
+                       {"uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, family == 8)},
                        {"kind", p.photoKind},
                        {"subtype", p.photoKindSubtype},
                        {"orientation", p.photoRiginal},
@@ -143,7 +136,7 @@ QByteArray DeviceLoad::toJson() const
             albums.append(QJsonObject{{"key", a->albumZpk},
                                       {"title", a->albumTitle},
                                       {"kind", a->albumKind},
-                                      {"uuid", uuidText(a->albumUUID, a->albumUUIDString, family)},
+                                      {"uuid", MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, family == 8)},
                                       {"photoCounts", a->photoCounts},
                                       {"hasList", service_->myAlbumsPhotos()->contains(a->albumZpk)},
                                       {"photos", listJson(photos, family)}});

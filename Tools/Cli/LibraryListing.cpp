@@ -55,13 +55,6 @@ struct Tagged : TaggedQuerySet {
 constexpr char kIos5[] = "IOS5.0";
 constexpr char kIos6[] = "IOS6.0";
 
-QString bytesUuid(const QByteArray &bytes)
-{
-    if (bytes.isNull())
-        return QString();
-    return MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(bytes));
-}
-
 } // namespace
 
 bool LibraryListing::load(const QString &databasePath, const QString &iosVersion, QString *error)
@@ -109,12 +102,12 @@ bool LibraryListing::load(const QString &databasePath, const QString &iosVersion
 
 QString LibraryListing::photoUuidText(const NVXPhotoData &p) const
 {
-    return schema_ && schema_->hasTextUuid() ? p.photoUUIDString : bytesUuid(p.photoUUID);
+    return MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, schema_ && schema_->hasTextUuid());
 }
 
 QString LibraryListing::albumUuidText(const NVXPhotoData &a) const
 {
-    return schema_ && schema_->hasTextUuid() ? a.albumUUIDString : bytesUuid(a.albumUUID);
+    return MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, schema_ && schema_->hasTextUuid());
 }
 
 namespace {

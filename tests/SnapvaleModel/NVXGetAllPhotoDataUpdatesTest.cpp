@@ -118,7 +118,7 @@ TEST_P(ModelUpdates, NewAlbumPlaceholdersRenameAndAddToAlbum)
     EXPECT_TRUE(logged("Rename'album update (Rename)"));
 
     // Adding: a picture the album holds stays once, a new one is appended;
-    // the placeholder's empty list takes pictures too.
+    // no text reaches the placeholder, which has no UUID.
     const NVXPhotoList list = service->myAlbumsPhotos()->value(target->albumZpk);
     const qsizetype before = list->size();
     const NVXPhotoDataPtr held = list->first();
@@ -132,8 +132,9 @@ TEST_P(ModelUpdates, NewAlbumPlaceholdersRenameAndAddToAlbum)
     service->addToAlbumChangePhotoData(add, {albumUuid(*target)});
     EXPECT_EQ(list->size(), before + 1);
     EXPECT_EQ(list->last(), fresh);
-    service->addToAlbumChangePhotoData(add, {"00000000-0000-0000-0000-000000000000"});
+    service->addToAlbumChangePhotoData(add, {"00000000-0000-0000-0000-000000000000", ""});
     EXPECT_EQ(list->size(), before + 1);
+    EXPECT_TRUE(service->myAlbumsPhotos()->value(-102)->isEmpty());
     EXPECT_TRUE(logged("Updated Complete (AddToAlbum)"));
 }
 
