@@ -72,6 +72,8 @@ int devices(const QStringList &args)
     }
     for (int i = 0; i < arrivals.lockedCount(); ++i)
         out += "(locked device)\t" + arrivals.lockedMessage().toUtf8() + '\n';
+    if (out.isEmpty())
+        std::fputs("snapvale-cli: no device attached (give a simulated one with --simulate DIR)\n", stderr);
     if (!writeOut(out))
         return fail(QStringLiteral("could not write the list"));
     return 0;
