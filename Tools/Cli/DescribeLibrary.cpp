@@ -2,6 +2,7 @@
 
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
+#include "CliOutput.h"
 #include "MyCreatePlist.h"
 #include "SimulatedDeviceHub.h"
 
@@ -12,12 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "snapvale-cli: %s\n", message.toUtf8().constData());
-    return 1;
-}
 
 const QString kDatabase = QStringLiteral("/PhotoData/Photos.sqlite");
 const QString kLibraryUuidFile = QStringLiteral("/Photos/Sync/CurrentLibraryUUID.plist");

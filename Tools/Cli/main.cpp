@@ -6,6 +6,7 @@
 //   snapvale-cli devices [--simulate <device folder>]…
 //   snapvale-cli load --simulate <device folder> [--json]
 
+#include "CliOutput.h"
 #include "DescribeLibrary.h"
 #include "DeviceArrivals.h"
 #include "DeviceLoad.h"
@@ -32,18 +33,6 @@ int usage()
                  "       snapvale-cli devices [--simulate <device folder>]...\n"
                  "       snapvale-cli load --simulate <device folder> [--json]\n");
     return 2;
-}
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "snapvale-cli: %s\n", message.toUtf8().constData());
-    return 1;
-}
-
-bool writeOut(const QByteArray &text)
-{
-    return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) &&
-           std::fflush(stdout) == 0;
 }
 
 // Lists the attached devices: simulated ones given with --simulate (and real
@@ -142,21 +131,11 @@ int library(const QStringList &args)
     // thousands of records one by one would only delay the exit.
     auto *listing = new LibraryListing;
     QString error;
-    if (!listing->load(path, version, &error)) {
-        std::fprintf(stderr, "snapvale-cli: %s\n", error.toUtf8().constData());
-        return 1;
-    }
-    bool written = false;
-    if (json) {
-        written = listing->writeJson(stdout);
-    } else {
-        const QByteArray text = listing->toText();
-        written = std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size());
-    }
-    if (!written || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "snapvale-cli: could not write the listing\n");
-        return 1;
-    }
+    if (!listing->load(path, version, &error))
+        return fail(error);
+    const bool written = json ? listing->writeJson(stdout) && std::fflush(stdout) == 0 : writeOut(listing->toText());
+    if (!written)
+        return fail(QStringLiteral("could not write the listing"));
     return 0;
 }
 
@@ -196,15 +175,10 @@ int makeContainer(const QStringList &args)
     record.setPhotoName(picture);
     record.setPhotoUUID(uuid);
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "snapvale-cli: cannot write %s: %s\n", output.toUtf8().constData(),
-                     file.errorString().toUtf8().constData());
-        return 1;
-    }
-    if (!generator.writeContainer(record, file) || !file.commit()) {
-        std::fprintf(stderr, "snapvale-cli: could not make the container of %s\n", picture.toUtf8().constData());
-        return 1;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    if (!generator.writeContainer(record, file) || !file.commit())
+        return fail(QStringLiteral("could not make the container of %1").arg(picture));
     return 0;
 }
 
