@@ -620,7 +620,8 @@ QByteArray MyHelper::convetToAirlockData(const QImage &image, const QString &for
 namespace {
 
 const QString kDeviceDatabase = QStringLiteral("/PhotoData/Photos.sqlite");
-const char *const kJournalSuffixes[] = {"-shm", "-wal"};
+// The database, then its shared-memory index and write-ahead log.
+const char *const kDatabaseSuffixes[] = {"", "-shm", "-wal"};
 
 } // namespace
 
@@ -632,11 +633,11 @@ bool MyHelper::isExistDatabase(const NVXIPodPtr &ipod)
     const auto media = AFCMediaDirectory::open(ipod->deviceHandle());
     if (!media)
         return false;
-    bool exists = media->fileExistsAtPath(kDeviceDatabase);
-    for (const char *suffix : kJournalSuffixes) {
-        if (!exists)
-            break;
+    bool exists = true;
+    for (const char *suffix : kDatabaseSuffixes) {
         exists = media->fileExistsAtPath(kDeviceDatabase + QLatin1String(suffix));
+        if (!exists)
+            break; // the first missing file decides
     }
     media->close();
     return exists;
@@ -645,16 +646,15 @@ bool MyHelper::isExistDatabase(const NVXIPodPtr &ipod)
 QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod)
 {
     const QString local = getAppTempPath() + QStringLiteral("/Photos.sqlite");
-    const QStringList suffixes = {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")};
-    for (const QString &suffix : suffixes)
-        QFile::remove(local + suffix);
+    for (const char *suffix : kDatabaseSuffixes)
+        QFile::remove(local + QLatin1String(suffix));
     const auto media = ipod ? AFCMediaDirectory::open(ipod->deviceHandle()) : nullptr;
     if (!media)
         return local;
-    for (const QString &suffix : suffixes) {
-        const QString remote = kDeviceDatabase + suffix;
+    for (const char *suffix : kDatabaseSuffixes) {
+        const QString remote = kDeviceDatabase + QLatin1String(suffix);
         if (media->fileExistsAtPath(remote))
-            media->copyRemoteFile1ToLocalFile(remote, local + suffix);
+            media->copyRemoteFile1ToLocalFile(remote, local + QLatin1String(suffix));
     }
     media->close();
     return local;

@@ -170,12 +170,12 @@ NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
         return nullptr;
     }
     for (const NVXPhotoDataPtr &album : *_myAlbums) {
-        NVXPhotoList photos = getSingleAlbumPhotos(album->albumZpk);
+        NVXPhotoList photos = albumPhotos(album->albumZpk);
         // Releases 7 and 8 leave albums without photos out of the map;
         // releases 5 and 6 keep an empty list for them.
-        if (code >= 7 && (!photos || photos->isEmpty()))
+        if (code >= 7 && photos->isEmpty())
             continue;
-        _myAlbumsPhotos->insert(album->albumZpk, sortPicturesByTime(thumbnails(photos, Category::SingleAlbum)));
+        _myAlbumsPhotos->insert(album->albumZpk, photos);
     }
     library = thumbnails(library, Category::PhotoLibrary);
     stream = thumbnails(stream, Category::PhotoStream);
@@ -573,7 +573,7 @@ void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
             refreshRoll();
             refreshLibrary();
         }
-        if ((code >= 5 && code <= 8) && _myAlbums && !_myAlbums->isEmpty()) {
+        if (_myAlbums && !_myAlbums->isEmpty()) { // null for an unsupported release
             auto map = std::make_shared<QMap<int, NVXPhotoList>>();
             for (const NVXPhotoDataPtr &album : *_myAlbums)
                 map->insert(album->albumZpk, albumPhotos(album->albumZpk));
