@@ -2,12 +2,12 @@
 
 #include "AFCDirectoryAccess.h"
 #include "AppFolders.h"
+#include "RasterPictureReader.h"
 #include "VersionCompare.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -65,16 +65,11 @@ icu::UnicodeString qtToIcu(const QString &text)
 }
 
 // Decodes a picture file at its stored orientation (the orientation tag is
-// applied elsewhere). The content decides the format, so a picture with a
-// wrong extension still decodes.
+// applied elsewhere). The leading bytes decide among the raster formats, so
+// a picture with a wrong extension still decodes and nothing else does.
 QImage decodePicture(const QString &path)
 {
-    if (path.isEmpty() || hasNul(path))
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    return RasterPictureReader(path).read();
 }
 
 bool canvasSizeOk(qint64 width, qint64 height)

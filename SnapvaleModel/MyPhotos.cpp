@@ -2,11 +2,11 @@
 
 #include "MyHelper.h"
 #include "NVXLogManager.h"
+#include "RasterPictureReader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -70,6 +70,13 @@ QString MyPhotos::getThumbnailFileName() const
     return kPicturePrefix + _photoData->photoName + QLatin1Char('.') + QString::number(timeText());
 }
 
+QString MyPhotos::localThumbnailName() const
+{
+    // The device's name is made of the picture's name and time, which two
+    // pictures may share; the asset key keeps each record's local copy apart.
+    return QStringLiteral("key%1_").arg(_photoData->photoZpk) + thumbnailFileName;
+}
+
 bool MyPhotos::fitsDeviceName() const
 {
     if (_photoData->photoKind != 0)
@@ -84,7 +91,7 @@ QString MyPhotos::readPhotoThumbImage()
     if (!isPlainFileName(thumbnailFileName))
         return {};
     const QString folder = MyHelper::getAppTempPath();
-    const QString local = folder + QLatin1Char('/') + thumbnailFileName;
+    const QString local = folder + QLatin1Char('/') + localThumbnailName();
     removeLocal(local);
     const QString remote = thumbnailPath + QLatin1Char('/') + thumbnailFileName;
     if (_mediaDir && fitsDeviceName() && _mediaDir->copyRemoteFile1ToLocalFile(remote, local))
@@ -138,8 +145,8 @@ int MyPhotos::getOrientationValue() const
 
 QImage MyPhotos::decodeReduced(const QString &file, int minSide)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(false); // the record's orientation is applied instead
+    // The record's orientation is applied afterwards, not the file's tag.
+    RasterPictureReader reader(file);
     const QSize size = reader.size();
     if (size.isValid() && reader.format() == "jpeg") {
         int factor = 1;
@@ -250,7 +257,7 @@ QString MyPhotos::suchAsScalingImage(const QImage &image, int width, int height,
 QString MyPhotos::saveThumbImagetoDevice(const QImage &image, const QString &folder)
 {
     QDir().mkpath(folder);
-    const QString local = folder + QLatin1Char('/') + thumbnailFileName;
+    const QString local = folder + QLatin1Char('/') + localThumbnailName();
     QSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly))
         return {};

@@ -41,6 +41,9 @@ public:
     // "<title>.THM" for a video, else "100APPLE___<name>.<T>", T being the
     // modification time on the 1970 scale.
     QString getThumbnailFileName() const;
+    // The local copy's name: the device name behind the asset key, so that
+    // records sharing a device name keep files of their own.
+    QString localThumbnailName() const;
     // Whether the device can hold the thumbnail under its name: a picture
     // name beyond the device's 39-byte limit has no device thumbnail, so
     // none is looked for or uploaded; the local one is still made and used.

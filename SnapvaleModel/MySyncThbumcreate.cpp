@@ -2,11 +2,11 @@
 
 #include "MyHelper.h"
 #include "NVXLogManager.h"
+#include "RasterPictureReader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
-#include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 
@@ -88,15 +88,9 @@ QImage cropFrom(const QImage &picture, QSize original)
 // picture's original size.
 QImage decodeOnce(const QByteArray &bytes, bool allowReduced, QSize *original)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);
+    RasterPictureReader reader(bytes);
     const QSize size = reader.size();
-    if (allowReduced && size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)
-        && reader.format() == "jpeg") {
+    if (allowReduced && size.isValid() && reader.format() == "jpeg") {
         const int shorter = std::min(size.width(), size.height());
         for (int n = 1; n < 8; ++n) {
             if (qint64(shorter) * n / 8 >= kMinReducedSide) {

@@ -252,11 +252,12 @@ NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list,
     result->reserve(list->size());
     for (const NVXPhotoDataPtr &p : *list) {
         p->photoTitle = QFileInfo(p->photoName).completeBaseName();
-        // The local name carries the UUID (any rendering unique per UUID);
-        // a photo without one is named by its asset key instead, so that it
-        // never shares a file with another photo.
-        const QString id = p->photoUUID.isEmpty() ? QStringLiteral("key%1").arg(p->photoZpk)
-                                                  : MyHelper::NSdatatoNSString(p->photoUUID);
+        // The local name carries the UUID and the asset key: a UUID alone
+        // does not tell pictures apart (a photo may have none, and a device
+        // database may give two photos the same one), and a shared name would
+        // give one of them the other's thumbnail.
+        const QString key = QStringLiteral("key%1").arg(p->photoZpk);
+        const QString id = p->photoUUID.isEmpty() ? key : MyHelper::NSdatatoNSString(p->photoUUID) + u'_' + key;
         const QString local = _tmpPath + QStringLiteral("/%1_%2_5003.JPG").arg(QLatin1String(prefix), id);
         QFile::remove(local);
         const QString folder = kThumbnailsRoot + p->photoPath + QLatin1Char('/') + p->photoName + QLatin1Char('/');

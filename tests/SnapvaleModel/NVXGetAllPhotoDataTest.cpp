@@ -323,6 +323,42 @@ TEST_F(MadeThumbnails, ReducedDecodingGivesTheSameThumbnail)
     EXPECT_LT(total / (98.0 * 98.0 * 3.0), 3.0); // mean difference per channel
 }
 
+TEST_F(MadeThumbnails, APictureThatIsNoRasterImageGetsNoThumbnailAndNothingIsUploaded)
+{
+    // A "JPEG" that is really SVG, drawing a file of this computer: decoding
+    // it would show (and upload to the device) what that file holds.
+    make("5");
+    const QString secret = dir.file("secret.png");
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(secret, "PNG"));
+    const FixtureAsset *a = picture(1);
+    ASSERT_TRUE(a);
+    const QString file = media() + "/" + *a->directory + "/" + *a->fileName;
+    QFile svg(file);
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    svg.write(QString("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                      "width='640' height='480'><image width='640' height='480' xlink:href='file://%1'/></svg>")
+                  .arg(secret)
+                  .toUtf8());
+    svg.close();
+    QFile::remove(media() + "/PhotoData/Metadata/" + *a->directory + "/" + *a->fileName);
+
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    bool seen = false;
+    for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos()) {
+        if (q->photoName != *a->fileName)
+            continue;
+        seen = true;
+        EXPECT_TRUE(q->thumbPath.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(deviceThumb56(media(), *q)));
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(MadeThumbnails, AFullDeviceKeepsTheThumbnailLocal)
 {
     make("5", 1000); // less than any thumbnail's size
@@ -419,30 +455,62 @@ TEST(PhotoDataNames, APictureNamedLikeTheWorkingCopyLeavesItAlone)
     EXPECT_FALSE(QFileInfo::exists(MyHelper::getAppTempPath() + "/IMG_0001.JPG"));
 }
 
-TEST(PhotoDataNames, PhotosWithoutUuidKeepTheirOwnThumbnail)
+// Each record keeps the thumbnail of its own picture, also where UUIDs do not
+// tell pictures apart: none at all, or one UUID on several pictures.
+struct UuidCase {
+    const char *name;
+    const char *family;
+    bool shareFirst; // false: clear the UUIDs
+};
+
+class PhotoDataUuids : public ::testing::TestWithParam<UuidCase> {};
+
+TEST_P(PhotoDataUuids, EveryRecordKeepsItsOwnThumbnail)
 {
+    const UuidCase c = GetParam();
     TempDir dir;
     DeviceOptions options;
-    options.family = "8.3";
+    options.family = c.family;
     options.missingThumbnailEvery = 0;
     LibraryDescription library = DeviceGenerator::describe(options);
-    int cleared = 0;
+    QByteArray shared;
+    int changed = 0;
     for (FixtureAsset &a : library.assets) {
-        if (a.directory == "DCIM/100APPLE" && cleared < 3) {
+        if (a.directory != "DCIM/100APPLE" || a.kind != 0 || changed == 3)
+            continue;
+        if (!c.shareFirst)
             a.uuid.clear();
-            ++cleared;
-        }
+        else if (shared.isEmpty())
+            shared = a.uuid;
+        else
+            a.uuid = shared;
+        ++changed;
     }
+    ASSERT_EQ(changed, 3);
     ASSERT_TRUE(DeviceGenerator::write(options, library, dir.file("device")));
     SimulatedDeviceSession session(dir.file("device"));
     ASSERT_TRUE(session.record);
     NVXGetAllPhotoData service(session.record);
     ASSERT_TRUE(service.getAllPhotos());
+    const QString media = dir.file("device") + "/Media";
+    const QString version = session.record->deviceInfo()->productVersion();
     QSet<QString> paths;
-    for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos())
+    for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos()) {
         paths << p->thumbPath;
+        const QString own = QString(c.family).startsWith('8') || QString(c.family) == "7"
+                                ? deviceThumb78(media, *p, version)
+                                : deviceThumb56(media, *p);
+        if (!own.isEmpty() && QFileInfo::exists(own)) {
+            EXPECT_EQ(readAll(p->thumbPath), readAll(own)) << p->photoName.toStdString();
+        }
+    }
     EXPECT_EQ(paths.size(), service.cameraRollPhotos()->size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, PhotoDataUuids,
+                         ::testing::Values(UuidCase{"NoUuid83", "8.3", false}, UuidCase{"SharedUuid83", "8.3", true},
+                                           UuidCase{"SharedUuid7", "7", true}, UuidCase{"SharedUuid6", "6", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Departure during the load, locked and unsupported devices ------------
 
