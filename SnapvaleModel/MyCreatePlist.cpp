@@ -4,6 +4,7 @@
 #include "NVXLogManager.h"
 #include "PhotoSqlSchema.h"
 #include "PropertyList.h"
+#include "ReleaseFamily.h"
 #include "SqliteDatabase.h"
 
 #include <QFile>
@@ -78,7 +79,7 @@ MyCreatePlist::MyCreatePlist(QVariantMap removeAlbums, QList<int> removePhotos, 
     // which reads as an empty library.
     if (exists)
         db_ = std::make_unique<SqliteDatabase>(sqlPath_);
-    schema_ = PhotoSqlSchema::forVersion(MyHelper::judgeVersion(productVersion_), productVersion_);
+    schema_ = ReleaseFamily(productVersion_).schema();
 }
 
 MyCreatePlist::~MyCreatePlist() = default;

@@ -3,6 +3,7 @@
 #include "AFCDirectoryAccess.h"
 #include "AppFolders.h"
 #include "RasterPictureReader.h"
+#include "ReleaseFamily.h"
 #include "VersionCompare.h"
 
 #include <QDir>
@@ -132,19 +133,7 @@ int MyHelper::compareVersions(const QString &a, const QString &b) { return Versi
 
 int MyHelper::judgeVersion(const QString &version)
 {
-    const auto inFamily = [&version](const char *from, const char *below) {
-        const int c = compareVersions(version, QLatin1String(from));
-        return c == 0 || (c > 0 && compareVersions(version, QLatin1String(below)) < 0);
-    };
-    if (inFamily("5.0", "6.0"))
-        return 5;
-    if (inFamily("6.0", "7.0"))
-        return 6;
-    if (inFamily("7.0", "8.0"))
-        return 7;
-    if (compareVersions(version, QStringLiteral("8.0")) >= 0)
-        return 8;
-    return 1;
+    return ReleaseFamily(version).code();
 }
 
 QString MyHelper::osVersion()

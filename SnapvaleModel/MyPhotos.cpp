@@ -3,6 +3,7 @@
 #include "MyHelper.h"
 #include "NVXLogManager.h"
 #include "RasterPictureReader.h"
+#include "ReleaseFamily.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -171,8 +172,7 @@ QString MyPhotos::getCreateThumbPath(const QString &file, const QString &folder)
     int angle = getOrientationValue();
     // Release 6 records the orientation so that the turn comes out three
     // times as large (reduced modulo 360 by the rotation).
-    if (angle != 0 && MyHelper::judgeVersion(_iPod ? _iPod->deviceInfo()->productVersion() : QString()) == 6)
-        angle *= 3;
+    angle *= ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString()).madeThumbnailTurns();
 
     QImage crop;
     auto cut = [&](const QImage &image, const char *suffix) {

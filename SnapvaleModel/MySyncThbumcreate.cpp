@@ -3,6 +3,7 @@
 #include "MyHelper.h"
 #include "NVXLogManager.h"
 #include "RasterPictureReader.h"
+#include "ReleaseFamily.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -121,7 +122,7 @@ MySyncThbumcreate::MySyncThbumcreate(int familyCode, const QString &productVersi
 
 bool MySyncThbumcreate::usesCompactContainer(int familyCode, const QString &productVersion)
 {
-    return familyCode == kiPodTouch3FamilyCode && MyHelper::judgeVersion(productVersion) >= 5;
+    return familyCode == kiPodTouch3FamilyCode && ReleaseFamily(productVersion).allowsCompactContainer();
 }
 
 QList<MySyncThbumcreate::ThumbKind> MySyncThbumcreate::thumbKinds() const

@@ -1,13 +1,10 @@
 #include "NVXGetAllPhotoData.h"
 
 #include "AFCDirectoryAccess.h"
-#include "MyGetIos6PhotoSqlData.h"
 #include "MyHelper.h"
 #include "MyPhotos.h"
-#include "NVXGetIos7PhotoSqlData.h"
-#include "NVXGetiOS83PhotoSqlData.h"
-#include "NVXGetiOS8PhotoSqlData.h"
 #include "NVXLogManager.h"
+#include "ReleaseQuerySet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,76 +63,54 @@ NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
 
 void NVXGetAllPhotoData::refreshWorkingCopy()
 {
-    _version = _iPod ? _iPod->deviceInfo()->productVersion() : QString();
+    _release = ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString());
     _tmpPath = MyHelper::getAppTempPath();
     _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod);
 }
 
 void NVXGetAllPhotoData::logInfo(const QString &line) const { logHandle->writeInfoLog(line); }
 
-void NVXGetAllPhotoData::logUnsupported() const { logInfo(QStringLiteral("Device Version:%1").arg(_version)); }
-
-int NVXGetAllPhotoData::family() const { return MyHelper::judgeVersion(_version); }
+void NVXGetAllPhotoData::logUnsupported() const
+{
+    logInfo(QStringLiteral("Device Version:%1").arg(_release.productVersion()));
+}
 
 template <typename Op> NVXPhotoList NVXGetAllPhotoData::withQuerySet(Op op)
 {
-    switch (family()) {
-    case 5: {
-        std::fputs("ios5 sysytem\n", stderr);
-        MyGetIos6PhotoSqlData q(_sqlPath);
-        return op(q, QStringLiteral("IOS5.0"));
-    }
-    case 6: {
-        std::fputs("ios6 systen\n", stderr);
-        MyGetIos6PhotoSqlData q(_sqlPath);
-        return op(q, QStringLiteral("IOS6.0"));
-    }
-    case 7: {
-        std::fputs("ios7 systen\n", stderr);
-        NVXGetIos7PhotoSqlData q(_sqlPath);
-        return op(q);
-    }
-    case 8: {
-        std::fputs("ios8 systen\n", stderr);
-        if (_version.startsWith(QLatin1String("8.3"))) {
-            NVXGetiOS83PhotoSqlData q(_sqlPath);
-            return op(q);
-        }
-        NVXGetiOS8PhotoSqlData q(_sqlPath);
-        return op(q);
-    }
-    default:
+    const std::unique_ptr<ReleaseQuerySet> q = _release.openQuerySet(_sqlPath);
+    if (!q) {
         logUnsupported();
         return nullptr;
     }
+    return op(*q);
 }
 
 NVXPhotoList NVXGetAllPhotoData::getPhotoLibPhotos()
 {
-    return withQuerySet([this](auto &q, auto... tag) {
+    return withQuerySet([this](ReleaseQuerySet &q) {
         _photoLibZpk = q.getPhotoLibraryZPK();
-        return q.OueryPhotoLibraryAlbum(tag...);
+        return q.OueryPhotoLibraryAlbum();
     });
 }
 
 NVXPhotoList NVXGetAllPhotoData::getphotoStrPhotos()
 {
-    return withQuerySet([](auto &q, auto... tag) { return q.OueryPhotoStreamAlbum(tag...); });
+    return withQuerySet([](ReleaseQuerySet &q) { return q.OueryPhotoStreamAlbum(); });
 }
 
 NVXPhotoList NVXGetAllPhotoData::getCameraRollPhotos()
 {
-    return withQuerySet([](auto &q, auto... tag) { return q.OueryCameraRollAlbum(tag...); });
+    return withQuerySet([](ReleaseQuerySet &q) { return q.OueryCameraRollAlbum(); });
 }
 
 NVXPhotoList NVXGetAllPhotoData::getMyAlbums()
 {
-    return withQuerySet([](auto &q, auto... tag) { return q.OueryOthersAlbum(tag...); });
+    return withQuerySet([](ReleaseQuerySet &q) { return q.OueryOthersAlbum(); });
 }
 
 NVXPhotoList NVXGetAllPhotoData::getSingleAlbumPhotos(int albumKey)
 {
-    return withQuerySet([albumKey](auto &q, auto... tag) { return q.OueryOthersPhoto(albumKey, tag...); });
+    return withQuerySet([albumKey](ReleaseQuerySet &q) { return q.OueryOthersPhoto(albumKey); });
 }
 
 NVXPhotoList NVXGetAllPhotoData::sortPicturesByTime(const NVXPhotoList &list)
@@ -164,8 +139,7 @@ NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
     NVXPhotoList roll = getCameraRollPhotos();
     _myAlbums = getMyAlbums();
 
-    const int code = family();
-    if (code != 5 && code != 6 && code != 7 && code != 8) {
+    if (!_release.isSupported()) {
         logUnsupported();
         return nullptr;
     }
@@ -173,7 +147,7 @@ NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
         NVXPhotoList photos = albumPhotos(album->albumZpk);
         // Releases 7 and 8 leave albums without photos out of the map;
         // releases 5 and 6 keep an empty list for them.
-        if (code >= 7 && photos->isEmpty())
+        if (!_release.keepsEmptyAlbumLists() && photos->isEmpty())
             continue;
         _myAlbumsPhotos->insert(album->albumZpk, photos);
     }
@@ -193,8 +167,7 @@ NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
 
 NVXPhotoList NVXGetAllPhotoData::thumbnails(const NVXPhotoList &list, Category category)
 {
-    const int code = family();
-    if (code == 5 || code == 6)
+    if (_release.makesDisplayThumbnails())
         return getThumbnilImage(list);
     switch (category) {
     case Category::CameraRoll: return getCameraRollThumbnails(list);
@@ -240,12 +213,8 @@ NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list,
     }
     // The file the device's release keeps for display; older sizes
     // ("3505.JPG") are the fallback.
-    QString first = QStringLiteral("5003.JPG");
-    if (_version.startsWith(QLatin1String("8.1")))
-        first = QStringLiteral("3505.JPG");
-    else if (_version.startsWith(QLatin1String("8.2")))
-        first = QStringLiteral("5005.JPG");
-    const QString fallback = QStringLiteral("3505.JPG");
+    const QString first = _release.thumbnailFirstChoice();
+    const QString fallback = ReleaseFamily::thumbnailFallback();
 
     const auto media = _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
     logInfo(QStringLiteral("Prepare get thumbnails counts : %1 (%2)").arg(list->size()).arg(QLatin1String(label)));
@@ -302,13 +271,12 @@ NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list)
 
 QString NVXGetAllPhotoData::uuidText(const NVXPhotoData &photo) const
 {
-    return MyHelper::recordUuidText(photo.photoUUID, photo.photoUUIDString, family() == 8);
+    return MyHelper::recordUuidText(photo.photoUUID, photo.photoUUIDString, _release.storesUuidAsText());
 }
 
 QString NVXGetAllPhotoData::albumUuidText(const NVXPhotoData &album) const
 {
-    const QString version = _iPod ? _iPod->deviceHandle()->productVersion() : _version;
-    return MyHelper::recordUuidText(album.albumUUID, album.albumUUIDString, MyHelper::judgeVersion(version) == 8);
+    return MyHelper::recordUuidText(album.albumUUID, album.albumUUIDString, _release.storesUuidAsText());
 }
 
 NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
@@ -529,8 +497,9 @@ void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
 {
     logInfo(QStringLiteral("Refresh Photo :%1 (Refresh)").arg(kind));
     refreshWorkingCopy();
-    const int code = family();
-    const bool modern = code == 7 || code == 8;
+    // Releases 7 and 8 keep panoramas, and their album edits show in the
+    // library too, so album refreshes re-read it there.
+    const bool modern = _release.isSupported() && !_release.makesDisplayThumbnails();
     // A fresh, thumbnailed, sorted category list; nullptr when the release
     // is not supported.
     auto fresh = [this](NVXPhotoList list, Category category) -> NVXPhotoList {
@@ -568,12 +537,10 @@ void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
         break;
     case 4:
         _myAlbums = getMyAlbums();
-        if (code == 5 || code == 6) {
+        if (_release.isSupported())
             refreshRoll();
-        } else if (modern) {
-            refreshRoll();
+        if (modern)
             refreshLibrary();
-        }
         if (_myAlbums && !_myAlbums->isEmpty()) { // null for an unsupported release
             auto map = std::make_shared<QMap<int, NVXPhotoList>>();
             for (const NVXPhotoDataPtr &album : *_myAlbums)

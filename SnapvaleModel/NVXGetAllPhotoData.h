@@ -2,6 +2,7 @@
 
 #include "NVXIPod.h"
 #include "NVXPhotoData.h"
+#include "ReleaseFamily.h"
 
 #include <QMap>
 #include <QString>
@@ -103,11 +104,10 @@ public:
 private:
     enum class Category { CameraRoll, PhotoLibrary, PhotoStream, SingleAlbum };
 
-    // Runs `op(querySet, tag...)` on a query set of the device's release
-    // (printing the family's console line); nullptr, with the line
-    // "Device Version:…", for an unsupported release.
+    // Runs `op(querySet)` on a query set of the device's release (printing
+    // the family's console line); nullptr, with the line "Device Version:…",
+    // for an unsupported release.
     template <typename Op> NVXPhotoList withQuerySet(Op op);
-    int family() const;
     // The release's thumbnail step for a list of the category.
     NVXPhotoList thumbnails(const NVXPhotoList &list, Category category);
     NVXPhotoList familyEightThumbnails(const NVXPhotoList &list, Category category);
@@ -130,7 +130,7 @@ private:
     NVXPhotoList _cameraRollPhotos;
     NVXPhotoList _myAlbums;
     NVXAlbumPhotoMap _myAlbumsPhotos;
-    QString _version;
+    ReleaseFamily _release;
     QString _tmpPath;
     QString _sqlPath;
     NVXIPodPtr _iPod;

@@ -147,13 +147,11 @@ const PhotoSqlSchema &PhotoSqlSchema::ios83()
     return s;
 }
 
-const PhotoSqlSchema *PhotoSqlSchema::forVersion(int familyCode, const QString &productVersion)
+int PhotoSqlSchema::entityOf(const QString &column)
 {
-    switch (familyCode) {
-    case 5: return &ios5();
-    case 6: return &ios6();
-    case 7: return &ios7();
-    case 8: return productVersion.startsWith(QLatin1String("8.3")) ? &ios83() : &ios8();
-    default: return nullptr;
-    }
+    // "Z_" then the digits.
+    int n = 0;
+    for (qsizetype i = 2; i < column.size() && column.at(i).isDigit(); ++i)
+        n = n * 10 + column.at(i).digitValue();
+    return n;
 }

@@ -25,15 +25,19 @@ struct PhotoSqlSchema {
     bool hasTitle() const { return family <= 6; }
     // Family 8 stores UUIDs as text; 5 to 7 as 16 bytes.
     bool hasTextUuid() const { return family >= 8; }
+    // The entity numbers in the join table's names: albums (Z_<n>ALBUMS)
+    // and assets (Z_<n>ASSETS).
+    int albumEntity() const { return entityOf(albumColumn); }
+    int assetEntity() const { return entityOf(assetColumn); }
 
     static const PhotoSqlSchema &ios5();
     static const PhotoSqlSchema &ios6();
     static const PhotoSqlSchema &ios7();
     static const PhotoSqlSchema &ios8();
     static const PhotoSqlSchema &ios83();
-    // The schema for a release family code and product version, or nullptr
-    // for an unsupported family.
-    static const PhotoSqlSchema *forVersion(int familyCode, const QString &productVersion);
+
+    // The number in a column name such as "Z_16ALBUMS".
+    static int entityOf(const QString &column);
 
     static const QString kFromAssets;      // the FROM piece of the category queries
     static const QString kCameraRollKey;   // camera-roll album key statement

@@ -34,7 +34,10 @@ public:
     static int familyOfProductType(const QString &productType);
     static QString familyString(int family);
 
-    int family() const { return _family; }
+    // The product family code (1003 and the like): the kind of hardware,
+    // which picks the thumbnail formats of an import. Not the iOS release
+    // family, which ReleaseFamily derives from productVersion().
+    int productFamilyCode() const { return _family; }
     QString getIPodFamilyString() const { return familyString(_family); }
 
     const std::shared_ptr<AMDevice> &device() const { return _device; }

@@ -2,6 +2,7 @@
 
 #include "MyHelper.h"
 #include "NVXLogManager.h"
+#include "ReleaseFamily.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,13 +17,13 @@ namespace {
 
 int listSize(const NVXPhotoList &list) { return list ? int(list->size()) : 0; }
 
-QJsonObject photoJson(const NVXPhotoData &p, int family)
+QJsonObject photoJson(const NVXPhotoData &p, bool textUuid)
 {
     const bool exists = !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath);
     return QJsonObject{{"key", p.photoZpk},
                        {"name", p.photoName},
                        {"path", p.photoPath},
-                       {"uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, family == 8)},
+                       {"uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, textUuid)},
                        {"kind", p.photoKind},
                        {"subtype", p.photoKindSubtype},
                        {"orientation", p.photoRiginal},
@@ -33,12 +34,12 @@ QJsonObject photoJson(const NVXPhotoData &p, int family)
                        {"thumbExists", exists}};
 }
 
-QJsonArray listJson(const NVXPhotoList &list, int family)
+QJsonArray listJson(const NVXPhotoList &list, bool textUuid)
 {
     QJsonArray out;
     if (list) {
         for (const NVXPhotoDataPtr &p : *list)
-            out.append(photoJson(*p, family));
+            out.append(photoJson(*p, textUuid));
     }
     return out;
 }
@@ -128,7 +129,7 @@ QByteArray DeviceLoad::toText() const
 QByteArray DeviceLoad::toJson() const
 {
     const NVXDeviceBaseInfo *info = record_->deviceInfo();
-    const int family = MyHelper::judgeVersion(info->productVersion());
+    const bool textUuid = ReleaseFamily(info->productVersion()).storesUuidAsText();
     QJsonArray albums;
     if (const NVXPhotoList list = service_->myAlbums()) {
         for (const NVXPhotoDataPtr &a : *list) {
@@ -136,10 +137,10 @@ QByteArray DeviceLoad::toJson() const
             albums.append(QJsonObject{{"key", a->albumZpk},
                                       {"title", a->albumTitle},
                                       {"kind", a->albumKind},
-                                      {"uuid", MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, family == 8)},
+                                      {"uuid", MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, textUuid)},
                                       {"photoCounts", a->photoCounts},
                                       {"hasList", service_->myAlbumsPhotos()->contains(a->albumZpk)},
-                                      {"photos", listJson(photos, family)}});
+                                      {"photos", listJson(photos, textUuid)}});
         }
     }
     QJsonArray counts;
@@ -151,9 +152,9 @@ QByteArray DeviceLoad::toJson() const
                                {"productType", info->productType()},
                                {"iosVersion", info->productVersion()},
                                {"serialNumber", info->serialNumber()}}},
-        {"cameraRoll", listJson(service_->cameraRollPhotos(), family)},
-        {"photoLibrary", listJson(service_->photoLibPhotos(), family)},
-        {"photoStream", listJson(service_->photoStrPhotos(), family)},
+        {"cameraRoll", listJson(service_->cameraRollPhotos(), textUuid)},
+        {"photoLibrary", listJson(service_->photoLibPhotos(), textUuid)},
+        {"photoStream", listJson(service_->photoStrPhotos(), textUuid)},
         {"allPhotos", listSize(service_->allPhotos())},
         {"albums", albums},
         {"countLines", counts}};

@@ -1,10 +1,7 @@
 #include "LibraryListing.h"
 
-#include "MyGetIos6PhotoSqlData.h"
 #include "MyHelper.h"
-#include "NVXGetIos7PhotoSqlData.h"
-#include "NVXGetiOS83PhotoSqlData.h"
-#include "NVXGetiOS8PhotoSqlData.h"
+#include "ReleaseQuerySet.h"
 #include "SqliteDatabase.h"
 
 #include <QFileInfo>
@@ -16,44 +13,22 @@
 
 namespace {
 
-// The five list operations of whichever query set the family uses. Each
-// call makes its own query-set object, which closes the database again, so
-// the photo library (the largest list) is read on a second thread while
-// this one reads the rest: each thread has its own connection.
-template <typename QuerySet>
-void readWith(const QString &path, NVXPhotoList &roll, NVXPhotoList &stream, NVXPhotoList &library,
-              QList<LibraryListing::Album> &albums)
+// The five list operations of the family's query set. Each call opens its
+// own query set, which closes the database again, so the photo library (the
+// largest list) is read on a second thread while this one reads the rest:
+// each thread has its own connection.
+void readWith(const ReleaseFamily &release, const QString &path, NVXPhotoList &roll, NVXPhotoList &stream,
+              NVXPhotoList &library, QList<LibraryListing::Album> &albums)
 {
-    std::thread libraryReader([&] { library = MyHelper::sortPicturesByTime1(QuerySet(path).OueryPhotoLibraryAlbum()); });
-    roll = MyHelper::sortPicturesByTime1(QuerySet(path).OueryCameraRollAlbum());
-    stream = MyHelper::sortPicturesByTime1(QuerySet(path).OueryPhotoStreamAlbum());
-    const NVXPhotoList found = QuerySet(path).OueryOthersAlbum();
+    std::thread libraryReader(
+        [&] { library = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryPhotoLibraryAlbum()); });
+    roll = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryCameraRollAlbum());
+    stream = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryPhotoStreamAlbum());
+    const NVXPhotoList found = release.openQuerySet(path)->OueryOthersAlbum();
     for (const auto &a : *found)
-        albums.append({a, MyHelper::sortPicturesByTime1(QuerySet(path).OueryOthersPhoto(a->albumZpk))});
+        albums.append({a, MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryOthersPhoto(a->albumZpk))});
     libraryReader.join();
 }
-
-// Families 5 and 6 share one query-set class that takes the version tag.
-class TaggedQuerySet {
-public:
-    TaggedQuerySet(const QString &path, const QString &tag) : q_(path), tag_(tag) {}
-    NVXPhotoList OueryCameraRollAlbum() { return q_.OueryCameraRollAlbum(tag_); }
-    NVXPhotoList OueryPhotoStreamAlbum() { return q_.OueryPhotoStreamAlbum(tag_); }
-    NVXPhotoList OueryPhotoLibraryAlbum() { return q_.OueryPhotoLibraryAlbum(tag_); }
-    NVXPhotoList OueryOthersAlbum() { return q_.OueryOthersAlbum(tag_); }
-    NVXPhotoList OueryOthersPhoto(int key) { return q_.OueryOthersPhoto(key, tag_); }
-
-private:
-    MyGetIos6PhotoSqlData q_;
-    QString tag_;
-};
-
-template <const char *Tag>
-struct Tagged : TaggedQuerySet {
-    explicit Tagged(const QString &path) : TaggedQuerySet(path, QString::fromLatin1(Tag)) {}
-};
-constexpr char kIos5[] = "IOS5.0";
-constexpr char kIos6[] = "IOS6.0";
 
 } // namespace
 
@@ -61,9 +36,9 @@ bool LibraryListing::load(const QString &databasePath, const QString &iosVersion
 {
     path_ = databasePath;
     version_ = iosVersion;
-    family_ = MyHelper::judgeVersion(iosVersion);
-    schema_ = PhotoSqlSchema::forVersion(family_, iosVersion);
-    if (!schema_) {
+    release_ = ReleaseFamily(iosVersion);
+    const PhotoSqlSchema *schema = release_.schema();
+    if (!schema) {
         *error = QStringLiteral("iOS version \"%1\" is not supported (iOS 5 to 8 are)").arg(iosVersion);
         return false;
     }
@@ -80,34 +55,25 @@ bool LibraryListing::load(const QString &databasePath, const QString &iosVersion
             *error = QStringLiteral("%1 is not an SQLite database (%2)").arg(databasePath, db.lastError());
             return false;
         }
-        SqliteStatement probe = db.prepare(QStringLiteral("SELECT 1 FROM ") + schema_->joinTable + " LIMIT 1");
+        SqliteStatement probe = db.prepare(QStringLiteral("SELECT 1 FROM ") + schema->joinTable + " LIMIT 1");
         if (!probe.isValid()) {
             *error = QStringLiteral("%1 has no table %2: not a photo library of iOS %3")
-                         .arg(databasePath, schema_->joinTable, iosVersion);
+                         .arg(databasePath, schema->joinTable, iosVersion);
             return false;
         }
     }
-    switch (family_) {
-    case 5: readWith<Tagged<kIos5>>(databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_); break;
-    case 6: readWith<Tagged<kIos6>>(databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_); break;
-    case 7: readWith<NVXGetIos7PhotoSqlData>(databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_); break;
-    default:
-        if (schema_->is83)
-            readWith<NVXGetiOS83PhotoSqlData>(databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_);
-        else
-            readWith<NVXGetiOS8PhotoSqlData>(databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_);
-    }
+    readWith(release_, databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_);
     return true;
 }
 
 QString LibraryListing::photoUuidText(const NVXPhotoData &p) const
 {
-    return MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, schema_ && schema_->hasTextUuid());
+    return MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, release_.storesUuidAsText());
 }
 
 QString LibraryListing::albumUuidText(const NVXPhotoData &a) const
 {
-    return MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, schema_ && schema_->hasTextUuid());
+    return MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, release_.storesUuidAsText());
 }
 
 namespace {
@@ -285,7 +251,7 @@ bool LibraryListing::writeJson(FILE *output) const
     out << ",\n  \"iosVersion\": ";
     out.string(version_);
     out << ",\n  \"family\": ";
-    out.number(family_);
+    out.number(release_.code());
     out << ",\n  \"cameraRoll\": ";
     appendListJson(out, *this, cameraRoll_, "    ");
     out << ",\n  \"photoStream\": ";
@@ -335,7 +301,7 @@ QByteArray LibraryListing::toText() const
 {
     QByteArray out;
     out += "Library " + path_.toUtf8() + " (iOS " + version_.toUtf8() + ", family " +
-           QByteArray::number(family_) + ")\n";
+           QByteArray::number(release_.code()) + ")\n";
     out += "Camera Roll: " + count(cameraRoll_);
     appendPhotoText(out, *this, cameraRoll_);
     out += "Photo Stream: " + count(photoStream_);

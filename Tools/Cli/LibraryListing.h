@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NVXPhotoData.h"
-#include "PhotoSqlSchema.h"
+#include "ReleaseFamily.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +23,7 @@ public:
     // SQLite database with the family's tables. False with a message.
     bool load(const QString &databasePath, const QString &iosVersion, QString *error);
 
-    int family() const { return family_; }
+    const ReleaseFamily &release() const { return release_; }
     const NVXPhotoList &cameraRoll() const { return cameraRoll_; }
     const NVXPhotoList &photoStream() const { return photoStream_; }
     const NVXPhotoList &photoLibrary() const { return photoLibrary_; }
@@ -43,8 +43,7 @@ public:
 private:
     QString path_;
     QString version_;
-    int family_ = 0;
-    const PhotoSqlSchema *schema_ = nullptr;
+    ReleaseFamily release_;
     NVXPhotoList cameraRoll_ = makePhotoList();
     NVXPhotoList photoStream_ = makePhotoList();
     NVXPhotoList photoLibrary_ = makePhotoList();

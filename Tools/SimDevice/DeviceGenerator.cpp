@@ -2,6 +2,7 @@
 
 #include "PhotoLibraryGenerator.h"
 #include "PropertyList.h"
+#include "ReleaseFamily.h"
 #include "SamplePictures.h"
 
 #include <QCryptographicHash>
@@ -19,7 +20,7 @@ namespace {
 const QString kCameraRoll = QStringLiteral("DCIM/100APPLE");
 const QString kLibrary = QStringLiteral("PhotoData/Sync/100SYNCD");
 const QString kStream = QStringLiteral("PhotoStreamsData/1/100APPLE");
-const QString kOlderThumbnail = QStringLiteral("3505.JPG");
+const QString kOlderThumbnail = ReleaseFamily::thumbnailFallback();
 const QString kPicturePrefix = QStringLiteral("100APPLE___");
 constexpr int kDeviceNameLimit = 39;   // bytes of "100APPLE___" + name a release-5/6 device keeps
 constexpr qint64 kUnixOffset = 978307200; // seconds from 1970-01-01 to 2001-01-01
@@ -39,7 +40,6 @@ bool knownFamily(const QString &family)
     return PhotoLibraryGenerator::numberingFor(family, &n);
 }
 
-bool keepsThmbFolder(const QString &family) { return family == "5" || family == "6"; }
 
 bool plainName(const QString &name)
 {
@@ -286,10 +286,9 @@ bool writeWith(const DeviceOptions &o, const LibraryDescription &library, const 
         db.libraryUuid = QStringLiteral("6D1F2A40-0B7C-4E11-9C3A-%1").arg(o.seed, 12, 16, QChar('0')).toUpper();
 
     const QString version = o.version();
-    const QString thumbnailName = version.startsWith("8.1")   ? kOlderThumbnail
-                                  : version.startsWith("8.2") ? QStringLiteral("5005.JPG")
-                                                              : QStringLiteral("5003.JPG");
-    const bool thmbFolder = keepsThmbFolder(library.family);
+    const ReleaseFamily release(version);
+    const QString thumbnailName = release.thumbnailFirstChoice();
+    const bool thmbFolder = release.makesDisplayThumbnails();
     const int every = o.missingThumbnailEvery;
     int n = 0, still = 0, cameraRollStill = 0;
     for (FixtureAsset &a : db.assets) {
@@ -380,7 +379,7 @@ DeviceOptions DeviceOptions::demo(const QString &family)
     o.pictureSize = QSize(640, 480);
     // Releases 7 and 8 show every device thumbnail; releases 5 and 6 keep
     // some pictures without one, so the demo shows them being made.
-    if (!keepsThmbFolder(family))
+    if (!ReleaseFamily(o.version()).makesDisplayThumbnails())
         o.missingThumbnailEvery = 0;
     return o;
 }

@@ -1,8 +1,10 @@
 #include "PhotoLibraryGenerator.h"
 
+#include "ReleaseFamily.h"
 #include "SqliteDatabase.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -15,23 +17,16 @@ struct Family {
     PhotoLibraryGenerator::Numbering n{};
 };
 
+// The tables and forms of the release a family option stands for: "5", "6",
+// "7", "8" (or "8.0" to "8.2", which share their tables) and "8.3".
 bool familyOf(const QString &f, Family *out)
 {
-    Family fam;
-    if (f == "5") {
-        fam = {5, false, true, {6, 11}};
-    } else if (f == "6") {
-        fam = {6, false, true, {8, 14}};
-    } else if (f == "7") {
-        fam = {7, false, false, {11, 17}};
-    } else if (f == "8.0" || f == "8.1" || f == "8.2" || f == "8") {
-        fam = {8, true, false, {16, 23}};
-    } else if (f == "8.3") {
-        fam = {8, true, false, {17, 24}};
-    } else {
+    static const QStringList known = {"5", "6", "7", "8", "8.0", "8.1", "8.2", "8.3"};
+    if (!known.contains(f))
         return false;
-    }
-    *out = fam;
+    const ReleaseFamily release(f.contains('.') ? f : f + ".0");
+    const PhotoSqlSchema &s = *release.schema();
+    *out = {release.code(), release.storesUuidAsText(), s.hasTitle(), {s.albumEntity(), s.assetEntity()}};
     return true;
 }
 

@@ -178,7 +178,7 @@ TEST_F(NVXIpodPoolTest, DeviceInformationAndHelpers)
     NVXDeviceBaseInfo *info = record->deviceInfo();
     EXPECT_EQ(info->deviceName(), "info phone");
     EXPECT_EQ(info->productVersion(), "8.3");
-    EXPECT_EQ(info->family(), 4002);
+    EXPECT_EQ(info->productFamilyCode(), 4002);
     EXPECT_EQ(info->getIPodFamilyString(), "iPad_mini_2");
     EXPECT_TRUE(info->isJailbreak());
     EXPECT_TRUE(info->rootDir());
