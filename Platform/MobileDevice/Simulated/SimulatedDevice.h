@@ -16,18 +16,18 @@
 // A simulated device backed by a folder:
 //   device.plist  "Values" (values without a domain), "Domains" (domain ->
 //                 values), "PasscodeLocked", "InterfaceType" (1 USB, 2 Wi-Fi),
-//                 "Services" (the services offered)
+//                 "Services" (the services offered),
+//                 "Link" (optional) models the USB connection: {"RequestLatency":
+//                 seconds as a real number, "BytesPerSecond": integer}; every
+//                 file-service call waits the latency, every read and write
+//                 also bytes / rate, on one pipe shared by the device's
+//                 connections (see SimulatedLink). Absent: no delay.
 //   Media/        served by "com.apple.afc"
 //   Root/         served by "com.apple.afc2" (the device folder itself when
 //                 absent); offered only when "Services" lists it
 //   CrashReports/ served by "com.apple.crashreportcopymobile" when listed
 //   Applications/<id>/  containers vended by "com.apple.mobile.house_arrest"
 //                 when listed
-//                 "Link" (optional) models the USB connection: {"RequestLatency":
-//                 seconds as a real number, "BytesPerSecond": integer}; every
-//                 file-service call waits the latency, every read and write
-//                 also bytes / rate, on one pipe shared by the device's
-//                 connections (see SimulatedLink). Absent: no delay.
 // Calls answer the statuses of MobileDeviceStatus; a locked device fails its
 // sessions, and a detached one fails everything.
 class SimulatedDevice : public BackendDevice {

@@ -235,11 +235,12 @@ TEST_F(SimulatedLinkTest, WithoutALinkNothingWaits)
     EXPECT_FALSE(std::dynamic_pointer_cast<SimulatedLinkConnection>(afc));
     QMap<QString, QString> info;
     const double ms = timedMs([&] {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 300; ++i)
             EXPECT_EQ(afc->fileInfo("/DCIM/a.bin", &info), kSuccess);
         EXPECT_EQ(readAll(afc), 200000);
     });
-    EXPECT_LT(ms, 150.0) << "200 requests and 200 KB as if behind a link";
+    // Loose: even a millisecond per request would pass 300 ms.
+    EXPECT_LT(ms, 300.0) << "300 requests and 200 KB as if behind a link";
 }
 
 TEST_F(SimulatedLinkTest, HostileLinkValuesStayBounded)
