@@ -4,9 +4,12 @@
 //     `cp -r` of the database files and the thumbnail folder;
 //   - a 2,000-picture release-5 device without device thumbnails, every
 //     thumbnail made from an 8-megapixel JPEG: pictures per second against
-//     `djpeg -scale 1/8` decoding the same files.
+//     `djpeg -scale 1/8` decoding the same files;
+//   - a 1,000-picture release-8.3 device loaded without a link and behind
+//     the USB 2 link model (1 ms per file request, 30 MB/s), to show what the
+//     request count costs on a real cable.
 //
-//   bench_load [--photos N] [--made N] [--runs N]
+//   bench_load [--photos N] [--made N] [--linked N] [--runs N]
 
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
@@ -47,6 +50,7 @@ int main(int argc, char **argv)
     const int photos = argValue(args, "--photos", 20000);
     const int madeCount = argValue(args, "--made", 2000);
     const int runs = argValue(args, "--runs", 3);
+    const int linkedCount = argValue(args, "--linked", 1000);
     const QString cli = QStringLiteral(SNAPVALE_CLI_PATH);
 
     QTemporaryDir tmp(QDir::currentPath() + "/bench-load-XXXXXX");
@@ -145,5 +149,35 @@ int main(int argc, char **argv)
     std::printf("  snapvale-cli load (makes all)  %8.0f ms  %7.1f pictures/s\n", madeMs, n * 1000.0 / madeMs);
     std::printf("  djpeg -scale 1/8 (floor)       %8.0f ms  %7.1f pictures/s\n", decodeMs, n * 1000.0 / decodeMs);
     std::printf("  ratio load / decode            %8.2f\n", madeMs / decodeMs);
+
+    // ---- Release 8.3 behind the USB 2 link model -----------------------
+    DeviceOptions linked;
+    linked.family = "8.3";
+    linked.cameraRoll = linkedCount / 2;
+    linked.library = linkedCount * 3 / 10;
+    linked.stream = linkedCount - linked.cameraRoll - linked.library;
+    linked.albums = 5;
+    linked.missingThumbnailEvery = 0;
+    std::vector<double> plain, usb2;
+    for (const bool withLink : {false, true}) {
+        linked.link = withLink ? SimulatedLink::usb2() : SimulatedLink::Settings{};
+        const QString folder = tmp.filePath(withLink ? "device83-usb2" : "device83-plain");
+        if (!DeviceGenerator::write(linked, folder, &error)) {
+            std::printf("could not generate the device: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        for (int i = 0; i < runs; ++i) {
+            freshHome(home);
+            const bench::ProcessRun r = bench::runProcess(cli, {"load", "--simulate", folder});
+            if (r.status != 0) {
+                std::printf("load failed with status %d\n", r.status);
+                return 1;
+            }
+            (withLink ? usb2 : plain).push_back(r.ms);
+        }
+    }
+    std::printf("\n%d pictures, release 8.3, medians of %d runs\n", linkedCount, runs);
+    std::printf("  snapvale-cli load, no link     %8.0f ms\n", bench::median(plain));
+    std::printf("  snapvale-cli load, usb2 link   %8.0f ms\n", bench::median(usb2));
     return 0;
 }

@@ -134,8 +134,11 @@ QVariantMap devicePlist(const DeviceOptions &o)
     QStringList services{"com.apple.afc"};
     if (o.jailbroken)
         services << "com.apple.afc2";
-    return QVariantMap{{"Values", values}, {"Domains", domains}, {"PasscodeLocked", o.passcodeLocked},
-                       {"InterfaceType", 1}, {"Services", services}};
+    QVariantMap plist{{"Values", values}, {"Domains", domains}, {"PasscodeLocked", o.passcodeLocked},
+                      {"InterfaceType", 1}, {"Services", services}};
+    if (!o.link.isOff())
+        plist.insert("Link", SimulatedLink::toPlist(o.link));
+    return plist;
 }
 
 // Empties `folder` of an earlier device, or creates it. Only a folder that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibraryDescription.h"
+#include "SimulatedLink.h"
 
 #include <QSize>
 #include <QString>
@@ -22,6 +23,7 @@ struct DeviceOptions {
     int missingThumbnailEvery = 4;           // see DeviceGenerator; 0: none missing, 1: none present
     bool passcodeLocked = false;
     bool jailbroken = false;                 // also offer the root file service
+    SimulatedLink::Settings link;            // the USB link the device models; off: answers at once
 
     // The product version of the family's usual release: "5.1.1", "6.1.3",
     // "7.1.2", "8.1.2" for 8.0 (and 8.1), "8.2" for 8.2, "8.3" for 8.3.
@@ -32,8 +34,9 @@ struct DeviceOptions {
 };
 
 // Builds a whole simulated device folder (see SimulatedDevice): device.plist
-// and the media area with the photo database, the picture files, edited
-// versions and the device thumbnails each release family keeps.
+// (with a "Link" dictionary when options.link is on) and the media area with
+// the photo database, the picture files, edited versions and the device
+// thumbnails each release family keeps.
 //
 // Media area contents, all relative to <folder>/Media:
 //   PhotoData/Photos.sqlite (+ -wal, -shm)      the library

@@ -6,11 +6,13 @@
 //                             [--serial S] [--photos N] [--camera-roll N] [--library N] [--stream N]
 //                             [--albums M] [--picture-size WxH] [--free BYTES]
 //                             [--missing-thumbnail-every N] [--no-device-thumbnails] [--locked]
-//                             [--jailbroken] [--seed S] [--demo]
+//                             [--jailbroken] [--seed S] [--demo] [--link usb2|none]
 //
 // "device" writes a whole simulated device folder; --photos N shares N
 // pictures out as N/2 camera roll, 3N/10 photo library and the rest photo
 // stream (an explicit count wins), and --demo starts from the demo preset.
+// --link usb2 makes the device model a USB 2 connection (1 ms per file
+// request, 30,000,000 bytes per second); none, the default, answers at once.
 
 #include "DeviceGenerator.h"
 #include "LibraryDescription.h"
@@ -41,7 +43,8 @@ void deviceUsage()
                  "                                 [--camera-roll N] [--library N] [--stream N] [--albums M]\n"
                  "                                 [--picture-size WxH] [--free BYTES]\n"
                  "                                 [--missing-thumbnail-every N] [--no-device-thumbnails]\n"
-                 "                                 [--locked] [--jailbroken] [--seed S] [--demo]\n");
+                 "                                 [--locked] [--jailbroken] [--seed S] [--demo]\n"
+                 "                                 [--link usb2|none]\n");
 }
 
 int usage()
@@ -72,6 +75,7 @@ int device(const QStringList &args)
     std::optional<qint64> freeBytes;
     std::optional<quint32> seed;
     std::optional<QSize> pictureSize;
+    SimulatedLink::Settings link; // off unless --link asks for one
     bool demo = false, locked = false, jailbroken = false, noThumbnails = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -109,6 +113,11 @@ int device(const QStringList &args)
             const QString v = next();
             freeBytes = ok ? v.toLongLong(&ok) : 0;
             ok = ok && *freeBytes >= 0;
+        } else if (a == "--link") {
+            const QString v = next();
+            if (v == "usb2") link = SimulatedLink::usb2();
+            else if (v == "none") link = SimulatedLink::Settings{};
+            else ok = false;
         } else if (a == "--picture-size") {
             pictureSize = parseSize(next());
             ok = ok && pictureSize.has_value();
@@ -149,6 +158,7 @@ int device(const QStringList &args)
     if (seed) o.seed = *seed;
     o.passcodeLocked = locked;
     o.jailbroken = jailbroken;
+    o.link = link;
 
     QString error;
     if (!DeviceGenerator::write(o, out, &error)) {

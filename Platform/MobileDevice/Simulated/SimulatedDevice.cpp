@@ -3,6 +3,7 @@
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedHouseArrest.h"
+#include "SimulatedLinkConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,13 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     d->services_ = root.value(QStringLiteral("Services")).toStringList();
     if (d->services_.isEmpty())
         d->services_ = {QStringLiteral("com.apple.afc")};
+    // A link value that cannot be used is logged and left out (or cut to
+    // its bound); the device still opens.
+    QStringList problems;
+    d->link_ = std::make_shared<SimulatedLink>(SimulatedLink::parse(root.value(QStringLiteral("Link")), &problems),
+                                               d->faults_);
+    for (const QString &p : problems)
+        qWarning("%s/device.plist: %s", qUtf8Printable(folder), qUtf8Printable(p));
     return d;
 }
 
@@ -103,7 +111,7 @@ std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared
     else
         return kServiceNotFound; // not a file service
     QDir().mkpath(root);
-    *connection = std::make_shared<SimulatedAfcConnection>(root, faults_);
+    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_));
     return kSuccess;
 }
 
@@ -119,6 +127,6 @@ std::uint32_t SimulatedDevice::startChannelService(const QString &name, std::sha
     }
     if (!services_.contains(name) || name != QLatin1String("com.apple.mobile.house_arrest"))
         return kServiceNotFound;
-    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_);
+    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_, link_);
     return kSuccess;
 }

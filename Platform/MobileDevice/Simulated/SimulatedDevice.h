@@ -3,6 +3,7 @@
 #include "BackendDevice.h"
 #include "SimulatedAfcConnection.h"
 #include "SimulatedFaults.h"
+#include "SimulatedLink.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,12 @@
 // A simulated device backed by a folder:
 //   device.plist  "Values" (values without a domain), "Domains" (domain ->
 //                 values), "PasscodeLocked", "InterfaceType" (1 USB, 2 Wi-Fi),
-//                 "Services" (the services offered)
+//                 "Services" (the services offered),
+//                 "Link" (optional) models the USB connection: {"RequestLatency":
+//                 seconds as a real number, "BytesPerSecond": integer}; every
+//                 file-service call waits the latency, every read and write
+//                 also bytes / rate, on one pipe shared by the device's
+//                 connections (see SimulatedLink). Absent: no delay.
 //   Media/        served by "com.apple.afc"
 //   Root/         served by "com.apple.afc2" (the device folder itself when
 //                 absent); offered only when "Services" lists it
@@ -31,6 +37,8 @@ public:
     QString folder() const { return folder_; }
     int interfaceType() const override { return interfaceType_; }
     const std::shared_ptr<SimulatedFaults> &faults() const { return faults_; }
+    // The link every file-service connection of the device goes through.
+    const SimulatedLink &link() const { return *link_; }
     bool isDetached() const { return faults_->detached.load(); }
     void detach() { faults_->detached.store(true); }
 
@@ -54,6 +62,7 @@ private:
     bool locked_ = false;
     int interfaceType_ = 1;
     std::shared_ptr<SimulatedFaults> faults_ = std::make_shared<SimulatedFaults>();
+    std::shared_ptr<SimulatedLink> link_;
     mutable std::mutex mutex_;
     bool connected_ = false;
     bool inSession_ = false;

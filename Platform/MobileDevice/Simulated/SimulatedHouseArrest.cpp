@@ -3,6 +3,7 @@
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedAfcConnection.h"
+#include "SimulatedLinkConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +11,9 @@
 
 #include <cstring>
 
-SimulatedHouseArrest::SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults)
-    : deviceFolder_(deviceFolder), faults_(std::move(faults))
+SimulatedHouseArrest::SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults,
+                                           std::shared_ptr<SimulatedLink> link)
+    : deviceFolder_(deviceFolder), faults_(std::move(faults)), link_(std::move(link))
 {
 }
 
@@ -72,6 +74,6 @@ std::uint32_t SimulatedHouseArrest::openFileService(std::shared_ptr<AfcConnectio
     std::lock_guard lock(mutex_);
     if (container_.isEmpty())
         return MobileDeviceStatus::kAfcNotConnected;
-    *connection = std::make_shared<SimulatedAfcConnection>(container_, faults_);
+    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_));
     return MobileDeviceStatus::kSuccess;
 }

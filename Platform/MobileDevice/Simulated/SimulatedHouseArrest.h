@@ -2,6 +2,7 @@
 
 #include "ServiceChannel.h"
 #include "SimulatedFaults.h"
+#include "SimulatedLink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,10 +14,12 @@
 // property-list request, {"Command": "VendContainer", "Identifier": id},
 // framed by a 4-byte big-endian length, with {"Status": "Complete"} when
 // the device folder has Applications/<id>, else {"Error": …}; after that,
-// the channel opens a file service on that container.
+// the channel opens a file service on that container, behind the device's
+// link.
 class SimulatedHouseArrest : public ServiceChannel {
 public:
-    SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults);
+    SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults,
+                         std::shared_ptr<SimulatedLink> link);
 
     qint64 send(const char *data, qint64 length) override;
     qint64 receive(char *buffer, qint64 length) override;
@@ -27,6 +30,7 @@ private:
 
     QString deviceFolder_;
     std::shared_ptr<SimulatedFaults> faults_;
+    std::shared_ptr<SimulatedLink> link_;
     std::mutex mutex_;
     QByteArray input_, output_;
     QString container_;
