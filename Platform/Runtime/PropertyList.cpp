@@ -525,7 +525,9 @@ QVariant PropertyList::readFile(const QString &path)
 bool PropertyList::writeFile(const QString &path, const QVariant &value, Format format)
 {
     const QByteArray bytes = toData(value, format);
-    if (bytes.isEmpty())
+    // The new file takes the old one's place: a device node or pipe there
+    // would be replaced, so only a regular file or a new name is written.
+    if (bytes.isEmpty() || !RegularFile::isWritableTarget(path))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -63,6 +63,7 @@ public:
     // read that could wait or last forever) or is larger than kMaxBytes.
     static QVariant readFile(const QString &path);
     // Writes atomically: the file is replaced only when the whole write
-    // succeeded, and is left as it was otherwise.
+    // succeeded, and is left as it was otherwise. Only a regular file (or a
+    // new name) is written: a device node, pipe or folder there fails.
     static bool writeFile(const QString &path, const QVariant &value, Format format);
 };

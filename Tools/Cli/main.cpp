@@ -13,6 +13,7 @@
 #include "LibraryListing.h"
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -170,6 +171,9 @@ int makeContainer(const QStringList &args)
     if (picture.isEmpty() || uuid.isEmpty() || output.isEmpty())
         return usage();
 
+    QString why;
+    if (!RegularFile::isWritableTarget(output, &why))
+        return fail(QStringLiteral("cannot write %1").arg(why));
     MySyncThbumcreate generator(familyCode, version);
     MyPhotoOrAlbumInfo record;
     record.setPhotoName(picture);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -371,6 +372,10 @@ TEST(PropertyList, ReadFileRefusesWhatIsNotASmallRegularFile)
     EXPECT_TRUE(returnsWithin([&] { fromFifo = PropertyList::readFile(fifo); }, fifo)) << "waited on a pipe";
     EXPECT_FALSE(fromFifo.isValid());
     EXPECT_FALSE(PropertyList::readFile("/dev/zero").isValid());
+    // Writing goes to a new file that takes the old one's place: the pipe
+    // would have been replaced.
+    EXPECT_FALSE(PropertyList::writeFile(fifo, QVariantMap{{"a", true}}, Format::Binary));
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 
     const QString large = dir.file("large.plist");
     ASSERT_TRUE(PropertyList::writeFile(large, QVariantMap{{"a", true}}, Format::Xml));
