@@ -56,12 +56,12 @@ int devices(const QStringList &args)
     for (const NVXIPodPtr &record : arrivals.records()) {
         NVXDeviceBaseInfo *info = record->deviceInfo();
         const qint64 free = info->totalDataAvailable();
-        out += info->deviceName().toUtf8() + '\t' + info->getIPodFamilyString().toUtf8() + "\tiOS " +
-               info->productVersion().toUtf8() + '\t' + info->serialNumber().toUtf8() + "\tfree " +
+        out += printable(info->deviceName()) + '\t' + printable(info->getIPodFamilyString()) + "\tiOS " +
+               printable(info->productVersion()) + '\t' + printable(info->serialNumber()) + "\tfree " +
                MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
     }
     for (int i = 0; i < arrivals.lockedCount(); ++i)
-        out += "(locked device)\t" + arrivals.lockedMessage().toUtf8() + '\n';
+        out += "(locked device)\t" + printable(arrivals.lockedMessage()) + '\n';
     if (out.isEmpty())
         std::fputs("snapvale-cli: no device attached (give a simulated one with --simulate DIR)\n", stderr);
     if (!writeOut(out))
