@@ -2,6 +2,7 @@
 
 #include "AMService.h"
 #include "NotificationCenter.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <unistd.h>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 using namespace MobileDeviceStatus;
@@ -377,19 +379,29 @@ bool AFCDirectoryAccess::copyLocalFileToRemoteFile(const QString &localFile, con
         lasterror_ = QStringLiteral("Won't overwrite existing file");
         return false;
     }
-    QFile in(localFile);
-    if (!in.open(QIODevice::ReadOnly)) {
-        lasterror_ = QStringLiteral("Can't open input file");
+    // Only a regular file is sent (a pipe would hold the copy, /dev/zero
+    // fill the device), and only as many bytes as it had when it was opened.
+    QFile in;
+    QString why;
+    if (!RegularFile::openForReading(in, localFile, std::numeric_limits<qint64>::max(), &why)) {
+        lasterror_ = QStringLiteral("Can't open input file: ") + why;
         return false;
     }
+    const qint64 size = in.size();
+    qint64 sent = 0;
     return upload(
         [&](char *buffer, std::uint32_t length) {
-            const qint64 n = in.read(buffer, length);
+            // One byte beyond the size shows a file that grew meanwhile.
+            const qint64 n = in.read(buffer, std::min<qint64>(length, size - sent + 1));
             if (n < 0)
                 lasterror_ = QStringLiteral("Can't read input file");
+            else if ((sent += n) > size) {
+                lasterror_ = QStringLiteral("The input file grew while it was copied");
+                return qint64(-1);
+            }
             return n;
         },
-        {{"Source", localFile}, {"FileSize", qint32(in.size())}}, remoteFile);
+        {{"Source", localFile}, {"FileSize", qint32(size)}}, remoteFile);
 }
 
 bool AFCDirectoryAccess::copyFile(const QString &from, AFCDirectoryAccess &source, const QString &to)

@@ -4,6 +4,7 @@
 #include "NVXLogManager.h"
 #include "RasterPictureReader.h"
 #include "ReleaseFamily.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -157,11 +159,6 @@ QByteArray MySyncThbumcreate::makeContainer(const MyPhotoOrAlbumInfo &record, bo
         return {};
     }
 
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("create thumbnail open file error: ") + path);
-        return {};
-    }
     const ThumbKind *kinds[5];
     int kindCount = 0;
     if (compact) {
@@ -177,12 +174,16 @@ QByteArray MySyncThbumcreate::makeContainer(const MyPhotoOrAlbumInfo &record, bo
         thumbBytes += qint64(kinds[i]->width) * kinds[i]->height * 2;
 
     // Offsets and lengths are 32-bit: a file that could not be described
-    // is refused before it is read.
-    const qint64 announced = file.size();
-    if (announced < 0 || announced + thumbBytes + trailerSize > qint64(std::numeric_limits<quint32>::max())) {
-        logError(QStringLiteral("create thumbnail file too large: ") + path);
+    // is refused before it is read. Only a regular file is read (a pipe or
+    // /dev/zero would never end), and never past that bound.
+    const qint64 maxPicture = qint64(std::numeric_limits<quint32>::max()) - thumbBytes - trailerSize;
+    QFile file;
+    QString openError;
+    if (!RegularFile::openForReading(file, path, maxPicture, &openError)) {
+        logError(QStringLiteral("create thumbnail open file error: ") + openError);
         return {};
     }
+    const qint64 announced = file.size();
 
     // The container starts as the file itself; S is the number of bytes read.
     // The file is read straight into the container's buffer, sized for the
@@ -202,6 +203,10 @@ QByteArray MySyncThbumcreate::makeContainer(const MyPhotoOrAlbumInfo &record, bo
         if (n == 0)
             break;
         got += n;
+        if (got > maxPicture) {
+            logError(QStringLiteral("create thumbnail file too large: ") + path);
+            return {};
+        }
     }
     out.resize(got);
     file.close();
@@ -309,13 +314,16 @@ QByteArray MySyncThbumcreate::makeThumb(const QImage &picture, QSize originalSiz
 namespace {
 QByteArray thumbFromFile(const QString &path, const MySyncThbumcreate::ThumbKind &kind)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("Original image is nil: ") + path);
+    // A picture that fits in a container is the largest one there is use for.
+    QString readError;
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(path, qint64(std::numeric_limits<quint32>::max()), &readError);
+    if (!bytes) {
+        logError(QStringLiteral("Original image is nil: ") + readError);
         return {};
     }
     QSize original;
-    const QImage picture = decodeOnce(file.readAll(), false, &original);
+    const QImage picture = decodeOnce(*bytes, false, &original);
     if (picture.isNull()) {
         logError(QStringLiteral("Original image is nil: ") + path);
         return {};

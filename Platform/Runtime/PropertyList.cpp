@@ -1,23 +1,27 @@
 #include "PropertyList.h"
 
+#include "RegularFile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // 2001-01-01T00:00:00Z, the reference date of property-list dates.
 constexpr qint64 kReferenceDateMSecs = Q_INT64_C(978307200000);
 // Nesting deeper than this is refused rather than risking the stack.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = PropertyList::kMaxDepth;
 
 struct PlistFree {
     void operator()(void *node) const { plist_free(node); }
@@ -234,11 +238,232 @@ QVariant parsed(plist_t root)
     return fromNode(root, 0);
 }
 
+// ---- Bounds checked on the bytes -------------------------------------------
+//
+// The library parses, copies and frees nested values recursively, so a list
+// nested a hundred thousand levels deep overflows the stack inside it before
+// any check on the parsed tree could run. The bytes are therefore measured
+// first, without recursion, and refused when the values they hold would
+// nest deeper than kMaxDepth or number more than kMaxNodes.
+
+// The <plist> element around the root and the leaf element below the
+// deepest container add two levels to the value depth.
+constexpr int kMaxXmlElementDepth = kMaxDepth + 2;
+
+// Measures an XML document the way the library reads it: processing
+// instructions and declarations skip double-quoted text, comments and CDATA
+// sections end at their first terminator, and every other start tag that is
+// not self-closing opens one level. Answers false on input deeper or larger
+// than the bounds, or when a construct is left unterminated.
+bool xmlWithinBounds(const QByteArray &xml)
+{
+    const char *p = xml.constData();
+    const char *const end = p + xml.size();
+    // Advances past the next `what` (of `length` bytes), optionally skipping
+    // double-quoted text on the way.
+    auto skipPast = [&](const char *what, size_t length, bool quotes) {
+        while (p < end) {
+            if (quotes && *p == '"') {
+                const char *close = static_cast<const char *>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+                if (!close)
+                    return false;
+                p = close + 1;
+                continue;
+            }
+            if (size_t(end - p) >= length && std::memcmp(p, what, length) == 0) {
+                p += length;
+                return true;
+            }
+            ++p;
+        }
+        return false;
+    };
+    auto startsWith = [&](const char *what) {
+        const size_t n = std::strlen(what);
+        return size_t(end - p) >= n && std::memcmp(p, what, n) == 0;
+    };
+    int depth = 0;
+    qint64 elements = 0;
+    while (p < end) {
+        const char *open = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+        if (!open)
+            break;
+        p = open + 1;
+        if (startsWith("?")) {
+            if (!skipPast("?>", 2, true))
+                return false;
+        } else if (startsWith("!--")) {
+            if (!skipPast("-->", 3, false))
+                return false;
+        } else if (startsWith("![CDATA[")) {
+            if (!skipPast("]]>", 3, false))
+                return false;
+        } else if (startsWith("!")) {
+            // A declaration, perhaps with an internal subset in brackets:
+            // whatever it holds opens no value.
+            const char *close = p;
+            bool inSubset = false;
+            bool inQuote = false;
+            for (; close < end; ++close) {
+                if (*close == '"')
+                    inQuote = !inQuote;
+                else if (!inQuote && *close == '[')
+                    inSubset = true;
+                else if (!inQuote && *close == ']')
+                    inSubset = false;
+                else if (!inQuote && !inSubset && *close == '>')
+                    break;
+            }
+            if (close == end)
+                return false;
+            p = close + 1;
+        } else if (startsWith("/")) {
+            if (!skipPast(">", 1, true))
+                return false;
+            --depth;
+        } else {
+            const char *tagStart = p;
+            if (!skipPast(">", 1, true))
+                return false;
+            const bool selfClosing = p - tagStart >= 2 && p[-2] == '/';
+            if (++elements > PropertyList::kMaxNodes)
+                return false;
+            if (!selfClosing && ++depth > kMaxXmlElementDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
+quint64 bigEndian(const uchar *p, int width)
+{
+    quint64 v = 0;
+    for (int i = 0; i < width; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Measures a binary list by walking its object references from the root
+// with a stack of its own. The library expands every reference into a copy
+// of the referenced value, so both the nesting and the expanded count are
+// taken over the tree it would build: an object referenced from many places
+// counts once per place. Answers false on input deeper or larger than the
+// bounds, with a reference cycle, or whose trailer, offsets or references
+// point outside the data.
+bool binaryWithinBounds(const QByteArray &binary)
+{
+    constexpr qint64 kHeader = 8;
+    constexpr qint64 kTrailer = 32;
+    const qint64 size = binary.size();
+    if (size < kHeader + kTrailer + 1)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(binary.constData());
+    const uchar *trailer = data + size - kTrailer;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 objectCount = bigEndian(trailer + 8, 8);
+    const quint64 root = bigEndian(trailer + 16, 8);
+    const quint64 tableOffset = bigEndian(trailer + 24, 8);
+    const quint64 objectsEnd = quint64(size - kTrailer);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0 ||
+        objectCount > quint64(PropertyList::kMaxNodes) || root >= objectCount || tableOffset < quint64(kHeader) ||
+        tableOffset > objectsEnd || (objectsEnd - tableOffset) / quint64(offsetSize) < objectCount)
+        return false;
+
+    // Where the references of a container object lie, and how many there
+    // are; nothing for a value that holds no others.
+    struct Refs {
+        quint64 first = 0;
+        quint64 count = 0;
+    };
+    auto refsOf = [&](quint64 index, Refs *refs) {
+        const quint64 offset = bigEndian(data + tableOffset + index * quint64(offsetSize), offsetSize);
+        if (offset < quint64(kHeader) || offset >= tableOffset)
+            return false;
+        const uchar marker = data[offset];
+        const int type = marker >> 4;
+        *refs = Refs();
+        if (type != 0xA && type != 0xC && type != 0xD)
+            return true;
+        quint64 count = marker & 0x0F;
+        quint64 at = offset + 1;
+        if (count == 0x0F) {
+            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= tableOffset || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3)
+                return false;
+            const int width = 1 << (data[at] & 0x0F);
+            if (tableOffset - (at + 1) < quint64(width))
+                return false;
+            count = bigEndian(data + at + 1, width);
+            at += 1 + quint64(width);
+        }
+        const quint64 perEntry = type == 0xD ? 2 : 1;
+        if (count > (tableOffset - at) / quint64(refSize) / perEntry)
+            return false;
+        refs->first = at;
+        refs->count = count * perEntry;
+        return true;
+    };
+
+    enum State : uchar { Unseen, Open, Done };
+    std::vector<State> state(objectCount, Unseen);
+    std::vector<int> height(objectCount, 1);
+    std::vector<qint64> expanded(objectCount, 1);
+    struct Frame {
+        quint64 index;
+        Refs refs;
+        quint64 next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](quint64 index) {
+        Frame f{index, {}, 0};
+        if (!refsOf(index, &f.refs))
+            return false;
+        state[index] = Open;
+        stack.push_back(f);
+        return true;
+    };
+    if (!enter(root))
+        return false;
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next < top.refs.count) {
+            const quint64 child =
+                bigEndian(data + top.refs.first + top.next * quint64(refSize), refSize);
+            ++top.next;
+            if (child >= objectCount || state[child] == Open)
+                return false; // outside the table, or a cycle
+            if (state[child] == Unseen) {
+                if (!enter(child))
+                    return false;
+                continue;
+            }
+            // Already measured: add it in below as for a fresh one.
+            height[top.index] = std::max(height[top.index], height[child] + 1);
+            expanded[top.index] += expanded[child];
+            if (height[top.index] > kMaxDepth + 1 || expanded[top.index] > PropertyList::kMaxNodes)
+                return false;
+            continue;
+        }
+        const quint64 done = top.index;
+        state[done] = Done;
+        stack.pop_back();
+        if (!stack.empty()) {
+            const quint64 parent = stack.back().index;
+            height[parent] = std::max(height[parent], height[done] + 1);
+            expanded[parent] += expanded[done];
+            if (height[parent] > kMaxDepth + 1 || expanded[parent] > PropertyList::kMaxNodes)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QVariant PropertyList::fromXml(const QByteArray &xml)
 {
-    if (!fitsLength(xml))
+    if (!fitsLength(xml) || xml.size() > kMaxBytes || !xmlWithinBounds(xml))
         return {};
     plist_t root = nullptr;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
@@ -247,7 +472,7 @@ QVariant PropertyList::fromXml(const QByteArray &xml)
 
 QVariant PropertyList::fromBinary(const QByteArray &binary)
 {
-    if (!fitsLength(binary))
+    if (!fitsLength(binary) || binary.size() > kMaxBytes || !binaryWithinBounds(binary))
         return {};
     plist_t root = nullptr;
     plist_from_bin(binary.constData(), uint32_t(binary.size()), &root);
@@ -293,16 +518,16 @@ QByteArray PropertyList::toData(const QVariant &value, Format format)
 
 QVariant PropertyList::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return fromData(file.readAll());
+    const std::optional<QByteArray> bytes = RegularFile::read(path, kMaxBytes);
+    return bytes ? fromData(*bytes) : QVariant();
 }
 
 bool PropertyList::writeFile(const QString &path, const QVariant &value, Format format)
 {
     const QByteArray bytes = toData(value, format);
-    if (bytes.isEmpty())
+    // The new file takes the old one's place: a device node or pipe there
+    // would be replaced, so only a regular file or a new name is written.
+    if (bytes.isEmpty() || !RegularFile::isWritableTarget(path))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

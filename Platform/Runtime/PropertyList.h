@@ -31,9 +31,21 @@
 // A value that cannot be written (an invalid QVariant, an unsupported type, a
 // date out of range) makes the whole write fail with an empty result. Input
 // that is not a property list, or is truncated, reads as an invalid QVariant.
+//
+// Property lists come from devices and are untrusted. Input larger than
+// kMaxBytes, holding more than kMaxNodes values (a binary list counts a value
+// once per reference to it) or nesting deeper than kMaxDepth is refused
+// before it is parsed, and reads as an invalid QVariant too; a value nesting
+// deeper than kMaxDepth is not written either.
 class PropertyList {
 public:
     enum class Format { Xml, Binary };
+
+    // The lists a device keeps are a few kilobytes; a sync description of a
+    // large library a few megabytes. These bounds leave ample room above both.
+    static constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kMaxNodes = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 512;
 
     PropertyList() = delete;
 
@@ -46,9 +58,12 @@ public:
     static QByteArray toBinary(const QVariant &value);
     static QByteArray toData(const QVariant &value, Format format);
 
-    // Reads a file in either format; invalid QVariant if it cannot be read.
+    // Reads a file in either format; invalid QVariant if it cannot be read,
+    // is not a regular file (a pipe or device node is never opened for a
+    // read that could wait or last forever) or is larger than kMaxBytes.
     static QVariant readFile(const QString &path);
     // Writes atomically: the file is replaced only when the whole write
-    // succeeded, and is left as it was otherwise.
+    // succeeded, and is left as it was otherwise. Only a regular file (or a
+    // new name) is written: a device node, pipe or folder there fails.
     static bool writeFile(const QString &path, const QVariant &value, Format format);
 };

@@ -4,6 +4,8 @@
 #include "AMDevice.h"
 #include "CliOutput.h"
 #include "MyCreatePlist.h"
+#include "PropertyList.h"
+#include "RegularFile.h"
 #include "SimulatedDeviceHub.h"
 
 #include <QFile>
@@ -21,6 +23,9 @@ const QString kLibraryUuidFile = QStringLiteral("/Photos/Sync/CurrentLibraryUUID
 
 int DescribeLibrary::run()
 {
+    QString why;
+    if (!RegularFile::isWritableTarget(output, &why))
+        return fail(QStringLiteral("cannot write %1").arg(why));
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     QString error;
     const auto simulated = SimulatedDeviceHub::instance().attach(deviceFolder, &error);
@@ -57,8 +62,7 @@ int DescribeLibrary::run()
         QFile::remove(local);
         if (!afc->copyRemoteFile1ToLocalFile(kLibraryUuidFile, local))
             return QByteArray();
-        QFile f(local);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return RegularFile::read(local, PropertyList::kMaxBytes).value_or(QByteArray());
     };
     QVariantList albumKeys;
     for (int k : deleteAlbums)

@@ -1,5 +1,6 @@
 #include "DeviceLoad.h"
 
+#include "CliOutput.h"
 #include "MyHelper.h"
 #include "NVXLogManager.h"
 #include "ReleaseFamily.h"
@@ -51,9 +52,9 @@ void appendListText(QByteArray &out, const char *title, const NVXPhotoList &list
         return;
     for (const NVXPhotoDataPtr &p : *list) {
         const bool exists = !p->thumbPath.isEmpty() && QFileInfo::exists(p->thumbPath);
-        out += indent + "  " + p->photoPath.toUtf8() + '/' + p->photoName.toUtf8() + "  " +
+        out += indent + "  " + printable(p->photoPath) + '/' + printable(p->photoName) + "  " +
                MyHelper::dateToString(quint64(qMax(0, p->photoDateData))).toUtf8() + "  thumb " +
-               (p->thumbPath.isEmpty() ? QByteArray("(none)") : p->thumbPath.toUtf8()) +
+               (p->thumbPath.isEmpty() ? QByteArray("(none)") : printable(p->thumbPath)) +
                (exists ? " [present]" : " [missing]") + '\n';
     }
 }
@@ -106,8 +107,8 @@ QStringList DeviceLoad::countLines() const
 QByteArray DeviceLoad::toText() const
 {
     const NVXDeviceBaseInfo *info = record_->deviceInfo();
-    QByteArray out = "Device: " + info->deviceName().toUtf8() + " (" + info->getIPodFamilyString().toUtf8() +
-                     ", iOS " + info->productVersion().toUtf8() + ", serial " + info->serialNumber().toUtf8() +
+    QByteArray out = "Device: " + printable(info->deviceName()) + " (" + printable(info->getIPodFamilyString()) +
+                     ", iOS " + printable(info->productVersion()) + ", serial " + printable(info->serialNumber()) +
                      ")\n";
     appendListText(out, "Camera Roll", service_->cameraRollPhotos(), "");
     appendListText(out, "Photo Library", service_->photoLibPhotos(), "");
@@ -116,7 +117,7 @@ QByteArray DeviceLoad::toText() const
     out += "Albums: " + QByteArray::number(listSize(albums)) + '\n';
     if (albums) {
         for (const NVXPhotoDataPtr &a : *albums) {
-            const QByteArray title = a->albumTitle.toUtf8() + " (key " + QByteArray::number(a->albumZpk) +
+            const QByteArray title = printable(a->albumTitle) + " (key " + QByteArray::number(a->albumZpk) +
                                      ", kind " + QByteArray::number(a->albumKind) + ")";
             appendListText(out, title.constData(), service_->myAlbumsPhotos()->value(a->albumZpk), "  ");
         }

@@ -1,5 +1,6 @@
 #include "LibraryListing.h"
 
+#include "CliOutput.h"
 #include "MyHelper.h"
 #include "ReleaseQuerySet.h"
 #include "SqliteDatabase.h"
@@ -283,8 +284,8 @@ void appendPhotoText(QByteArray &out, const LibraryListing &l, const NVXPhotoLis
         const QString uuid = l.photoUuidText(*p);
         out += "  key=" + QByteArray::number(p->photoZpk) + " kind=" + QByteArray::number(p->photoKind) +
                " subtype=" + QByteArray::number(p->photoKindSubtype) +
-               " uuid=" + (uuid.isNull() ? QByteArray("(none)") : uuid.toUtf8()) + " directory=" +
-               p->photoPath.toUtf8() + " name=" + p->photoName.toUtf8() + " title=" + p->photoTitle.toUtf8() +
+               " uuid=" + (uuid.isNull() ? QByteArray("(none)") : printable(uuid)) + " directory=" +
+               printable(p->photoPath) + " name=" + printable(p->photoName) + " title=" + printable(p->photoTitle) +
                " modified=" + QByteArray::number(p->photoDateData) + " (" +
                MyHelper::dateToString(quint64(qint64(p->photoDateData))).toUtf8() +
                ") size=" + QByteArray::number(p->photoSize) + " width=" + QByteArray::number(p->photoWidth) +
@@ -300,7 +301,7 @@ QByteArray count(const NVXPhotoList &list) { return QByteArray::number(list->siz
 QByteArray LibraryListing::toText() const
 {
     QByteArray out;
-    out += "Library " + path_.toUtf8() + " (iOS " + version_.toUtf8() + ", family " +
+    out += "Library " + printable(path_) + " (iOS " + printable(version_) + ", family " +
            QByteArray::number(release_.code()) + ")\n";
     out += "Camera Roll: " + count(cameraRoll_);
     appendPhotoText(out, *this, cameraRoll_);
@@ -309,8 +310,8 @@ QByteArray LibraryListing::toText() const
     out += "Photo Library: " + count(photoLibrary_);
     appendPhotoText(out, *this, photoLibrary_);
     for (const Album &a : albums_) {
-        out += "Album \"" + a.album->albumTitle.toUtf8() + "\" key=" + QByteArray::number(a.album->albumZpk) +
-               " kind=" + QByteArray::number(a.album->albumKind) + " uuid=" + albumUuidText(*a.album).toUtf8() +
+        out += "Album \"" + printable(a.album->albumTitle) + "\" key=" + QByteArray::number(a.album->albumZpk) +
+               " kind=" + QByteArray::number(a.album->albumKind) + " uuid=" + printable(albumUuidText(*a.album)) +
                " count=" + QByteArray::number(a.album->photoCounts) + ": " + count(a.photos);
         appendPhotoText(out, *this, a.photos);
     }

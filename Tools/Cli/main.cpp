@@ -13,6 +13,7 @@
 #include "LibraryListing.h"
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -55,12 +56,12 @@ int devices(const QStringList &args)
     for (const NVXIPodPtr &record : arrivals.records()) {
         NVXDeviceBaseInfo *info = record->deviceInfo();
         const qint64 free = info->totalDataAvailable();
-        out += info->deviceName().toUtf8() + '\t' + info->getIPodFamilyString().toUtf8() + "\tiOS " +
-               info->productVersion().toUtf8() + '\t' + info->serialNumber().toUtf8() + "\tfree " +
+        out += printable(info->deviceName()) + '\t' + printable(info->getIPodFamilyString()) + "\tiOS " +
+               printable(info->productVersion()) + '\t' + printable(info->serialNumber()) + "\tfree " +
                MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
     }
     for (int i = 0; i < arrivals.lockedCount(); ++i)
-        out += "(locked device)\t" + arrivals.lockedMessage().toUtf8() + '\n';
+        out += "(locked device)\t" + printable(arrivals.lockedMessage()) + '\n';
     if (out.isEmpty())
         std::fputs("snapvale-cli: no device attached (give a simulated one with --simulate DIR)\n", stderr);
     if (!writeOut(out))
@@ -170,6 +171,9 @@ int makeContainer(const QStringList &args)
     if (picture.isEmpty() || uuid.isEmpty() || output.isEmpty())
         return usage();
 
+    QString why;
+    if (!RegularFile::isWritableTarget(output, &why))
+        return fail(QStringLiteral("cannot write %1").arg(why));
     MySyncThbumcreate generator(familyCode, version);
     MyPhotoOrAlbumInfo record;
     record.setPhotoName(picture);

@@ -1,6 +1,7 @@
 #include "PhotoLibraryGenerator.h"
 
 #include "ReleaseFamily.h"
+#include "RegularFile.h"
 #include "SqliteDatabase.h"
 
 #include <QFile>
@@ -99,6 +100,14 @@ bool PhotoLibraryGenerator::write(const LibraryDescription &d, const QString &pa
     Family fam;
     if (!familyOf(d.family, &fam))
         return fail(QStringLiteral("unknown release family \"%1\"").arg(d.family));
+    // The database and its two log files replace what is there, which
+    // must be regular files: a device node or pipe given as the output is
+    // refused, never removed.
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QString why;
+        if (!RegularFile::isWritableTarget(path + suffix, &why))
+            return fail(QStringLiteral("cannot write %1").arg(why));
+    }
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + suffix);
 

@@ -5,6 +5,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -69,6 +70,23 @@ protected:
     std::shared_ptr<AMDevice> device;
     std::unique_ptr<AFCDirectoryAccess> afc;
 };
+
+// Uploading a pipe held the copy until something wrote to it, and /dev/zero
+// filled the device. Neither is opened as a picture now, nor is anything
+// created on the device for them.
+TEST_F(AFCDirectoryAccessTest, UploadSendsOnlyRegularFiles)
+{
+    const QString fifo = dir.file("pipe.jpg");
+    ASSERT_TRUE(makeFifo(fifo));
+    for (const QString &source : {fifo, QString("/dev/zero"), dir.path()}) {
+        bool copied = true;
+        ASSERT_TRUE(returnsWithin([&] { copied = afc->copyLocalFileToRemoteFile(source, "/DCIM/up.jpg"); }, fifo))
+            << source.toStdString();
+        EXPECT_FALSE(copied) << source.toStdString();
+        EXPECT_TRUE(afc->lasterror().startsWith("Can't open input file")) << afc->lasterror().toStdString();
+        EXPECT_FALSE(afc->fileExistsAtPath("/DCIM/up.jpg")) << source.toStdString();
+    }
+}
 
 TEST_F(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
 {

@@ -6,6 +6,7 @@
 #include "MySyncThbumcreate.h"
 #include "NVXLogManager.h"
 #include "LogLines.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -313,12 +314,18 @@ TEST(MySyncThbumcreate, UnreadableFileOrBadUUIDGivesNoContainer)
 {
     TempDir dir;
     const QString picture = saveImage(dir, "p.png", solid(40, 30), "PNG");
+    // A pipe held the read until something wrote to it; /dev/zero read until
+    // the container could not grow any more.
+    const QString fifo = dir.file("pipe.jpg");
+    ASSERT_TRUE(makeFifo(fifo));
     const struct {
         QString path, uuid, logged;
     } cases[] = {
         {dir.file("missing.jpg"), kUUID, "create thumbnail open file error"},
         {dir.path(), kUUID, "create thumbnail open file error"},
         {QString(), kUUID, "create thumbnail open file error"},
+        {fifo, kUUID, "create thumbnail open file error"},
+        {"/dev/zero", kUUID, "create thumbnail open file error"},
         {picture, "not-a-uuid", "create thumbnail invalid UUID"},
         {picture, "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FZ", "create thumbnail invalid UUID"},
     };
@@ -326,10 +333,15 @@ TEST(MySyncThbumcreate, UnreadableFileOrBadUUIDGivesNoContainer)
         SCOPED_TRACE(c.path.toStdString() + " " + c.uuid.toStdString());
         LogLines log;
         MySyncThbumcreate gen(0, "8.0");
-        EXPECT_TRUE(gen.createImageData(*record(c.path, c.uuid)).isNull());
+        QByteArray container("unset");
+        ASSERT_TRUE(returnsWithin([&] { container = gen.createImageData(*record(c.path, c.uuid)); }, fifo));
+        EXPECT_TRUE(container.isNull());
         EXPECT_EQ(gen.fileTatolSize(), 0);
         EXPECT_TRUE(log.mentions(c.logged));
     }
+    QByteArray thumb("unset");
+    ASSERT_TRUE(returnsWithin([&] { thumb = MySyncThbumcreate::createThumb78_78Image(fifo); }, fifo));
+    EXPECT_TRUE(thumb.isNull());
     // The generator goes on with the next picture.
     MySyncThbumcreate gen(0, "8.0");
     EXPECT_TRUE(gen.createImageData(*record(dir.file("missing.jpg"))).isNull());

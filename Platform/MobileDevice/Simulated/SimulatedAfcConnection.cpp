@@ -1,12 +1,15 @@
 #include "SimulatedAfcConnection.h"
 
 #include "MobileDeviceStatus.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace MobileDeviceStatus;
@@ -107,10 +110,16 @@ std::uint32_t SimulatedAfcConnection::fileInfo(const QString &path, QMap<QString
     if (!fi.exists() && !fi.isSymLink())
         return kAfcObjectNotFound;
     QString type = QStringLiteral("S_IFREG");
+    struct stat st {};
     if (fi.isSymLink())
         type = QStringLiteral("S_IFLNK");
     else if (fi.isDir())
         type = QStringLiteral("S_IFDIR");
+    else if (::stat(QFile::encodeName(*local).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        type = S_ISFIFO(st.st_mode)  ? QStringLiteral("S_IFIFO")
+               : S_ISCHR(st.st_mode) ? QStringLiteral("S_IFCHR")
+               : S_ISBLK(st.st_mode) ? QStringLiteral("S_IFBLK")
+                                     : QStringLiteral("S_IFSOCK");
     info->clear();
     info->insert(QStringLiteral("st_size"), QString::number(fi.isDir() ? 0 : fi.size()));
     info->insert(QStringLiteral("st_blocks"), QString::number((fi.size() + 511) / 512));
@@ -230,14 +239,25 @@ std::uint32_t SimulatedAfcConnection::fileOpen(const QString &path, std::uint64_
         return kAfcObjectNotFound;
     if (QFileInfo(*local).isDir())
         return kAfcObjectIsDirectory;
-    auto file = std::make_unique<QFile>(*local);
-    QIODevice::OpenMode qtMode = mode == ReadOnly  ? QIODevice::ReadOnly
-                                 : mode == WriteOnly ? (QIODevice::WriteOnly | QIODevice::Truncate)
+    // Only regular files are opened, and never in a way that waits: a
+    // named pipe, device node or socket in the folder is refused as a file
+    // the service may not open, instead of holding the call or reading
+    // without end.
+    const int flags = mode == ReadOnly ? O_RDONLY : mode == WriteOnly ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
+    bool notFound = false;
+    const int fd = RegularFile::openDescriptor(*local, flags, nullptr, &notFound);
+    if (fd < 0)
+        return notFound ? kAfcObjectNotFound : kAfcPermissionDenied;
+    auto file = std::make_unique<QFile>();
+    QIODevice::OpenMode qtMode = mode == ReadOnly ? QIODevice::ReadOnly
+                                 : mode == WriteOnly ? QIODevice::WriteOnly
                                                      : QIODevice::ReadWrite;
     // Unbuffered: each call is one read or write of the caller's size, as
     // on the wire, with no extra copy.
-    if (!file->open(qtMode | QIODevice::Unbuffered))
-        return QFileInfo::exists(*local) ? kAfcPermissionDenied : kAfcObjectNotFound;
+    if (!file->open(fd, qtMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return kAfcPermissionDenied;
+    }
     std::lock_guard lock(mutex_);
     *ref = nextRef_++;
     files_.emplace(*ref, std::move(file));
@@ -347,9 +367,10 @@ std::uint32_t SimulatedAfcConnection::setModTime(const QString &path, std::uint6
     const auto local = resolve(path);
     if (!local || !QFileInfo::exists(*local))
         return kAfcObjectNotFound;
-    QFile f(*local);
-    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return kAfcPermissionDenied;
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(nanoseconds / 1000000), Qt::UTC);
-    return f.setFileTime(when, QFileDevice::FileModificationTime) ? kSuccess : kAfcPermissionDenied;
+    // Set by name, without opening the file: opening a pipe would wait.
+    // The access time is left as it is.
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(nanoseconds / 1000000000ULL), long(nanoseconds % 1000000000ULL)}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(*local).constData(), times, 0) == 0 ? kSuccess
+                                                                                       : kAfcPermissionDenied;
 }

@@ -4,6 +4,7 @@
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedDevice.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <vector>
 
@@ -129,6 +132,59 @@ TEST_F(SimulatedDeviceTest, FilesAndListings)
     EXPECT_EQ(afc->removePath("/Photos"), kAfcObjectExists) << "a folder with contents stays";
     EXPECT_EQ(afc->removePath("/Photos/Sync/x.JPG"), kSuccess);
     EXPECT_EQ(afc->removePath("/Photos/Sync/x.JPG"), kAfcObjectNotFound);
+}
+
+// A named pipe in the device folder used to hold every open of it (for
+// reading or writing) and every change of its time until something opened
+// the other end; a device node read without end. Such entries are described
+// as what they are and refused as files, at once.
+TEST_F(SimulatedDeviceTest, OnlyRegularFilesAreOpened)
+{
+    auto afc = media(make());
+    const QString media = deviceDir() + "/Media/DCIM/";
+    ASSERT_TRUE(makeFifo(media + "pipe.JPG"));
+    struct Special {
+        const char *name;
+        const char *type;
+    };
+    std::vector<Special> specials{{"pipe.JPG", "S_IFIFO"}};
+    // Device nodes can only be made with the right to; the pipe covers the rest.
+    if (::mknod(QFile::encodeName(media + "zero.JPG").constData(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+        specials.push_back({"zero.JPG", "S_IFCHR"});
+    for (const Special &sp : specials) {
+        const QString path = QString("/DCIM/") + sp.name;
+        QMap<QString, QString> info;
+        ASSERT_EQ(afc->fileInfo(path, &info), kSuccess) << sp.name;
+        EXPECT_EQ(info.value("st_ifmt"), sp.type) << sp.name;
+        for (std::uint64_t mode : {AfcConnection::ReadOnly, AfcConnection::WriteOnly, AfcConnection::ReadWrite}) {
+            std::uint64_t ref = 0;
+            std::uint32_t status = kSuccess;
+            EXPECT_TRUE(returnsWithin([&] { status = afc->fileOpen(path, mode, &ref); }, media + "pipe.JPG"))
+                << sp.name << " mode " << mode;
+            EXPECT_EQ(status, kAfcPermissionDenied) << sp.name << " mode " << mode;
+            EXPECT_EQ(ref, 0u);
+        }
+        std::uint32_t status = kAfcUnknown;
+        EXPECT_TRUE(returnsWithin([&] { status = afc->setModTime(path, 1000000000ULL * 1500000000ULL); },
+                                  media + "pipe.JPG"))
+            << sp.name;
+        EXPECT_EQ(status, kSuccess) << sp.name;
+    }
+    // A regular file still opens in every mode, and a new name is created.
+    put(afc, "/DCIM/IMG_0001.JPG", "jpeg");
+    std::uint64_t ref = 0;
+    ASSERT_EQ(afc->fileOpen("/DCIM/IMG_0001.JPG", AfcConnection::ReadWrite, &ref), kSuccess);
+    EXPECT_EQ(afc->fileClose(ref), kSuccess);
+    ASSERT_EQ(afc->fileOpen("/DCIM/new.JPG", AfcConnection::ReadWrite, &ref), kSuccess);
+    EXPECT_EQ(afc->fileClose(ref), kSuccess);
+    EXPECT_TRUE(QFileInfo(media + "new.JPG").isFile());
+
+    // A device whose device.plist is a pipe is refused at once.
+    TempDir other;
+    ASSERT_TRUE(makeFifo(other.file("device.plist")));
+    std::shared_ptr<SimulatedDevice> opened;
+    EXPECT_TRUE(returnsWithin([&] { opened = SimulatedDevice::open(other.path()); }, other.file("device.plist")));
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(SimulatedDeviceTest, PathsNeverLeaveTheRoot)

@@ -1,9 +1,11 @@
 #include "PropertyList.h"
 
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,107 @@ TEST(PropertyList, FilesRoundTripAndFailedWritesLeaveTheOldFile)
     }
     EXPECT_FALSE(PropertyList::writeFile(dir.file("missing/folder/x.plist"), value, Format::Xml));
     EXPECT_FALSE(PropertyList::readFile(dir.file("absent.plist")).isValid());
+}
+
+// A binary list of `levels` arrays, each holding the next (the last one
+// empty), or, with `twice`, each holding the next one twice.
+QByteArray nestedBinary(int levels, bool twice = false)
+{
+    const int refs = twice ? 2 : 1;
+    QByteArray out("bplist00");
+    QList<quint32> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets << quint32(out.size());
+        const bool last = i == levels - 1;
+        out.append(char(0xA0 | (last ? 0 : refs)));
+        for (int r = 0; !last && r < refs; ++r)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.append(char(((i + 1) >> shift) & 0xFF));
+    }
+    const quint32 table = quint32(out.size());
+    for (quint32 o : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char((o >> shift) & 0xFF));
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    for (int b = 0; b < 8; ++b) {
+        trailer[8 + b] = char((quint64(levels) >> (56 - 8 * b)) & 0xFF);
+        trailer[24 + b] = char((quint64(table) >> (56 - 8 * b)) & 0xFF);
+    }
+    return out + trailer;
+}
+
+QByteArray nestedXml(int levels)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Example//DTD PLIST 1.0//EN\" \"x.dtd\">\n<plist version=\"1.0\">" +
+           QByteArray("<array>").repeated(levels) + "<true/>" + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+QVariant nestedValue(int levels)
+{
+    QVariant v = true;
+    for (int i = 0; i < levels; ++i)
+        v = QVariantList{v};
+    return v;
+}
+
+// Lists nested far deeper than any real one overflowed the stack inside the
+// parser and killed the process; they are refused before parsing now, while
+// lists at the depth bound still read. The doubled references make a list of
+// a few hundred bytes that would expand into 2^60 values.
+TEST(PropertyList, NestingAndExpansionAreBoundedBeforeParsing)
+{
+    const int deep = 200000;
+    const int allowed = PropertyList::kMaxDepth - 1;
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"xml nested 200000 levels", nestedXml(deep), false},
+        {"binary nested 200000 levels", nestedBinary(deep), false},
+        {"binary nested one past the bound", nestedBinary(PropertyList::kMaxDepth + 2), false},
+        {"binary referencing each level twice", nestedBinary(60, true), false},
+        {"xml at the bound", nestedXml(allowed), true},
+        {"binary at the bound", PropertyList::toBinary(nestedValue(allowed)), true},
+        {"written xml at the bound", PropertyList::toXml(nestedValue(allowed)), true},
+        {"small shared binary", nestedBinary(10, true), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PropertyList::fromData(c.bytes).isValid(), c.valid) << c.label;
+    // The XML scan reads comments, CDATA and quoted text as the parser does:
+    // tags hidden in them open nothing, and tags outside them are all counted.
+    const QByteArray hidden = "<plist version=\"1.0\"><!-- <array> --><array><string><![CDATA[<array>]]></string>"
+                              "</array></plist>";
+    EXPECT_EQ(PropertyList::fromXml(hidden), QVariant(QVariantList{QString("<array>")}));
+    EXPECT_FALSE(PropertyList::fromXml("<?x a=\"?>\"?>" + nestedXml(deep)).isValid());
+}
+
+// Only regular files are read, and not beyond the size bound: a named pipe
+// used to hold the read until something wrote to it, and a device node like
+// /dev/zero read until memory ran out.
+TEST(PropertyList, ReadFileRefusesWhatIsNotASmallRegularFile)
+{
+    TempDir dir;
+    const QString fifo = dir.file("device.plist");
+    ASSERT_TRUE(makeFifo(fifo));
+    QVariant fromFifo = true;
+    EXPECT_TRUE(returnsWithin([&] { fromFifo = PropertyList::readFile(fifo); }, fifo)) << "waited on a pipe";
+    EXPECT_FALSE(fromFifo.isValid());
+    EXPECT_FALSE(PropertyList::readFile("/dev/zero").isValid());
+    // Writing goes to a new file that takes the old one's place: the pipe
+    // would have been replaced.
+    EXPECT_FALSE(PropertyList::writeFile(fifo, QVariantMap{{"a", true}}, Format::Binary));
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+    const QString large = dir.file("large.plist");
+    ASSERT_TRUE(PropertyList::writeFile(large, QVariantMap{{"a", true}}, Format::Xml));
+    ASSERT_TRUE(PropertyList::readFile(large).isValid());
+    QFile grow(large);
+    ASSERT_TRUE(grow.resize(PropertyList::kMaxBytes + 1)); // sparse: costs no disk
+    EXPECT_FALSE(PropertyList::readFile(large).isValid());
 }
 
 } // namespace
