@@ -1,13 +1,16 @@
 #include "RasterPictureReader.h"
 
+#include "RegularFile.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
 // Enough leading bytes for every signature below.
 constexpr qint64 kSignatureBytes = 8;
+// Far above any picture a device keeps (a panorama is some tens of MB).
+constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
 
 } // namespace
 
@@ -29,10 +32,9 @@ QByteArray RasterPictureReader::rasterFormatOf(const QByteArray &head)
 RasterPictureReader::RasterPictureReader(const QString &path)
 {
     // A FIFO would block the open, a device node would read without end.
-    if (path.isEmpty() || path.contains(QChar(0)) || !QFileInfo(path).isFile())
-        return;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    QString error;
+    if (path.isEmpty() || path.contains(QChar(0)) || !RegularFile::openForReading(*file, path, kMaxPictureBytes, &error))
         return;
     device_ = std::move(file);
     configure();
