@@ -1,0 +1,103 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Fetches one record's display thumbnail on a loader thread. Each loader
+// thread makes its own fetcher, so a fetcher may keep a device connection of
+// its own for all the pictures it fetches.
+class ThumbnailFetcher {
+public:
+    virtual ~ThumbnailFetcher() = default;
+    // Fetches (or makes) the thumbnail and answers its local file; empty
+    // when there is none. Sets the record's thumbPath.
+    virtual QString fetch(const NVXPhotoDataPtr &photo) = 0;
+};
+
+// Display thumbnails fetched when a view first asks for them.
+//
+// A view asks with image(): a cached image is answered at once; otherwise the
+// record is queued and thumbnailReady() follows on the thread that owns the
+// loader (the UI thread) once it is decoded. At most `workers` fetches run at
+// a time; a record already queued or in flight is not fetched again (nor is
+// another record of the same picture); the most recent request is served
+// first; cancel() drops a request a view no longer needs; decoded images live
+// in a cache of bounded size. stop() (also on destruction) drops everything
+// queued, waits for the fetches in flight, and delivers nothing more.
+class ThumbnailLoader : public QObject {
+    Q_OBJECT
+public:
+    // The local file that the fetch of a record writes. Records with the
+    // same file are the same picture: they share one fetch and one cached
+    // image. Empty when the record can have no thumbnail.
+    using KeyFunction = std::function<QString(const NVXPhotoData &)>;
+    // Makes the fetcher of one loader thread, on that thread.
+    using FetcherFactory = std::function<std::unique_ptr<ThumbnailFetcher>()>;
+
+    // `cacheBytes` bounds the decoded images kept in memory.
+    ThumbnailLoader(KeyFunction key, FetcherFactory factory, int workers = 3, qint64 cacheBytes = qint64(64) << 20,
+                    QObject *parent = nullptr);
+    ~ThumbnailLoader() override;
+
+    // The cached image of the record's picture, or a null image after
+    // queueing the record (when it is not queued or in flight already).
+    QImage image(const NVXPhotoDataPtr &photo);
+    // Queues the record (as image() does for a picture not cached) without
+    // answering an image; for callers that only want the files.
+    void request(const NVXPhotoDataPtr &photo);
+    // Drops a queued request; a fetch in flight still completes and is cached.
+    void cancel(const NVXPhotoDataPtr &photo);
+    void cancelAll();
+    // Ends all work for good (the device left, the view closed).
+    void stop();
+
+    // Requests queued or in flight.
+    int pendingCount() const;
+    // Bytes of decoded images held.
+    qint64 cachedBytes() const { return cache_.totalCost(); }
+    // Device fetches done since the loader was made (tests, benchmarks).
+    int fetchCount() const;
+
+signals:
+    // The record's thumbnail is cached (image(photo) answers it now), or,
+    // when `available` is false, the picture has none.
+    void thumbnailReady(const NVXPhotoDataPtr &photo, bool available);
+    // Nothing is queued or in flight any more.
+    void idle();
+
+private:
+    struct Job {
+        QString path;                          // the picture's local file: the key
+        std::vector<NVXPhotoDataPtr> waiting;  // records that asked for it
+    };
+
+    void enqueue(const NVXPhotoDataPtr &photo, const QString &path);
+    void work();
+    void deliver(const QString &path, const QImage &image);
+    void emitIdleIfDone();
+
+    KeyFunction key_;
+    FetcherFactory factory_;
+    QCache<QString, QImage> cache_; // touched on the owner's thread only
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;                        // most recent first
+    QHash<QString, std::vector<NVXPhotoDataPtr>> inFlight_;
+    bool stopping_ = false;
+    int fetches_ = 0;
+    std::vector<std::thread> threads_;
+};
