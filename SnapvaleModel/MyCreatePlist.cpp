@@ -74,10 +74,10 @@ MyCreatePlist::MyCreatePlist(QVariantMap removeAlbums, QList<int> removePhotos, 
     const bool exists = !sqlPath_.isEmpty() && QFileInfo(sqlPath_).isFile();
     std::fprintf(stderr, "createPlist DB path:%s %s\n", sqlPath_.toUtf8().constData(),
                  exists ? "exist" : "not exist");
-    // Never open a missing copy: opening would create an empty database,
-    // which reads as an empty library.
+    // Never open a missing copy (reading it as an empty library would
+    // describe a library without its pictures); opening never creates one.
     if (exists)
-        db_ = std::make_unique<SqliteDatabase>(sqlPath_);
+        db_ = std::make_unique<SqliteDatabase>(sqlPath_, SqliteDatabase::Mode::DeviceData);
     schema_ = PhotoSqlSchema::forVersion(MyHelper::judgeVersion(productVersion_), productVersion_);
 }
 
@@ -90,6 +90,27 @@ void MyCreatePlist::fail(const QString &why)
     error_ = why;
     NVXLogManager::singleton().writeErrorLog(
         QStringLiteral("Sync description not built, the library could not be read: %1").arg(why));
+}
+
+bool MyCreatePlist::tablesReady()
+{
+    if (!db_ || !db_->isOpen() || !schema_)
+        return false;
+    if (tablesChecked_)
+        return true;
+    if (!db_->checkTables({QStringLiteral("ZGENERICASSET"), QStringLiteral("ZGENERICALBUM"),
+                           QStringLiteral("Z_PRIMARYKEY"), QStringLiteral("Z_METADATA"), schema_->joinTable})) {
+        fail(db_->lastError());
+        return false;
+    }
+    tablesChecked_ = true;
+    return true;
+}
+
+bool MyCreatePlist::carriesLibrary(const QVariantMap &d)
+{
+    const QVariant uuid = d.value(QStringLiteral("libraryUUID"));
+    return uuid.typeId() == QMetaType::QString && !uuid.toString().isEmpty();
 }
 
 QString MyCreatePlist::createPhotoUUID(const QString &hex) { return MyHelper::createPhotoUUID(hex); }
@@ -108,12 +129,15 @@ QString MyCreatePlist::uuidText(const SqliteStatement &st, int column) const
 std::optional<QVariantMap> MyCreatePlist::getPlistDictionary()
 {
     error_.clear();
+    missingLibrary_.clear();
     if (!db_)
         fail(QStringLiteral("working copy \"%1\" does not exist").arg(sqlPath_));
     else if (!db_->isOpen())
         fail(QStringLiteral("working copy \"%1\" does not open: %2").arg(sqlPath_, db_->lastError()));
     else if (!schema_)
         fail(QStringLiteral("unsupported device version \"%1\"").arg(productVersion_));
+    else
+        tablesReady();
     if (failed())
         return std::nullopt;
 
@@ -125,6 +149,9 @@ std::optional<QVariantMap> MyCreatePlist::getPlistDictionary()
     logInfo(QStringLiteral("Library UUID: %1").arg(libraryUuid));
     if (libraryUuid.isEmpty()) {
         logInfo(QStringLiteral("libraryUUID is nil"));
+        missingLibrary_ = libraryUuidProblem_;
+        logWarn(QStringLiteral("The sync description names no library and must not be delivered: %1")
+                    .arg(missingLibrary_));
         return d;
     }
     d.insert(QStringLiteral("libraryUUID"), libraryUuid);
@@ -175,14 +202,31 @@ QString MyCreatePlist::createSyncPlistContent(int importAlbumsZpk)
 
 QString MyCreatePlist::getPhotoLibraryUUID()
 {
+    libraryUuidProblem_.clear();
     const std::optional<QByteArray> plist =
         libraryUuidSource_ ? libraryUuidSource_() : std::optional<QByteArray>();
-    if (!plist)
-        return getSQliteLibraryUUID();
+    if (!plist) {
+        // The device has no such file: the database names the library.
+        const QString uuid = getSQliteLibraryUUID();
+        if (uuid.isEmpty())
+            libraryUuidProblem_ = QStringLiteral("the device has no CurrentLibraryUUID.plist and the database names "
+                                                 "no library");
+        return uuid;
+    }
+    // The file is there: its UUID or none. The database's may be stale.
     const QVariant root = PropertyList::fromData(*plist);
     const QVariant uuid = root.toMap().value(QStringLiteral("libraryUUID"));
-    if (root.typeId() != QMetaType::QVariantMap || uuid.typeId() != QMetaType::QString) {
+    if (root.typeId() != QMetaType::QVariantMap || uuid.typeId() != QMetaType::QString
+        || uuid.toString().isEmpty()) {
         logWarn(QStringLiteral("CurrentLibraryUUID.plist holds no library UUID"));
+        if (plist->isEmpty())
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist could not be copied");
+        else if (root.typeId() != QMetaType::QVariantMap)
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist is not a readable property "
+                                                 "list");
+        else
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist holds no library UUID");
+        logWarn(libraryUuidProblem_);
         return {};
     }
     return uuid.toString();
@@ -202,7 +246,7 @@ QString MyCreatePlist::getSQliteLibraryUUID()
     while (st.step())
         uuid = st.textValue(c);
     if (st.failed()) {
-        fail(QStringLiteral("library UUID: the statement failed"));
+        fail(QStringLiteral("library UUID: %1").arg(st.error()));
         return {};
     }
     return uuid;
@@ -305,7 +349,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryAlbumData()
         albums << a;
     }
     if (st.failed()) {
-        fail(QStringLiteral("albums: the statement failed"));
+        fail(QStringLiteral("albums: %1").arg(st.error()));
         albums.clear();
     }
     return albums;
@@ -342,7 +386,7 @@ MyCreatePlist::RecordList MyCreatePlist::getPhotoZpk(const QString &joinTable, c
         keys << r;
     }
     if (st.failed()) {
-        fail(QStringLiteral("pictures of album %1: the statement failed").arg(albumZpk));
+        fail(QStringLiteral("pictures of album %1: %2").arg(albumZpk).arg(st.error()));
         keys.clear();
     }
     return keys;
@@ -381,7 +425,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoInfo(const RecordList &keys, 
         }
         const RecordList rows = pictureRows(st, false);
         if (st.failed()) {
-            fail(QStringLiteral("picture %1 of album %2: the statement failed").arg(key).arg(albumZpk));
+            fail(QStringLiteral("picture %1 of album %2: %3").arg(key).arg(albumZpk).arg(st.error()));
             return {};
         }
         for (const Record &p : rows) {
@@ -402,7 +446,7 @@ int MyCreatePlist::getCameraRollZPK()
     while (st.step())
         key = st.intValue(c);
     if (!st.isValid() || st.failed())
-        fail(QStringLiteral("camera roll key: %1").arg(db_->lastError()));
+        fail(QStringLiteral("camera roll key: %1").arg(st.failed() ? st.error() : db_->lastError()));
     return key;
 }
 
@@ -416,7 +460,7 @@ int MyCreatePlist::getPhotoStreamZPK()
     while (st.step())
         key = st.intValue(c);
     if (!st.isValid() || st.failed())
-        fail(QStringLiteral("photo stream key: %1").arg(db_->lastError()));
+        fail(QStringLiteral("photo stream key: %1").arg(st.failed() ? st.error() : db_->lastError()));
     return key;
 }
 
@@ -460,7 +504,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoLibraryInfo(const RecordList 
     }
     RecordList photos = pictureRows(st, true);
     if (st.failed()) {
-        fail(QStringLiteral("library pictures: the statement failed"));
+        fail(QStringLiteral("library pictures: %1").arg(st.error()));
         return {};
     }
     return photos;
@@ -559,7 +603,7 @@ QStringList MyCreatePlist::getPhotoUUID(const QList<RecordList> &groups)
 
 QByteArray MyCreatePlist::getMaxZ_PKUUID()
 {
-    if (!db_ || !schema_) {
+    if (!db_ || !schema_ || !tablesReady()) {
         fail(QStringLiteral("working copy \"%1\" cannot be read").arg(sqlPath_));
         return {};
     }
@@ -583,7 +627,7 @@ QByteArray MyCreatePlist::getMaxZ_PKUUID()
         }
     }
     if (st.failed()) {
-        fail(QStringLiteral("largest synced UUID: the statement failed"));
+        fail(QStringLiteral("largest synced UUID: %1").arg(st.error()));
         return {};
     }
     if (!nullValue && bytes.isEmpty())
@@ -612,7 +656,7 @@ std::optional<QSet<QByteArray>> MyCreatePlist::usedUuids()
                 used.insert(bytes);
         }
         if (st.failed()) {
-            fail(QStringLiteral("UUIDs in use: the statement failed"));
+            fail(QStringLiteral("UUIDs in use: %1").arg(st.error()));
             return std::nullopt;
         }
     }

@@ -194,7 +194,7 @@ QVariantMap described(const QVariantList &updates)
 
 void execOn(const QString &path, const QString &sql)
 {
-    SqliteDatabase db(path);
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWriteCreate);
     ASSERT_TRUE(db.exec(sql)) << db.lastError().toStdString();
 }
 
