@@ -46,10 +46,14 @@ void PhotoSqlQuery::setError(const QString &why)
         error_ = why;
 }
 
-SqliteStatement PhotoSqlQuery::prepare(const QStringList &tables, const QString &sql)
+SqliteStatement PhotoSqlQuery::prepare(const PhotoSqlSchema *s, const QString &sql)
 {
     if (!db_ || !db_->isOpen())
         return {};
+    // Every table of the family's statements, whichever this one reads: a
+    // library is read whole or not at all.
+    const QStringList tables = s ? QStringList{kAssets, kAttributes, kAlbums, kEntities, s->joinTable}
+                                 : QStringList{kAlbums};
     QStringList unchecked;
     for (const QString &t : tables) {
         if (!checkedTables_.contains(t))
@@ -75,9 +79,9 @@ void PhotoSqlQuery::noteFailure(const SqliteStatement &st)
         setError(st.error());
 }
 
-int PhotoSqlQuery::lastKey(const QString &sql, const QStringList &tables)
+int PhotoSqlQuery::lastKey(const QString &sql, const PhotoSqlSchema *s)
 {
-    SqliteStatement st = prepare(tables, sql);
+    SqliteStatement st = prepare(s, sql);
     int key = -1;
     const int pk = st.columnIndex(QStringLiteral("Z_PK"));
     while (st.step())
@@ -86,7 +90,7 @@ int PhotoSqlQuery::lastKey(const QString &sql, const QStringList &tables)
     return st.failed() ? -1 : key;
 }
 
-int PhotoSqlQuery::photoLibraryKey() { return lastKey(PhotoSqlSchema::kPhotoLibraryKey, {kAlbums}); }
+int PhotoSqlQuery::photoLibraryKey() { return lastKey(PhotoSqlSchema::kPhotoLibraryKey, nullptr); }
 
 NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns)
 {
@@ -137,7 +141,7 @@ NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &
 
 NVXPhotoList PhotoSqlQuery::categoryRows(const PhotoSqlSchema &s, const QString &sql)
 {
-    SqliteStatement st = prepare({kAssets, kAttributes, s.joinTable}, sql);
+    SqliteStatement st = prepare(&s, sql);
     return photoRows(s, st, {QStringLiteral("Z_PK"), QString(), QStringLiteral("ZORIGINALHEIGHT"),
                              QStringLiteral("ZORIGINALWIDTH")});
 }
@@ -178,7 +182,7 @@ NVXPhotoList PhotoSqlQuery::memberList(const PhotoSqlSchema &s, int key)
 NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
 {
     logInfo("Begin query CameraRoll photodata");
-    auto list = memberList(s, lastKey(PhotoSqlSchema::kCameraRollKey, {kAlbums}));
+    auto list = memberList(s, lastKey(PhotoSqlSchema::kCameraRollKey, &s));
     logInfo("Query CameraRoll photodata end");
     return list;
 }
@@ -186,7 +190,7 @@ NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
 NVXPhotoList PhotoSqlQuery::photoStream(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoStream photodata");
-    auto list = memberList(s, lastKey(PhotoSqlSchema::kPhotoStreamKey, {kAlbums, kEntities}));
+    auto list = memberList(s, lastKey(PhotoSqlSchema::kPhotoStreamKey, &s));
     logInfo("Query PhotoStream photodata end");
     return list;
 }
@@ -195,8 +199,8 @@ NVXPhotoList PhotoSqlQuery::photoLibrary(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoLibrary photodata");
     NVXPhotoList list = makePhotoList();
-    const int stream = lastKey(PhotoSqlSchema::kPhotoStreamKey, {kAlbums, kEntities});
-    const int roll = lastKey(PhotoSqlSchema::kCameraRollKey, {kAlbums});
+    const int stream = lastKey(PhotoSqlSchema::kPhotoStreamKey, &s);
+    const int roll = lastKey(PhotoSqlSchema::kCameraRollKey, &s);
     if ((stream & roll) != -1)
         list = categoryRows(s, libraryStatement(s, roll, stream));
     logInfo("Query PhotoLibrary photodata end");
@@ -231,7 +235,7 @@ NVXPhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &
 NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
 {
     logInfo("Begin query OthersAlbum data");
-    SqliteStatement st = prepare({kAlbums, s.joinTable}, s.albumsStatement);
+    SqliteStatement st = prepare(&s, s.albumsStatement);
     auto list = albumRows(s, st);
     logInfo("Query OthersAlbum data end");
     return list;
@@ -240,7 +244,7 @@ NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
 NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
 {
     logInfo("Begin query just ImportAlbum data");
-    SqliteStatement st = prepare({kAlbums, s.joinTable}, s.importAlbumsStatement);
+    SqliteStatement st = prepare(&s, s.importAlbumsStatement);
     st.bindInt(1, key);
     auto list = albumRows(s, st);
     logInfo("Query just ImportAlbum data end");
@@ -250,7 +254,7 @@ NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
 NVXPhotoList PhotoSqlQuery::othersPhoto(const PhotoSqlSchema &s, int albumKey)
 {
     logInfo("Begin query correspond album photodata");
-    SqliteStatement st = prepare({kAssets, kAttributes, s.joinTable}, s.albumPhotosStatement);
+    SqliteStatement st = prepare(&s, s.albumPhotosStatement);
     st.bindInt(1, albumKey);
     auto list = photoRows(s, st, {s.assetColumn, s.albumColumn, QStringLiteral("ZHEIGHT"), QStringLiteral("ZWIDTH")});
     NVXLogManager::singleton().writeInfoLog(s.albumPhotosEndLine);

@@ -48,15 +48,16 @@ protected:
     NVXPhotoList othersPhoto(const PhotoSqlSchema &s, int albumKey);
 
 private:
-    // A statement over `tables` of the open database; an invalid one (error
-    // recorded) when one of the tables is missing or is not a plain table
-    // (each is checked once per object), or the text does not prepare.
-    SqliteStatement prepare(const QStringList &tables, const QString &sql);
+    // A statement of the open database; an invalid one (error recorded)
+    // when one of the tables the family's statements read (`s` null: the
+    // album table) is missing or is not a plain table (each is checked once
+    // per object), or the text does not prepare.
+    SqliteStatement prepare(const PhotoSqlSchema *s, const QString &sql);
     // Records why a statement that stepped through its rows failed.
     void noteFailure(const SqliteStatement &st);
     void setError(const QString &why);
     // Z_PK of the last row the statement answers; -1 for none.
-    int lastKey(const QString &sql, const QStringList &tables);
+    int lastKey(const QString &sql, const PhotoSqlSchema *s);
     NVXPhotoList memberList(const PhotoSqlSchema &s, int key);
     // Where a photo statement keeps the columns that differ between the
     // category and album-photos queries.

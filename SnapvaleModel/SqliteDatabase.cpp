@@ -177,7 +177,10 @@ bool SqliteDatabase::checkTables(const QStringList &names)
         }
         const QString type = kind.textValue(0);
         if (type != QLatin1String("table")) {
-            fail(QStringLiteral("%1 is a %2, not a table").arg(name, type));
+            const QString what = type == QLatin1String("virtual") ? QStringLiteral("a virtual table")
+                                 : type == QLatin1String("view")  ? QStringLiteral("a view")
+                                                                  : QStringLiteral("a %1").arg(type);
+            fail(QStringLiteral("%1 is %2, not a plain table").arg(name, what));
             return false;
         }
         // Generated columns compute their values on every read, from a
