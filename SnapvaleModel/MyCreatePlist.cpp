@@ -75,10 +75,10 @@ MyCreatePlist::MyCreatePlist(QVariantMap removeAlbums, QList<int> removePhotos, 
     const bool exists = !sqlPath_.isEmpty() && QFileInfo(sqlPath_).isFile();
     std::fprintf(stderr, "createPlist DB path:%s %s\n", sqlPath_.toUtf8().constData(),
                  exists ? "exist" : "not exist");
-    // Never open a missing copy: opening would create an empty database,
-    // which reads as an empty library.
+    // Never open a missing copy (reading it as an empty library would
+    // describe a library without its pictures); opening never creates one.
     if (exists)
-        db_ = std::make_unique<SqliteDatabase>(sqlPath_);
+        db_ = std::make_unique<SqliteDatabase>(sqlPath_, SqliteDatabase::Mode::DeviceData);
     schema_ = ReleaseFamily(productVersion_).schema();
 }
 
@@ -91,6 +91,27 @@ void MyCreatePlist::fail(const QString &why)
     error_ = why;
     NVXLogManager::singleton().writeErrorLog(
         QStringLiteral("Sync description not built, the library could not be read: %1").arg(why));
+}
+
+bool MyCreatePlist::tablesReady()
+{
+    if (!db_ || !db_->isOpen() || !schema_)
+        return false;
+    if (tablesChecked_)
+        return true;
+    if (!db_->checkTables({QStringLiteral("ZGENERICASSET"), QStringLiteral("ZGENERICALBUM"),
+                           QStringLiteral("Z_PRIMARYKEY"), QStringLiteral("Z_METADATA"), schema_->joinTable})) {
+        fail(db_->lastError());
+        return false;
+    }
+    tablesChecked_ = true;
+    return true;
+}
+
+bool MyCreatePlist::carriesLibrary(const QVariantMap &d)
+{
+    const QVariant uuid = d.value(QStringLiteral("libraryUUID"));
+    return uuid.typeId() == QMetaType::QString && !uuid.toString().isEmpty();
 }
 
 QString MyCreatePlist::createPhotoUUID(const QString &hex) { return MyHelper::createPhotoUUID(hex); }
@@ -109,12 +130,15 @@ QString MyCreatePlist::uuidText(const SqliteStatement &st, int column) const
 std::optional<QVariantMap> MyCreatePlist::getPlistDictionary()
 {
     error_.clear();
+    missingLibrary_.clear();
     if (!db_)
         fail(QStringLiteral("working copy \"%1\" does not exist").arg(sqlPath_));
     else if (!db_->isOpen())
         fail(QStringLiteral("working copy \"%1\" does not open: %2").arg(sqlPath_, db_->lastError()));
     else if (!schema_)
         fail(QStringLiteral("unsupported device version \"%1\"").arg(productVersion_));
+    else
+        tablesReady();
     if (failed())
         return std::nullopt;
 
@@ -126,6 +150,9 @@ std::optional<QVariantMap> MyCreatePlist::getPlistDictionary()
     logInfo(QStringLiteral("Library UUID: %1").arg(libraryUuid));
     if (libraryUuid.isEmpty()) {
         logInfo(QStringLiteral("libraryUUID is nil"));
+        missingLibrary_ = libraryUuidProblem_;
+        logWarn(QStringLiteral("The sync description names no library and must not be delivered: %1")
+                    .arg(missingLibrary_));
         return d;
     }
     d.insert(QStringLiteral("libraryUUID"), libraryUuid);
@@ -176,14 +203,31 @@ QString MyCreatePlist::createSyncPlistContent(int importAlbumsZpk)
 
 QString MyCreatePlist::getPhotoLibraryUUID()
 {
+    libraryUuidProblem_.clear();
     const std::optional<QByteArray> plist =
         libraryUuidSource_ ? libraryUuidSource_() : std::optional<QByteArray>();
-    if (!plist)
-        return getSQliteLibraryUUID();
+    if (!plist) {
+        // The device has no such file: the database names the library.
+        const QString uuid = getSQliteLibraryUUID();
+        if (uuid.isEmpty())
+            libraryUuidProblem_ = QStringLiteral("the device has no CurrentLibraryUUID.plist and the database names "
+                                                 "no library");
+        return uuid;
+    }
+    // The file is there: its UUID or none. The database's may be stale.
     const QVariant root = PropertyList::fromData(*plist);
     const QVariant uuid = root.toMap().value(QStringLiteral("libraryUUID"));
-    if (root.typeId() != QMetaType::QVariantMap || uuid.typeId() != QMetaType::QString) {
+    if (root.typeId() != QMetaType::QVariantMap || uuid.typeId() != QMetaType::QString
+        || uuid.toString().isEmpty()) {
         logWarn(QStringLiteral("CurrentLibraryUUID.plist holds no library UUID"));
+        if (plist->isEmpty())
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist could not be copied");
+        else if (root.typeId() != QMetaType::QVariantMap)
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist is not a readable property "
+                                                 "list");
+        else
+            libraryUuidProblem_ = QStringLiteral("the device's CurrentLibraryUUID.plist holds no library UUID");
+        logWarn(libraryUuidProblem_);
         return {};
     }
     return uuid.toString();
@@ -203,7 +247,7 @@ QString MyCreatePlist::getSQliteLibraryUUID()
     while (st.step())
         uuid = st.textValue(c);
     if (st.failed()) {
-        fail(QStringLiteral("library UUID: the statement failed"));
+        fail(QStringLiteral("library UUID: %1").arg(st.error()));
         return {};
     }
     return uuid;
@@ -306,7 +350,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryAlbumData()
         albums << a;
     }
     if (st.failed()) {
-        fail(QStringLiteral("albums: the statement failed"));
+        fail(QStringLiteral("albums: %1").arg(st.error()));
         albums.clear();
     }
     return albums;
@@ -343,7 +387,7 @@ MyCreatePlist::RecordList MyCreatePlist::getPhotoZpk(const QString &joinTable, c
         keys << r;
     }
     if (st.failed()) {
-        fail(QStringLiteral("pictures of album %1: the statement failed").arg(albumZpk));
+        fail(QStringLiteral("pictures of album %1: %2").arg(albumZpk).arg(st.error()));
         keys.clear();
     }
     return keys;
@@ -382,7 +426,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoInfo(const RecordList &keys, 
         }
         const RecordList rows = pictureRows(st, false);
         if (st.failed()) {
-            fail(QStringLiteral("picture %1 of album %2: the statement failed").arg(key).arg(albumZpk));
+            fail(QStringLiteral("picture %1 of album %2: %3").arg(key).arg(albumZpk).arg(st.error()));
             return {};
         }
         for (const Record &p : rows) {
@@ -403,7 +447,7 @@ int MyCreatePlist::getCameraRollZPK()
     while (st.step())
         key = st.intValue(c);
     if (!st.isValid() || st.failed())
-        fail(QStringLiteral("camera roll key: %1").arg(db_->lastError()));
+        fail(QStringLiteral("camera roll key: %1").arg(st.failed() ? st.error() : db_->lastError()));
     return key;
 }
 
@@ -417,7 +461,7 @@ int MyCreatePlist::getPhotoStreamZPK()
     while (st.step())
         key = st.intValue(c);
     if (!st.isValid() || st.failed())
-        fail(QStringLiteral("photo stream key: %1").arg(db_->lastError()));
+        fail(QStringLiteral("photo stream key: %1").arg(st.failed() ? st.error() : db_->lastError()));
     return key;
 }
 
@@ -461,7 +505,7 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoLibraryInfo(const RecordList 
     }
     RecordList photos = pictureRows(st, true);
     if (st.failed()) {
-        fail(QStringLiteral("library pictures: the statement failed"));
+        fail(QStringLiteral("library pictures: %1").arg(st.error()));
         return {};
     }
     return photos;
@@ -560,7 +604,7 @@ QStringList MyCreatePlist::getPhotoUUID(const QList<RecordList> &groups)
 
 QByteArray MyCreatePlist::getMaxZ_PKUUID()
 {
-    if (!db_ || !schema_) {
+    if (!db_ || !schema_ || !tablesReady()) {
         fail(QStringLiteral("working copy \"%1\" cannot be read").arg(sqlPath_));
         return {};
     }
@@ -584,7 +628,7 @@ QByteArray MyCreatePlist::getMaxZ_PKUUID()
         }
     }
     if (st.failed()) {
-        fail(QStringLiteral("largest synced UUID: the statement failed"));
+        fail(QStringLiteral("largest synced UUID: %1").arg(st.error()));
         return {};
     }
     if (!nullValue && bytes.isEmpty())
@@ -613,7 +657,7 @@ std::optional<QSet<QByteArray>> MyCreatePlist::usedUuids()
                 used.insert(bytes);
         }
         if (st.failed()) {
-            fail(QStringLiteral("UUIDs in use: the statement failed"));
+            fail(QStringLiteral("UUIDs in use: %1").arg(st.error()));
             return std::nullopt;
         }
     }

@@ -77,6 +77,22 @@ public:
     QString createSyncPlistContent(int importAlbumsZpk);
 
     QString lastError() const { return error_; }
+
+    // ---- Whether a description may be delivered ------------------------------
+    // A description without the library UUID has no items either: delivered,
+    // it would make the device drop every synced picture and album. The
+    // builder still answers it (libraryKind only); whoever delivers one asks
+    // these first and refuses.
+
+    // Whether `d` names the library (a non-empty "libraryUUID"), so that
+    // its items are the library's.
+    static bool carriesLibrary(const QVariantMap &d);
+    // Why the last description built names no library: the device's
+    // CurrentLibraryUUID.plist is there but unreadable (not copied, not a
+    // property list, no "libraryUUID" text in it), or neither that file nor
+    // the database names one. Empty when it names the library or when no
+    // description was built.
+    QString missingLibraryReason() const { return missingLibrary_; }
     int importAlbumsZpk() const { return importAlbumsZpk_; }
     bool isDelete() const { return isDelete_; }
     bool isDeleteAlbum() const { return isDeleteAlbum_; }
@@ -84,7 +100,10 @@ public:
     // ---- Library UUID ------------------------------------------------------
 
     // From the device's CurrentLibraryUUID.plist when it has one, otherwise
-    // from the database; null when there is none.
+    // (no such file) from the database; null when there is none, and null
+    // too when the file is there but cannot be read: the database's UUID
+    // may then name another library than the device's. The reason is kept
+    // for missingLibraryReason().
     QString getPhotoLibraryUUID();
     // The Z_UUID of the last row of Z_METADATA; null when there is none.
     QString getSQliteLibraryUUID();
@@ -150,6 +169,9 @@ public:
 private:
     // Records the first reason the working copy could not be read.
     void fail(const QString &why);
+    // Whether the tables the statements read are plain tables (checked
+    // once; a failure is recorded).
+    bool tablesReady();
     bool failed() const { return !error_.isEmpty(); }
     // UUID text of a ZUUID column as this family stores it.
     QString uuidText(const SqliteStatement &st, int column) const;
@@ -169,4 +191,7 @@ private:
     int importAlbumsZpk_ = 0;
     std::shared_ptr<NVXUUIDAllocator> allocator_;
     QString error_;
+    QString missingLibrary_;
+    QString libraryUuidProblem_; // why getPhotoLibraryUUID answered none
+    bool tablesChecked_ = false;
 };

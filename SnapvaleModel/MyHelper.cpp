@@ -629,18 +629,36 @@ bool MyHelper::isExistDatabase(const NVXIPodPtr &ipod)
 
 QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod)
 {
+    QString ignored;
+    return getPhotoSqlityeDB(ipod, &ignored);
+}
+
+QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error)
+{
+    error->clear();
     const QString local = getAppTempPath() + QStringLiteral("/Photos.sqlite");
     for (const char *suffix : kDatabaseSuffixes)
         QFile::remove(local + QLatin1String(suffix));
     const auto media = ipod ? AFCMediaDirectory::open(ipod->deviceHandle()) : nullptr;
-    if (!media)
+    if (!media) {
+        *error = QStringLiteral("the device's media area cannot be opened");
         return local;
+    }
+    if (!media->fileExistsAtPath(kDeviceDatabase))
+        *error = QStringLiteral("the device has no photo database");
     for (const char *suffix : kDatabaseSuffixes) {
         const QString remote = kDeviceDatabase + QLatin1String(suffix);
-        if (media->fileExistsAtPath(remote))
-            media->copyRemoteFile1ToLocalFile(remote, local + QLatin1String(suffix));
+        if (media->fileExistsAtPath(remote) && !media->copyRemoteFile1ToLocalFile(remote, local + QLatin1String(suffix))
+            && error->isEmpty())
+            *error = QStringLiteral("copying %1 from the device failed: %2").arg(remote, media->lasterror());
     }
     media->close();
+    if (!error->isEmpty()) {
+        // Half a working copy (a database without its log, a cut file)
+        // would read as a different library.
+        for (const char *suffix : kDatabaseSuffixes)
+            QFile::remove(local + QLatin1String(suffix));
+    }
     return local;
 }
 

@@ -145,6 +145,12 @@ public:
     // database), then copies each device file that exists. Answers the local
     // "Photos.sqlite" path whether or not the copy succeeded.
     static QString getPhotoSqlityeDB(const NVXIPodPtr &ipod);
+    // The same refresh, telling whether it gave a working copy to read:
+    // `error` is empty when the database (and each journal file the device
+    // has) was copied, and otherwise says why not (no device, no photo
+    // database on it, a copy that failed). A failed copy leaves no local
+    // database behind, so nothing stale or partial is read in its place.
+    static QString getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error);
     // 4 for an iPad, 3 for an iPhone, 2 for an iPod, 3 otherwise.
     static int getProgressTransSub(const NVXIPodPtr &ipod);
     // The capacity record of the device overview (one entry).

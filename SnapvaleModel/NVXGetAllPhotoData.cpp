@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -46,26 +47,40 @@ void append(const NVXPhotoList &to, const NVXPhotoList &from)
         to->append(*from);
 }
 
+QString readFailure(const QString &why) { return QStringLiteral("the photo library could not be read: %1").arg(why); }
+
 } // namespace
 
 NVXGetAllPhotoData::NVXGetAllPhotoData(NVXIPodPtr ipod)
     : _allPhotos(makePhotoList()), _myAlbumsPhotos(std::make_shared<QMap<int, NVXPhotoList>>()),
       _iPod(std::move(ipod)), logHandle(&NVXLogManager::singleton())
 {
-    refreshWorkingCopy();
-    if (!QFileInfo::exists(_sqlPath)) {
-        _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod);
+    if (!refreshWorkingCopy() || !QFileInfo::exists(_sqlPath)) {
+        refreshWorkingCopy();
         logInfo(QStringLiteral("taken photo database error"));
     }
 }
 
 NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
 
-void NVXGetAllPhotoData::refreshWorkingCopy()
+bool NVXGetAllPhotoData::refreshWorkingCopy()
 {
     _release = ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString());
     _tmpPath = MyHelper::getAppTempPath();
-    _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod);
+    _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod, &_copyError);
+    _loadError.clear();
+    if (_copyError.isEmpty())
+        return true;
+    noteLoadError(readFailure(_copyError));
+    return false;
+}
+
+void NVXGetAllPhotoData::noteLoadError(const QString &why)
+{
+    if (!_loadError.isEmpty())
+        return;
+    _loadError = why;
+    logHandle->writeErrorLog(why);
 }
 
 void NVXGetAllPhotoData::logInfo(const QString &line) const { logHandle->writeInfoLog(line); }
@@ -82,7 +97,12 @@ template <typename Op> NVXPhotoList NVXGetAllPhotoData::withQuerySet(Op op)
         logUnsupported();
         return nullptr;
     }
-    return op(*q);
+    NVXPhotoList list = op(*q);
+    // Every answer of a query set that could not read the library is
+    // marked as such, so that it is never taken for an empty library.
+    if (!q->error().isEmpty())
+        noteLoadError(readFailure(q->error()));
+    return list;
 }
 
 NVXPhotoList NVXGetAllPhotoData::getPhotoLibPhotos()
@@ -134,23 +154,36 @@ NVXPhotoList NVXGetAllPhotoData::albumPhotos(int albumKey)
 
 NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
 {
+    // A working copy that could not be made stays the reason until the
+    // next refresh; query failures of an earlier operation do not.
+    _loadError = _copyError.isEmpty() ? QString() : readFailure(_copyError);
     NVXPhotoList library = getPhotoLibPhotos();
     NVXPhotoList stream = getphotoStrPhotos();
     NVXPhotoList roll = getCameraRollPhotos();
-    _myAlbums = getMyAlbums();
+    NVXPhotoList albums = getMyAlbums();
 
     if (!_release.isSupported()) {
+        _myAlbums = albums;
         logUnsupported();
+        _loadError = QStringLiteral("iOS %1 is not supported").arg(_release.productVersion());
         return nullptr;
     }
-    for (const NVXPhotoDataPtr &album : *_myAlbums) {
+    if (!_loadError.isEmpty())
+        return nullptr;
+    QMap<int, NVXPhotoList> albumLists;
+    for (const NVXPhotoDataPtr &album : *albums) {
         NVXPhotoList photos = albumPhotos(album->albumZpk);
+        if (!_loadError.isEmpty())
+            return nullptr;
         // Releases 7 and 8 leave albums without photos out of the map;
         // releases 5 and 6 keep an empty list for them.
         if (!_release.keepsEmptyAlbumLists() && photos->isEmpty())
             continue;
-        _myAlbumsPhotos->insert(album->albumZpk, photos);
+        albumLists.insert(album->albumZpk, photos);
     }
+    _myAlbums = albums;
+    for (auto it = albumLists.cbegin(); it != albumLists.cend(); ++it)
+        _myAlbumsPhotos->insert(it.key(), it.value());
     library = thumbnails(library, Category::PhotoLibrary);
     stream = thumbnails(stream, Category::PhotoStream);
     roll = thumbnails(roll, Category::CameraRoll);
@@ -297,9 +330,10 @@ NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
 
 void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys)
 {
-    _myAlbums = getMyAlbums();
-    if (!_myAlbums)
-        return;
+    const NVXPhotoList albums = getMyAlbums();
+    if (!albums || !_loadError.isEmpty())
+        return; // the albums shown stay as they are rather than vanish
+    _myAlbums = albums;
     for (const NVXPhotoDataPtr &album : *_myAlbums) {
         if (printKeys) {
             std::fprintf(stderr, "pd.albumzpk:%d\n", album->albumZpk);
@@ -308,6 +342,8 @@ void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &add
         if (album->albumZpk <= previousMax)
             continue;
         const NVXPhotoList photos = thumbnails(getSingleAlbumPhotos(album->albumZpk), Category::SingleAlbum);
+        if (!_loadError.isEmpty())
+            return;
         append(added, photos);
         if (!photos->isEmpty()) {
             _myAlbumsPhotos->insert(album->albumZpk, sortPicturesByTime(photos));
@@ -319,7 +355,8 @@ void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &add
 void NVXGetAllPhotoData::importChangePhotoData(const QStringList &uuids, const QString &flag)
 {
     logInfo(QStringLiteral("Updated import photodata (import)"));
-    refreshWorkingCopy();
+    if (!refreshWorkingCopy())
+        return; // the lists stay as they were; loadError() says why
     NVXPhotoList added = makePhotoList();
     NVXPhotoList library = _photoLibPhotos ? _photoLibPhotos : makePhotoList();
     if (flag == QLatin1String("albumImport")) {
@@ -341,7 +378,8 @@ void NVXGetAllPhotoData::importChangePhotoData(const QStringList &uuids, const Q
 void NVXGetAllPhotoData::importChangePhotoDataSingle(const QStringList &uuids, const NVXPhotoDataPtr &album)
 {
     logInfo(QStringLiteral("Updated import photodata (import single album)"));
-    refreshWorkingCopy();
+    if (!refreshWorkingCopy())
+        return;
     NVXPhotoList library = _photoLibPhotos ? _photoLibPhotos : makePhotoList();
     const int counts = album ? album->photoCounts : -1;
     if (counts > 0) {
@@ -496,14 +534,16 @@ void NVXGetAllPhotoData::newAlbumChangePhotoData(const QString &title)
 void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
 {
     logInfo(QStringLiteral("Refresh Photo :%1 (Refresh)").arg(kind));
-    refreshWorkingCopy();
+    if (!refreshWorkingCopy())
+        return;
     // Releases 7 and 8 keep panoramas, and their album edits show in the
     // library too, so album refreshes re-read it there.
     const bool modern = _release.isSupported() && !_release.makesDisplayThumbnails();
     // A fresh, thumbnailed, sorted category list; nullptr when the release
-    // is not supported.
+    // is not supported or the library could not be read (the list shown
+    // then stays).
     auto fresh = [this](NVXPhotoList list, Category category) -> NVXPhotoList {
-        if (!list)
+        if (!list || !_loadError.isEmpty())
             return nullptr;
         return sortPicturesByTime(thumbnails(list, category));
     };
@@ -535,19 +575,26 @@ void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
         if (!refreshRoll())
             return;
         break;
-    case 4:
-        _myAlbums = getMyAlbums();
+    case 4: {
+        const NVXPhotoList albums = getMyAlbums();
+        if (!_loadError.isEmpty())
+            return;
+        _myAlbums = albums;
         if (_release.isSupported())
             refreshRoll();
         if (modern)
             refreshLibrary();
         if (_myAlbums && !_myAlbums->isEmpty()) { // null for an unsupported release
             auto map = std::make_shared<QMap<int, NVXPhotoList>>();
-            for (const NVXPhotoDataPtr &album : *_myAlbums)
+            for (const NVXPhotoDataPtr &album : *_myAlbums) {
                 map->insert(album->albumZpk, albumPhotos(album->albumZpk));
+                if (!_loadError.isEmpty())
+                    return;
+            }
             _myAlbumsPhotos = map;
         }
         break;
+    }
     case 5:
         if (albumKey == kVideosKey || (modern && albumKey == kPanoramasKey)) {
             if (!refreshRoll())
@@ -555,26 +602,38 @@ void NVXGetAllPhotoData::refreshChangePhotoData(unsigned kind, int albumKey)
             if (modern)
                 refreshLibrary();
         } else {
-            _myAlbums = getMyAlbums();
-            if (!_myAlbums)
+            const NVXPhotoList albums = getMyAlbums();
+            if (!albums || !_loadError.isEmpty())
                 return;
+            _myAlbums = albums;
             for (const NVXPhotoDataPtr &album : *_myAlbums) {
                 if (album->albumZpk == albumKey) {
-                    _myAlbumsPhotos->insert(albumKey, albumPhotos(albumKey));
+                    const NVXPhotoList photos = albumPhotos(albumKey);
+                    if (!_loadError.isEmpty())
+                        return;
+                    _myAlbumsPhotos->insert(albumKey, photos);
                     break;
                 }
             }
         }
         break;
-    case 6:
+    case 6: {
+        // A reload that cannot read the library leaves what is shown.
+        const auto before = std::make_tuple(_allPhotos, _photoLibPhotos, _photoStrPhotos, _cameraRollPhotos, _myAlbums,
+                                            _myAlbumsPhotos);
         _allPhotos = makePhotoList();
         _photoLibPhotos.reset();
         _photoStrPhotos.reset();
         _cameraRollPhotos.reset();
         _myAlbums.reset();
         _myAlbumsPhotos = std::make_shared<QMap<int, NVXPhotoList>>();
-        getAllPhotos();
+        if (!getAllPhotos() && !_loadError.isEmpty() && _release.isSupported()) {
+            std::tie(_allPhotos, _photoLibPhotos, _photoStrPhotos, _cameraRollPhotos, _myAlbums, _myAlbumsPhotos) =
+                before;
+            return;
+        }
         break;
+    }
     default:
         logInfo(QStringLiteral("Refresh error..."));
         break;

@@ -31,7 +31,8 @@ using NVXAlbumPhotoMap = std::shared_ptr<QMap<int, NVXPhotoList>>;
 class NVXGetAllPhotoData {
 public:
     // Keeps the record and refreshes the working copy (once more, with the
-    // line "taken photo database error", when the first copy left no file).
+    // line "taken photo database error", when the first copy failed or left
+    // no file).
     explicit NVXGetAllPhotoData(NVXIPodPtr ipod);
     ~NVXGetAllPhotoData();
     NVXGetAllPhotoData(const NVXGetAllPhotoData &) = delete;
@@ -54,14 +55,26 @@ public:
     int photoLibZpk() const { return _photoLibZpk; }
     void setPhotoLibZpk(int key) { _photoLibZpk = key; }
     QString sqlPath() const { return _sqlPath; }
+    // Why the library could not be read, in words a person can read; empty
+    // when it was. Set by a working-copy refresh that failed (so by the
+    // creation and the updates that re-read the device) and by any query
+    // whose database, table or statement failed; the full load starts it
+    // afresh from the state of the working copy. An unreadable library is
+    // never an empty one: the load then answers nullptr, while the query
+    // operations keep answering empty lists.
+    QString loadError() const { return _loadError; }
     const NVXIPodPtr &iPod() const { return _iPod; }
 
     // ---- Loading -------------------------------------------------------
 
-    // The full load; `allPhotos()`, or nullptr for an unsupported release.
+    // The full load; `allPhotos()`, or nullptr for an unsupported release or
+    // a library that could not be read (loadError() says why; the lists
+    // then keep what they held).
     NVXPhotoList getAllPhotos();
     // One query each on the current working copy (no refresh, no
-    // thumbnails, no sorting); nullptr only for an unsupported release.
+    // thumbnails, no sorting); nullptr only for an unsupported release. A
+    // query that cannot read the library answers an empty list and sets
+    // loadError().
     NVXPhotoList getPhotoLibPhotos();
     NVXPhotoList getphotoStrPhotos();
     NVXPhotoList getCameraRollPhotos();
@@ -113,8 +126,11 @@ private:
     NVXPhotoList familyEightThumbnails(const NVXPhotoList &list, Category category);
     // Photos of an album, thumbnailed and sorted.
     NVXPhotoList albumPhotos(int albumKey);
-    // The common start of the updates that re-read the device.
-    void refreshWorkingCopy();
+    // The common start of the updates that re-read the device; false (the
+    // reason in loadError()) when the copy failed.
+    bool refreshWorkingCopy();
+    // Keeps the first reason of the current operation and logs it.
+    void noteLoadError(const QString &why);
     // Albums created by an import: those with a key above `previousMax`.
     void placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys);
     // Library records whose UUID text is one of `uuids`, in query order.
@@ -136,4 +152,6 @@ private:
     NVXIPodPtr _iPod;
     NVXLogManager *logHandle;
     int _photoLibZpk = 0;
+    QString _copyError;  // why the last working-copy refresh failed; empty when it did not
+    QString _loadError;
 };

@@ -10,26 +10,87 @@ namespace {
 void logInfo(const char *line) { NVXLogManager::singleton().writeInfoLog(QString::fromLatin1(line)); }
 }
 
-PhotoSqlQuery::PhotoSqlQuery(const QString &path)
+namespace {
+const QString kAssets = QStringLiteral("ZGENERICASSET");
+const QString kAttributes = QStringLiteral("ZADDITIONALASSETATTRIBUTES");
+const QString kAlbums = QStringLiteral("ZGENERICALBUM");
+const QString kEntities = QStringLiteral("Z_PRIMARYKEY");
+}
+
+PhotoSqlQuery::PhotoSqlQuery(const QString &path) : path_(path)
 {
-    const bool exists = QFileInfo(path).isFile();
+    const QFileInfo info(path);
+    const bool exists = info.isFile();
     std::fprintf(stderr, "DB path : %s %s\n", path.toUtf8().constData(), exists ? "exist" : "not exist");
-    db_ = std::make_unique<SqliteDatabase>(path);
+    // Opening never creates the file: a missing copy is an error, not an
+    // empty library.
+    setDb(std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::DeviceData));
+    if (!exists)
+        error_ = info.exists() ? QStringLiteral("%1 is not a file").arg(path)
+                               : QStringLiteral("%1 does not exist").arg(path);
 }
 
 PhotoSqlQuery::~PhotoSqlQuery() = default;
 
-int PhotoSqlQuery::lastKey(const QString &sql)
+void PhotoSqlQuery::setDb(std::unique_ptr<SqliteDatabase> db)
 {
+    db_ = std::move(db);
+    checkedTables_.clear();
+    if (db_ && !db_->isOpen())
+        setError(QStringLiteral("%1 does not open: %2").arg(path_, db_->lastError()));
+}
+
+void PhotoSqlQuery::setError(const QString &why)
+{
+    if (error_.isEmpty())
+        error_ = why;
+}
+
+SqliteStatement PhotoSqlQuery::prepare(const PhotoSqlSchema *s, const QString &sql)
+{
+    if (!db_ || !db_->isOpen())
+        return {};
+    // Every table of the family's statements, whichever this one reads: a
+    // library is read whole or not at all.
+    const QStringList tables = s ? QStringList{kAssets, kAttributes, kAlbums, kEntities, s->joinTable}
+                                 : QStringList{kAlbums};
+    QStringList unchecked;
+    for (const QString &t : tables) {
+        if (!checkedTables_.contains(t))
+            unchecked << t;
+    }
+    if (!unchecked.isEmpty()) {
+        if (!db_->checkTables(unchecked)) {
+            setError(db_->lastError());
+            return {};
+        }
+        for (const QString &t : unchecked)
+            checkedTables_.insert(t);
+    }
     SqliteStatement st = db_->prepare(sql);
+    if (!st.isValid())
+        setError(db_->lastError());
+    return st;
+}
+
+void PhotoSqlQuery::noteFailure(const SqliteStatement &st)
+{
+    if (st.failed())
+        setError(st.error());
+}
+
+int PhotoSqlQuery::lastKey(const QString &sql, const PhotoSqlSchema *s)
+{
+    SqliteStatement st = prepare(s, sql);
     int key = -1;
     const int pk = st.columnIndex(QStringLiteral("Z_PK"));
     while (st.step())
         key = st.intValue(pk);
-    return key;
+    noteFailure(st);
+    return st.failed() ? -1 : key;
 }
 
-int PhotoSqlQuery::photoLibraryKey() { return lastKey(PhotoSqlSchema::kPhotoLibraryKey); }
+int PhotoSqlQuery::photoLibraryKey() { return lastKey(PhotoSqlSchema::kPhotoLibraryKey, nullptr); }
 
 NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns)
 {
@@ -72,12 +133,15 @@ NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &
         p->photoKind = st.intValue(cKind);
         list->append(std::move(p));
     }
+    noteFailure(st);
+    if (st.failed())
+        list->clear(); // part of a list is no list
     return list;
 }
 
 NVXPhotoList PhotoSqlQuery::categoryRows(const PhotoSqlSchema &s, const QString &sql)
 {
-    SqliteStatement st = db_->prepare(sql);
+    SqliteStatement st = prepare(&s, sql);
     return photoRows(s, st, {QStringLiteral("Z_PK"), QString(), QStringLiteral("ZORIGINALHEIGHT"),
                              QStringLiteral("ZORIGINALWIDTH")});
 }
@@ -118,7 +182,7 @@ NVXPhotoList PhotoSqlQuery::memberList(const PhotoSqlSchema &s, int key)
 NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
 {
     logInfo("Begin query CameraRoll photodata");
-    auto list = memberList(s, lastKey(PhotoSqlSchema::kCameraRollKey));
+    auto list = memberList(s, lastKey(PhotoSqlSchema::kCameraRollKey, &s));
     logInfo("Query CameraRoll photodata end");
     return list;
 }
@@ -126,7 +190,7 @@ NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
 NVXPhotoList PhotoSqlQuery::photoStream(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoStream photodata");
-    auto list = memberList(s, lastKey(PhotoSqlSchema::kPhotoStreamKey));
+    auto list = memberList(s, lastKey(PhotoSqlSchema::kPhotoStreamKey, &s));
     logInfo("Query PhotoStream photodata end");
     return list;
 }
@@ -135,8 +199,8 @@ NVXPhotoList PhotoSqlQuery::photoLibrary(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoLibrary photodata");
     NVXPhotoList list = makePhotoList();
-    const int stream = lastKey(PhotoSqlSchema::kPhotoStreamKey);
-    const int roll = lastKey(PhotoSqlSchema::kCameraRollKey);
+    const int stream = lastKey(PhotoSqlSchema::kPhotoStreamKey, &s);
+    const int roll = lastKey(PhotoSqlSchema::kCameraRollKey, &s);
     if ((stream & roll) != -1)
         list = categoryRows(s, libraryStatement(s, roll, stream));
     logInfo("Query PhotoLibrary photodata end");
@@ -162,13 +226,16 @@ NVXPhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &
             a->albumUUIDString = st.textValue(cUuid);
         list->append(std::move(a));
     }
+    noteFailure(st);
+    if (st.failed())
+        list->clear();
     return list;
 }
 
 NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
 {
     logInfo("Begin query OthersAlbum data");
-    SqliteStatement st = db_->prepare(s.albumsStatement);
+    SqliteStatement st = prepare(&s, s.albumsStatement);
     auto list = albumRows(s, st);
     logInfo("Query OthersAlbum data end");
     return list;
@@ -177,7 +244,7 @@ NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
 NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
 {
     logInfo("Begin query just ImportAlbum data");
-    SqliteStatement st = db_->prepare(s.importAlbumsStatement);
+    SqliteStatement st = prepare(&s, s.importAlbumsStatement);
     st.bindInt(1, key);
     auto list = albumRows(s, st);
     logInfo("Query just ImportAlbum data end");
@@ -187,7 +254,7 @@ NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
 NVXPhotoList PhotoSqlQuery::othersPhoto(const PhotoSqlSchema &s, int albumKey)
 {
     logInfo("Begin query correspond album photodata");
-    SqliteStatement st = db_->prepare(s.albumPhotosStatement);
+    SqliteStatement st = prepare(&s, s.albumPhotosStatement);
     st.bindInt(1, albumKey);
     auto list = photoRows(s, st, {s.assetColumn, s.albumColumn, QStringLiteral("ZHEIGHT"), QStringLiteral("ZWIDTH")});
     NVXLogManager::singleton().writeInfoLog(s.albumPhotosEndLine);

@@ -10,7 +10,10 @@ namespace {
 constexpr qint64 kDatabaseEpochMs = 978307200000LL;
 }
 
-SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt)
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : SqliteStatement(db, stmt, Limits()) {}
+
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, Limits limits)
+    : db_(db), stmt_(stmt), limits_(limits)
 {
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i) {
@@ -27,7 +30,8 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)), failed_(other.failed_)
+    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)), limits_(other.limits_),
+      rows_(other.rows_), failed_(other.failed_), error_(std::move(other.error_))
 {
     other.stmt_ = nullptr;
 }
@@ -40,7 +44,10 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         db_ = other.db_;
         stmt_ = other.stmt_;
         columns_ = std::move(other.columns_);
+        limits_ = other.limits_;
+        rows_ = other.rows_;
         failed_ = other.failed_;
+        error_ = std::move(other.error_);
         other.stmt_ = nullptr;
     }
     return *this;
@@ -51,15 +58,37 @@ bool SqliteStatement::bindInt(int index, int value)
     return stmt_ && sqlite3_bind_int(stmt_, index, value) == SQLITE_OK;
 }
 
+bool SqliteStatement::bindText(int index, const QString &value)
+{
+    const QByteArray text = value.toUtf8();
+    return stmt_ && sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 bool SqliteStatement::step()
 {
     if (!stmt_ || failed_)
         return false;
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
+    if (rc == SQLITE_ROW) {
+        if (limits_.maxRows <= 0 || ++rows_ <= limits_.maxRows)
+            return true;
+        failed_ = true;
+        error_ = QStringLiteral("a query answers more than %1 rows, more than any real library holds")
+                     .arg(limits_.maxRows);
+        std::fprintf(stderr, "sqlite step stopped: %s\n", error_.toUtf8().constData());
+        return false;
+    }
     if (rc != SQLITE_DONE) {
         failed_ = true;
+        const int code = rc & 0xff;
+        if (code == SQLITE_INTERRUPT && limits_.timeLimitMs > 0)
+            error_ = QStringLiteral("a query ran longer than %1 seconds and was stopped")
+                         .arg(limits_.timeLimitMs / 1000.0);
+        else if (code == SQLITE_TOOBIG)
+            error_ = QStringLiteral("a value is larger than any real library holds (%1)")
+                         .arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        else
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
         std::fprintf(stderr, "sqlite step failed (%d): %s\n", rc, sqlite3_errmsg(db_));
     }
     return false;

@@ -14,8 +14,17 @@ struct sqlite3_stmt;
 // since 2001-01-01 UTC. The statement is finalized with the object.
 class SqliteStatement {
 public:
+    // Bounds of one statement on a device database: at most maxRows rows
+    // (0: no bound); timeLimitMs names the time limit in the error when the
+    // database stops the statement.
+    struct Limits {
+        qint64 maxRows = 0;
+        int timeLimitMs = 0;
+    };
+
     SqliteStatement() = default;
     SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt);
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt, Limits limits);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement &&other) noexcept;
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
@@ -25,11 +34,16 @@ public:
     bool isValid() const { return stmt_ != nullptr; }
 
     bool bindInt(int index, int value);
+    bool bindText(int index, const QString &value);
 
-    // Advances to the next row: true while there is one. A failing step is
-    // printed to the console and remembered (failed()), and ends the rows.
+    // Advances to the next row: true while there is one. A failing step (an
+    // error, the time limit, a row beyond the row bound) is printed to the
+    // console and remembered (failed(), error()), and ends the rows.
     bool step();
     bool failed() const { return failed_; }
+    // Why the statement failed, in words a person can read; empty when it
+    // did not.
+    QString error() const { return error_; }
 
     // Index of a result column by name, ignoring case; -1 when absent.
     int columnIndex(const QString &name) const;
@@ -45,5 +59,8 @@ private:
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
     QHash<QString, int> columns_;
+    Limits limits_;
+    qint64 rows_ = 0;
     bool failed_ = false;
+    QString error_;
 };

@@ -72,6 +72,14 @@ int DescribeLibrary::run()
     const QString written = builder.createSyncPlistContent(0);
     if (written.isNull())
         return fail(QStringLiteral("the photo library could not be read: %1").arg(builder.lastError()));
+    if (!builder.missingLibraryReason().isEmpty()) {
+        // Without the library UUID the description has no items: the
+        // device would drop every synced picture.
+        QFile::remove(written);
+        return fail(QStringLiteral("the sync description names no library (%1); it would remove every synced "
+                                   "picture from the device, so none is written")
+                        .arg(builder.missingLibraryReason()));
+    }
 
     QFile in(written);
     QSaveFile out(output);

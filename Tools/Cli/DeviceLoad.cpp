@@ -71,11 +71,14 @@ bool DeviceLoad::run(const NVXIPodPtr &record, const std::function<bool()> &hasL
     }
     // The load runs on a worker thread, as in the application, so that a
     // departure reported meanwhile is handled here.
+    std::shared_ptr<NVXGetAllPhotoData> service;
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        auto service = std::make_shared<NVXGetAllPhotoData>(record);
-        if (!service->getAllPhotos())
-            *error = QStringLiteral("iOS %1 is not supported").arg(record->deviceInfo()->productVersion());
-        service_ = service;
+        service = std::make_shared<NVXGetAllPhotoData>(record);
+        if (!service->getAllPhotos()) {
+            *error = service->loadError();
+            if (error->isEmpty())
+                *error = QStringLiteral("iOS %1 is not supported").arg(record->deviceInfo()->productVersion());
+        }
     }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -83,13 +86,19 @@ bool DeviceLoad::run(const NVXIPodPtr &record, const std::function<bool()> &hasL
     loop.exec();
     worker->wait();
     QCoreApplication::processEvents(); // a departure queued at the end
+    const bool left = hasLeft();
+    // A library that could not be read has no listing: it is not an empty
+    // one. A device that left shows what was read before it went.
+    if (!error->isEmpty() && !left)
+        return false;
+    service_ = service;
     for (const QString &line : countLines())
         NVXLogManager::singleton().writeInfoLog(line);
-    if (hasLeft()) {
+    if (left) {
         *error = QStringLiteral("the device left during the load; the listing holds what was read");
         return false;
     }
-    return error->isEmpty();
+    return true;
 }
 
 QStringList DeviceLoad::countLines() const

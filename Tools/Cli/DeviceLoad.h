@@ -18,7 +18,8 @@
 class DeviceLoad {
 public:
     // Loads the record's library; false with a message when the device has
-    // no photo database or left during the load (what was loaded stays
+    // no photo database, its library could not be read (no service then:
+    // nothing to print) or it left during the load (what was loaded stays
     // available to print).
     bool run(const NVXIPodPtr &record, const std::function<bool()> &hasLeft, QString *error);
 

@@ -5,7 +5,9 @@
 #include "ReleaseQuerySet.h"
 #include "SqliteDatabase.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <charconv>
 #include <cstdio>
@@ -15,20 +17,39 @@
 namespace {
 
 // The five list operations of the family's query set. Each call opens its
-// own query set, which closes the database again, so the photo library (the
-// largest list) is read on a second thread while this one reads the rest:
-// each thread has its own connection.
-void readWith(const ReleaseFamily &release, const QString &path, NVXPhotoList &roll, NVXPhotoList &stream,
-              NVXPhotoList &library, QList<LibraryListing::Album> &albums)
+// own query set, which closes the database again, so
+// the photo library (the largest list) is read on a second thread while
+// this one reads the rest: each thread has its own connection. Answers the
+// first reason a query could not read the library; empty when all did.
+QString readWith(const ReleaseFamily &release, const QString &path, NVXPhotoList &roll, NVXPhotoList &stream,
+                 NVXPhotoList &library, QList<LibraryListing::Album> &albums)
 {
-    std::thread libraryReader(
-        [&] { library = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryPhotoLibraryAlbum()); });
-    roll = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryCameraRollAlbum());
-    stream = MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryPhotoStreamAlbum());
-    const NVXPhotoList found = release.openQuerySet(path)->OueryOthersAlbum();
-    for (const auto &a : *found)
-        albums.append({a, MyHelper::sortPicturesByTime1(release.openQuerySet(path)->OueryOthersPhoto(a->albumZpk))});
+    QString libraryError;
+    std::thread libraryReader([&] {
+        const auto q = release.openQuerySet(path);
+        library = MyHelper::sortPicturesByTime1(q->OueryPhotoLibraryAlbum());
+        libraryError = q->error();
+    });
+    QString error;
+    // Runs one query on its own query set, keeping the first failure.
+    auto read = [&](auto query) {
+        const auto q = release.openQuerySet(path);
+        NVXPhotoList list = query(*q);
+        if (error.isEmpty())
+            error = q->error();
+        return list;
+    };
+    roll = MyHelper::sortPicturesByTime1(read([](ReleaseQuerySet &q) { return q.OueryCameraRollAlbum(); }));
+    stream = MyHelper::sortPicturesByTime1(read([](ReleaseQuerySet &q) { return q.OueryPhotoStreamAlbum(); }));
+    const NVXPhotoList found = read([](ReleaseQuerySet &q) { return q.OueryOthersAlbum(); });
+    for (const auto &a : *found) {
+        if (!error.isEmpty())
+            break;
+        const int key = a->albumZpk;
+        albums.append({a, MyHelper::sortPicturesByTime1(read([key](ReleaseQuerySet &q) { return q.OueryOthersPhoto(key); }))});
+    }
     libraryReader.join();
+    return error.isEmpty() ? libraryError : error;
 }
 
 } // namespace
@@ -47,23 +68,44 @@ bool LibraryListing::load(const QString &databasePath, const QString &iosVersion
         *error = QStringLiteral("no such file: %1").arg(databasePath);
         return false;
     }
-    {
-        // Opening read-only creates nothing; a file that is not a database
-        // fails at its first statement.
-        SqliteDatabase db(databasePath, SqliteDatabase::Mode::ReadOnly);
-        SqliteStatement st = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        if (!st.isValid() || (!st.step() && st.failed())) {
-            *error = QStringLiteral("%1 is not an SQLite database (%2)").arg(databasePath, db.lastError());
-            return false;
-        }
-        SqliteStatement probe = db.prepare(QStringLiteral("SELECT 1 FROM ") + schema->joinTable + " LIMIT 1");
-        if (!probe.isValid()) {
-            *error = QStringLiteral("%1 has no table %2: not a photo library of iOS %3")
-                         .arg(databasePath, schema->joinTable, iosVersion);
+    // Reading leaves the input as it was, byte for byte: opening a database
+    // replays its write-ahead log into it and removes the log with the last
+    // connection. So the database and its journal files are read from a
+    // private copy, which sees the log's rows all the same.
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("Photos.sqlite"));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString from = databasePath + suffix;
+        if ((suffix.isEmpty() || QFileInfo(from).isFile()) && !QFile::copy(from, copy + suffix)) {
+            *error = QStringLiteral("cannot make a private copy of %1 to read%2")
+                         .arg(from, scratch.isValid() ? QString() : QStringLiteral(": ") + scratch.errorString());
             return false;
         }
     }
-    readWith(release_, databasePath, cameraRoll_, photoStream_, photoLibrary_, albums_);
+    {
+        // A file that is not a database fails at its first statement.
+        SqliteDatabase db(copy, SqliteDatabase::Mode::DeviceData);
+        SqliteStatement st = db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!st.isValid() || (!st.step() && st.failed())) {
+            *error = QStringLiteral("%1 is not an SQLite database (%2)")
+                         .arg(databasePath, st.failed() ? st.error() : db.lastError());
+            return false;
+        }
+        // The family's join table first: a library of another family lacks it.
+        if (!db.checkTables({schema->joinTable, QStringLiteral("ZGENERICASSET"),
+                             QStringLiteral("ZADDITIONALASSETATTRIBUTES"), QStringLiteral("ZGENERICALBUM"),
+                             QStringLiteral("Z_PRIMARYKEY")})) {
+            *error = QStringLiteral("%1 is not a photo library of iOS %2: %3")
+                         .arg(databasePath, iosVersion, db.lastError());
+            return false;
+        }
+    }
+    QString failure = readWith(release_, copy, cameraRoll_, photoStream_, photoLibrary_, albums_);
+    if (!failure.isEmpty()) {
+        *error = QStringLiteral("the photo library %1 could not be read: %2")
+                     .arg(databasePath, failure.replace(copy, databasePath));
+        return false;
+    }
     return true;
 }
 

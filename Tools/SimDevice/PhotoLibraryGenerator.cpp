@@ -111,7 +111,7 @@ bool PhotoLibraryGenerator::write(const LibraryDescription &d, const QString &pa
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + suffix);
 
-    SqliteDatabase db(path);
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWriteCreate);
     if (!db.isOpen())
         return fail(db.lastError());
     sqlite3 *h = db.handle();

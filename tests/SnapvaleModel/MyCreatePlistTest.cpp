@@ -3,6 +3,7 @@
 // tests read the written file back and compare every item, key and value
 // type.
 
+#include "HostileDatabase.h"
 #include "LibraryDescription.h"
 #include "MyCreatePlist.h"
 #include "MyHelper.h"
@@ -194,7 +195,7 @@ QVariantMap described(const QVariantList &updates)
 
 void execOn(const QString &path, const QString &sql)
 {
-    SqliteDatabase db(path);
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadWriteCreate);
     ASSERT_TRUE(db.exec(sql)) << db.lastError().toStdString();
 }
 
@@ -338,22 +339,48 @@ TEST(MyCreatePlist, NoLibraryUuidGivesLibraryKindOnly)
     TempDir dir;
     const QString db = generate(workedExample("6"), dir);
     const QVariantMap kindOnly{{"libraryKind", "Folder"}};
-    {
-        SCOPED_TRACE("unreadable device file");
-        MyCreatePlist builder(device("6.1.3", db, [] { return std::optional(QByteArray("garbage")); }));
+    // The description then has no items: it says so, and why.
+    auto expectUndeliverable = [&](MyCreatePlist &builder, const char *reason) {
+        const std::optional<QVariantMap> d = builder.getPlistDictionary();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(MyCreatePlist::carriesLibrary(*d));
+        EXPECT_TRUE(builder.missingLibraryReason().contains(reason)) << builder.missingLibraryReason().toStdString();
         expectSameTyped(readDescription(builder.createSyncPlistContent(0)), kindOnly, "root");
+    };
+    struct Case {
+        const char *name;
+        QByteArray file;
+        const char *reason;
+    } unreadable[] = {
+        {"garbage", QByteArray("garbage"), "CurrentLibraryUUID.plist is not a readable property list"},
+        {"not copied", QByteArray(), "CurrentLibraryUUID.plist could not be copied"},
+        {"no UUID in it", PropertyList::toXml(QVariantMap{{"x", 1}}), "CurrentLibraryUUID.plist holds no library UUID"},
+        {"an array", PropertyList::toXml(QVariantList{"x"}), "is not a readable property list"},
+    };
+    for (const Case &c : unreadable) {
+        SCOPED_TRACE(c.name);
+        // The database's UUID is there, but it may name another library.
+        MyCreatePlist builder(device("6.1.3", db, [&] { return std::optional(c.file); }));
+        expectUndeliverable(builder, c.reason);
+    }
+    {
+        MyCreatePlist builder(device("6.1.3", db));
+        const std::optional<QVariantMap> d = builder.getPlistDictionary();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(MyCreatePlist::carriesLibrary(*d));
+        EXPECT_TRUE(builder.missingLibraryReason().isEmpty());
     }
     execOn(db, "UPDATE Z_METADATA SET Z_UUID = NULL");
     {
         SCOPED_TRACE("null Z_UUID");
-        expectSameTyped(readDescription(MyCreatePlist(device("6.1.3", db)).createSyncPlistContent(0)), kindOnly,
-                        "root");
+        MyCreatePlist builder(device("6.1.3", db));
+        expectUndeliverable(builder, "the database names no library");
     }
     execOn(db, "DELETE FROM Z_METADATA");
     {
         SCOPED_TRACE("no Z_METADATA row");
-        expectSameTyped(readDescription(MyCreatePlist(device("6.1.3", db)).createSyncPlistContent(0)), kindOnly,
-                        "root");
+        MyCreatePlist builder(device("6.1.3", db));
+        expectUndeliverable(builder, "the database names no library");
     }
 }
 
@@ -379,6 +406,16 @@ TEST(MyCreatePlist, UnreadableWorkingCopyWritesNoDescription)
         {"album table missing", [](const QString &db) { execOn(db, "DROP TABLE ZGENERICALBUM"); }},
         {"asset table missing", [](const QString &db) { execOn(db, "DROP TABLE ZGENERICASSET"); }},
         {"metadata table missing", [](const QString &db) { execOn(db, "DROP TABLE Z_METADATA"); }},
+        {"album table is a view that never ends",
+         [](const QString &db) {
+             QString error;
+             ASSERT_TRUE(makeHostile(db, hostileSchemas().at(0), &error)) << error.toStdString();
+         }},
+        {"album titles computed to 20 MB each",
+         [](const QString &db) {
+             QString error;
+             ASSERT_TRUE(makeHostile(db, hostileSchemas().at(2), &error)) << error.toStdString();
+         }},
         {"unsupported release", [](const QString &) {}, "4.3.5"},
     };
     for (const Case &c : cases) {

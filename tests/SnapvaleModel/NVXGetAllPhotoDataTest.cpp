@@ -592,3 +592,113 @@ TEST(PhotoDataDevice, UnsupportedReleaseLogsTheVersionAndLeavesListsNull)
 }
 
 } // namespace
+
+// ---- A library that cannot be read ------------------------------------------
+
+namespace {
+
+// Replaces the device's database with bytes that are no database, beside
+// empty journal files (so the device still reports its database).
+void spoilDatabase(const QString &device)
+{
+    const QString db = device + "/Media/PhotoData/Photos.sqlite";
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        QFile f(db + suffix);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (*suffix == 0)
+            f.write(QByteArray(8192, 'x'));
+    }
+}
+
+TEST(PhotoDataUnreadable, TheLoadFailsWithAReasonWhileQueriesAnswerEmptyLists)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "6";
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    spoilDatabase(dir.file("device"));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    LogLines log;
+    NVXGetAllPhotoData service(session.record);
+    EXPECT_TRUE(service.loadError().isEmpty()) << "the copy itself worked";
+    EXPECT_EQ(service.getAllPhotos(), nullptr);
+    EXPECT_TRUE(service.loadError().startsWith("the photo library could not be read: "))
+        << service.loadError().toStdString();
+    EXPECT_TRUE(service.loadError().contains("not a database")) << service.loadError().toStdString();
+    EXPECT_FALSE(service.cameraRollPhotos()) << "nothing is shown as loaded";
+    EXPECT_TRUE(service.allPhotos()->isEmpty());
+    EXPECT_TRUE(log.errors().contains(service.loadError()));
+    for (const NVXPhotoList &list : {service.getCameraRollPhotos(), service.getMyAlbums(), service.getPhotoLibPhotos()}) {
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->isEmpty());
+    }
+}
+
+TEST(PhotoDataUnreadable, AFailedCopyIsReportedAndLeavesNoWorkingCopy)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "8.3";
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    const QString local = MyHelper::getAppTempPath() + "/Photos.sqlite";
+
+    session.device->faults()->failReads = true;
+    QString error;
+    EXPECT_EQ(MyHelper::getPhotoSqlityeDB(session.record, &error), local);
+    EXPECT_TRUE(error.startsWith("copying /PhotoData/Photos.sqlite from the device failed")) << error.toStdString();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(local + suffix)) << suffix;
+    {
+        LogLines log;
+        NVXGetAllPhotoData service(session.record);
+        EXPECT_TRUE(log.contains("taken photo database error"));
+        EXPECT_EQ(service.getAllPhotos(), nullptr);
+        EXPECT_TRUE(service.loadError().contains("copying /PhotoData/Photos.sqlite")) << service.loadError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(local)) << "reading a missing copy must not create it";
+    }
+
+    session.device->faults()->failReads = false;
+    QFile::remove(dir.file("device") + "/Media/PhotoData/Photos.sqlite");
+    MyHelper::getPhotoSqlityeDB(session.record, &error);
+    EXPECT_EQ(error, "the device has no photo database");
+    EXPECT_FALSE(QFileInfo::exists(local + "-wal"));
+}
+
+TEST(PhotoDataUnreadable, UpdatesThatCannotReadTheLibraryLeaveTheListsShown)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "8.3";
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    NVXGetAllPhotoData service(session.record);
+    ASSERT_TRUE(service.getAllPhotos());
+    ASSERT_TRUE(service.loadError().isEmpty()) << service.loadError().toStdString();
+    auto sizes = [&] {
+        return QList<qsizetype>{service.cameraRollPhotos()->size(), service.photoLibPhotos()->size(),
+                                service.photoStrPhotos()->size(), service.myAlbums()->size(),
+                                service.myAlbumsPhotos()->size(), service.allPhotos()->size()};
+    };
+    const QList<qsizetype> before = sizes();
+    ASSERT_GT(before[0], 0);
+
+    spoilDatabase(dir.file("device"));
+    for (unsigned kind : {1u, 2u, 3u, 4u, 6u}) {
+        SCOPED_TRACE(kind);
+        service.refreshChangePhotoData(kind, 0);
+        EXPECT_EQ(sizes(), before);
+        EXPECT_FALSE(service.loadError().isEmpty());
+    }
+    service.importChangePhotoData({}, "albumImport");
+    EXPECT_EQ(sizes(), before);
+    session.device->faults()->failReads = true;
+    service.refreshChangePhotoData(3, 0);
+    EXPECT_EQ(sizes(), before);
+    EXPECT_TRUE(service.loadError().contains("copying")) << service.loadError().toStdString();
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // The per-family query sets, run against generated device databases.
 
+#include "HostileDatabase.h"
 #include "LibraryDescription.h"
 #include "MyGetIos6PhotoSqlData.h"
 #include "MyHelper.h"
@@ -26,6 +27,8 @@ struct Queries {
     std::function<NVXPhotoList(const QString &)> cameraRoll, stream, library, albums;
     std::function<NVXPhotoList(const QString &, int)> importAlbums, albumPhotos;
     std::function<int(const QString &)> libraryKey;
+    // Why the albums query could not read the database; empty when it could.
+    std::function<QString(const QString &)> albumsError;
 };
 
 template <typename Q>
@@ -37,7 +40,12 @@ Queries plain()
             [](const QString &p) { return Q(p).OueryOthersAlbum(); },
             [](const QString &p, int k) { return Q(p).OueryImportAlbum(k); },
             [](const QString &p, int k) { return Q(p).OueryOthersPhoto(k); },
-            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); }};
+            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); },
+            [](const QString &p) {
+                Q q(p);
+                q.OueryOthersAlbum();
+                return q.error();
+            }};
 }
 
 Queries tagged(const QString &tag)
@@ -49,7 +57,12 @@ Queries tagged(const QString &tag)
             [tag](const QString &p) { return Q(p).OueryOthersAlbum(tag); },
             [tag](const QString &p, int k) { return Q(p).OueryImportAlbum(k, tag); },
             [tag](const QString &p, int k) { return Q(p).OueryOthersPhoto(k, tag); },
-            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); }};
+            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); },
+            [tag](const QString &p) {
+                Q q(p);
+                q.OueryOthersAlbum(tag);
+                return q.error();
+            }};
 }
 
 struct Family {
@@ -315,16 +328,21 @@ TEST_P(FamilyQueries, BadInputGivesEmptyLists)
 {
     const Family f = GetParam();
     const Queries q = f.queries();
-    auto expectEmpty = [&](const QString &db, const char *what) {
+    auto expectEmpty = [&](const QString &db, const char *what, bool keyToo = true) {
         EXPECT_TRUE(q.cameraRoll(db)->isEmpty()) << what;
         EXPECT_TRUE(q.stream(db)->isEmpty()) << what;
         EXPECT_TRUE(q.library(db)->isEmpty()) << what;
         EXPECT_TRUE(q.albums(db)->isEmpty()) << what;
         EXPECT_TRUE(q.importAlbums(db, 0)->isEmpty()) << what;
         EXPECT_TRUE(q.albumPhotos(db, kSynced)->isEmpty()) << what;
-        EXPECT_EQ(q.libraryKey(db), -1) << what;
+        if (keyToo) { // (the key statement reads the album table alone)
+            EXPECT_EQ(q.libraryKey(db), -1) << what;
+        }
+        // ... and not an empty library: the query set says why.
+        EXPECT_FALSE(q.albumsError(db).isEmpty()) << what;
     };
     expectEmpty(dir.file("missing.sqlite"), "missing file");
+    EXPECT_FALSE(QFile::exists(dir.file("missing.sqlite"))) << "opening must not create the working copy";
 
     const QString garbage = dir.file("garbage.sqlite");
     {
@@ -343,6 +361,20 @@ TEST_P(FamilyQueries, BadInputGivesEmptyLists)
     EXPECT_TRUE(q.library(db)->isEmpty());
     EXPECT_TRUE(q.albums(db)->isEmpty());
     EXPECT_TRUE(q.albumPhotos(db, kSynced)->isEmpty());
+    EXPECT_TRUE(q.albumsError(db).contains("no table")) << q.albumsError(db).toStdString();
+
+    // Crafted schemas: refused, not run.
+    for (const HostileSchema &c : hostileSchemas()) {
+        SCOPED_TRACE(c.name);
+        TempDir own;
+        const QString hostile = own.file("Photos.sqlite");
+        ASSERT_TRUE(PhotoLibraryGenerator::write(membershipLibrary(f.name), hostile));
+        QString error;
+        ASSERT_TRUE(makeHostile(hostile, c, &error)) << error.toStdString();
+        expectEmpty(hostile, c.name, QString(c.message).startsWith("ZGENERICALBUM"));
+        EXPECT_TRUE(q.albumsError(hostile).contains(c.message)) << q.albumsError(hostile).toStdString();
+    }
+    EXPECT_TRUE(q.albumsError(write(membershipLibrary(f.name))).isEmpty());
 }
 
 TEST_P(FamilyQueries, EveryQueryLogsBeforeAndAfter)

@@ -7,6 +7,7 @@
 #include "PropertyList.h"
 #include "TempDir.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -92,6 +93,63 @@ TEST_F(CliDescribeLibrary, AnUnreadableLibraryGivesNoFile)
     r = describe({"--simulate", dir.file("nowhere"), "-o", out});
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A CurrentLibraryUUID.plist that is there but cannot be read gives a
+// description without the library UUID and so without any item: it is
+// refused, not written. A device without the file falls back to the
+// database's UUID; the device's database stays as it was either way.
+TEST_F(CliDescribeLibrary, AnUnreadableLibraryUuidFileIsRefused)
+{
+    const QString plist = device() + "/Media/Photos/Sync/CurrentLibraryUUID.plist";
+    QDir().mkpath(device() + "/Media/Photos/Sync");
+    const QString db = device() + "/Media/PhotoData/Photos.sqlite";
+    auto digests = [&] {
+        QList<QByteArray> d;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            QFile f(db + suffix);
+            d << (f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray("(absent)"));
+        }
+        return d;
+    };
+    const QList<QByteArray> before = digests();
+    struct Case {
+        const char *name;
+        QByteArray contents;
+        const char *message;
+    } cases[] = {
+        {"garbage bytes", QByteArray("\x00\x01garbage\xff", 11), "not a readable property list"},
+        {"no library UUID in it", PropertyList::toXml(QVariantMap{{"other", "x"}}), "holds no library UUID"},
+        {"an empty UUID", PropertyList::toXml(QVariantMap{{"libraryUUID", ""}}), "holds no library UUID"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(plist);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.contents);
+        f.close();
+        const QString out = dir.file("never.plist");
+        const CliResult r = describe({"--simulate", device(), "-o", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains("the sync description names no library")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+
+    // The device's own file names the library; without it, the database does.
+    ASSERT_TRUE(PropertyList::writeFile(plist, QVariantMap{{"libraryUUID", "FROM-THE-DEVICE"}},
+                                        PropertyList::Format::Binary));
+    const QString fromFile = dir.file("file.plist");
+    ASSERT_EQ(describe({"--simulate", device(), "-o", fromFile}).status, 0);
+    EXPECT_EQ(read(fromFile).value("libraryUUID").toString(), "FROM-THE-DEVICE");
+    QFile::remove(plist);
+    const QString fromDatabase = dir.file("database.plist");
+    ASSERT_EQ(describe({"--simulate", device(), "-o", fromDatabase}).status, 0);
+    EXPECT_EQ(read(fromDatabase).value("libraryUUID").toString(), library.libraryUuid);
+    EXPECT_EQ(assetUuids(read(fromDatabase)).size(), 5);
+
+    EXPECT_EQ(digests(), before);
 }
 
 } // namespace

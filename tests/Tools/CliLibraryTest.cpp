@@ -1,16 +1,21 @@
 // `snapvale-cli library` end to end, on databases from the generator.
 
 #include "CliProcess.h"
+#include "HostileDatabase.h"
 #include "LibraryDescription.h"
 #include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -111,6 +116,79 @@ TEST(CliLibraryErrors, RefusesWhatItCannotRead)
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.file("absent.sqlite"))) << "a missing database must not be created";
+}
+
+} // namespace
+
+namespace {
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray("(absent)");
+}
+
+// A database made to loop, to blow its values up or to pass something
+// other than a table for one: refused at once, with the reason.
+TEST(CliLibraryHostile, CraftedSchemasAreRefusedQuickly)
+{
+    for (const HostileSchema &c : hostileSchemas()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString db = dir.file("Photos.sqlite");
+        ASSERT_TRUE(PhotoLibraryGenerator::write(LibraryDescription::generated("6", 2, 2, 1, 2), db));
+        QString error;
+        ASSERT_TRUE(makeHostile(db, c, &error)) << error.toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = cli({"library", db, "--ios-version", "6.1.3", "--json"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.left(200).toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 20000);
+    }
+}
+
+// Reading leaves the input as it was, write-ahead log included, and still
+// sees the rows that live only in the log.
+TEST(CliLibraryInput, ReadingLeavesTheDatabaseAndItsLogByteForByte)
+{
+    TempDir dir;
+    const QString db = dir.file("Photos.sqlite");
+    ASSERT_TRUE(PhotoLibraryGenerator::write(LibraryDescription::generated("8.3", 4, 3, 2, 1), db));
+    {
+        // One more camera-roll picture, only in the log.
+        SqliteDatabase w(db, SqliteDatabase::Mode::ReadWriteCreate);
+        sqlite3_db_config(w.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_TRUE(w.exec("PRAGMA wal_autocheckpoint=0; UPDATE ZGENERICASSET SET ZFILENAME='ONLY-IN-LOG.JPG' "
+                           "WHERE Z_PK=1"))
+            << w.lastError().toStdString();
+    }
+    ASSERT_TRUE(QFile::exists(db + "-wal"));
+    const QStringList files{db, db + "-wal", db + "-shm"};
+    QList<QByteArray> before;
+    for (const QString &f : files)
+        before << digest(f);
+
+    const CliResult r = cli({"library", db, "--ios-version", "8.3", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("ONLY-IN-LOG.JPG"));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(digest(files[i]), before[i]) << files[i].toStdString();
+}
+
+// The guards are sized for real libraries: 100,000 pictures still read.
+TEST(CliLibraryInput, ARealSizedLibraryPassesTheGuards)
+{
+    TempDir dir;
+    const QString db = dir.file("Photos.sqlite");
+    ASSERT_TRUE(PhotoLibraryGenerator::write(LibraryDescription::generated("8.3", 30000, 60000, 10000, 20), db));
+    const CliResult r = cli({"library", db, "--ios-version", "8.3"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Camera Roll: 30000 items\n"));
+    EXPECT_TRUE(r.out.contains("Photo Library: 60000 items\n"));
+    EXPECT_TRUE(r.out.contains("Photo Stream: 10000 items\n"));
 }
 
 } // namespace

@@ -2,13 +2,21 @@
 
 #include "CliProcess.h"
 #include "DeviceGenerator.h"
+#include "HostileDatabase.h"
+#include "LibraryDescription.h"
+#include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -84,6 +92,100 @@ TEST_F(CliLoad, DevicesListsEachDeviceAndLockedOnesFailTheLoad)
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_EQ(cli({"load"}).status, 2);
+}
+
+// A working copy that cannot be read is a failed load with its reason,
+// never an empty library.
+TEST_F(CliLoad, AnUnreadableLibraryFailsTheLoadWithItsReason)
+{
+    auto overwrite = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // Leaves the library in the database file alone, with empty journals.
+    auto checkpoint = [&](const QString &db) {
+        {
+            SqliteDatabase w(db, SqliteDatabase::Mode::ReadWriteCreate);
+            ASSERT_TRUE(w.exec("PRAGMA wal_checkpoint(TRUNCATE)")) << w.lastError().toStdString();
+        }
+        overwrite(db + "-wal", {});
+        overwrite(db + "-shm", {});
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QString &db)> damage;
+        const char *message;
+    } cases[] = {
+        {"random bytes",
+         [&](const QString &db) {
+             QByteArray noise(65536, 0);
+             for (int i = 0; i < noise.size(); ++i)
+                 noise[i] = char((i * 7919 + 13) % 251);
+             overwrite(db, noise);
+             overwrite(db + "-wal", {});
+             overwrite(db + "-shm", {});
+         },
+         "not a database"},
+        {"truncated",
+         [&](const QString &db) {
+             checkpoint(db);
+             QFile f(db);
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         },
+         "could not be read"},
+        {"a directory",
+         [](const QString &db) {
+             QFile::remove(db);
+             QDir().mkpath(db);
+         },
+         "could not be read"},
+        {"another release family's database",
+         [](const QString &db) {
+             for (const char *suffix : {"", "-wal", "-shm"})
+                 QFile::remove(db + suffix);
+             ASSERT_TRUE(PhotoLibraryGenerator::write(LibraryDescription::generated("8.3", 3, 3, 1, 1), db));
+         },
+         "no table Z_8ASSETS"},
+        {"a view that never ends",
+         [](const QString &db) {
+             QString error;
+             ASSERT_TRUE(makeHostile(db, hostileSchemas().first(), &error)) << error.toStdString();
+         },
+         "ZGENERICALBUM is a view"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString folder = device(QStringLiteral("bad%1").arg(n), options("6", QStringLiteral("BAD%1").arg(n)));
+        c.damage(folder + "/Media/PhotoData/Photos.sqlite");
+        const CliResult r = cli({"load", "--simulate", folder});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("snapvale-cli: the photo library could not be read: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+}
+
+// Loading reads a copy: the device's database and journals stay as they were.
+TEST_F(CliLoad, LoadingLeavesTheDeviceDatabaseAsItWas)
+{
+    const QString folder = device("keep", options("8.3", "KEEP"));
+    const QString db = folder + "/Media/PhotoData/Photos.sqlite";
+    auto digests = [&] {
+        QList<QByteArray> d;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            QFile f(db + suffix);
+            d << (f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray("(absent)"));
+        }
+        return d;
+    };
+    const QList<QByteArray> before = digests();
+    const CliResult r = cli({"load", "--simulate", folder});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(digests(), before);
 }
 
 } // namespace
