@@ -166,9 +166,10 @@ std::optional<QVariantMap> MyCreatePlist::getPlistDictionary()
     return d;
 }
 
-QString MyCreatePlist::savePlistToPath(const std::optional<QVariantMap> &d)
+QString MyCreatePlist::savePlistToPath(const std::optional<QVariantMap> &d) const
 {
-    const QString path = MyHelper::getAppTempPath() + u'/' + kFileName;
+    // Beside the working copy it describes: in the device's own folder.
+    const QString path = QFileInfo(sqlPath_).absolutePath() + u'/' + kFileName;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         QFile::remove(path);
     if (!d) {

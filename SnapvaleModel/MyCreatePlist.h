@@ -68,11 +68,12 @@ public:
     // The description of the whole synced library; nullopt when the working
     // copy could not be read (lastError() says why).
     std::optional<QVariantMap> getPlistDictionary();
-    // Writes `d` in the binary format to the temporary folder as
-    // "PhotoLibrary.plist", replacing an earlier file; the path, or null when
-    // there is no description or it could not be written (the earlier file
-    // is removed either way, so a stale description is never sent).
-    static QString savePlistToPath(const std::optional<QVariantMap> &d);
+    // Writes `d` in the binary format beside the working copy (in the
+    // device's own folder) as "PhotoLibrary.plist", replacing an earlier
+    // file; the path, or null when there is no description or it could not
+    // be written (the earlier file is removed either way, so a stale
+    // description is never sent).
+    QString savePlistToPath(const std::optional<QVariantMap> &d) const;
     // Builds and writes the description; the path, or null on failure.
     QString createSyncPlistContent(int importAlbumsZpk);
 

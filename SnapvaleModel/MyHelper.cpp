@@ -94,6 +94,13 @@ QString MyHelper::getAppSupportPath() { return AppFolders::supportPath(); }
 
 QString MyHelper::getAppTempPath() { return AppFolders::tempPath(); }
 
+QString MyHelper::deviceWorkPath(const NVXIPodPtr &ipod)
+{
+    if (ipod && ipod->session())
+        return ipod->session()->sessionFolderPath();
+    return getAppTempPath();
+}
+
 QString MyHelper::resourcePathOfAppDir(const QString &name, const QString &type)
 {
     return AppFolders::resourcePath(name, type);
@@ -636,7 +643,7 @@ QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod)
 QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error)
 {
     error->clear();
-    const QString local = getAppTempPath() + QStringLiteral("/Photos.sqlite");
+    const QString local = deviceWorkPath(ipod) + QStringLiteral("/Photos.sqlite");
     for (const char *suffix : kDatabaseSuffixes)
         QFile::remove(local + QLatin1String(suffix));
     const auto media = ipod ? AFCMediaDirectory::open(ipod->deviceHandle()) : nullptr;

@@ -30,6 +30,11 @@ public:
     static QString getAppSupportPath();
     // The application support folder + "/tmp", created on use.
     static QString getAppTempPath();
+    // Where the program keeps what it has of one device (the working copy
+    // of its photo database, its display thumbnails, the sync description,
+    // scratch files): the record's own session folder, so that no two
+    // devices share a file; the temporary folder without a record.
+    static QString deviceWorkPath(const NVXIPodPtr &ipod);
     // Application support folder + "/" + name + "." + type. When no file is
     // there yet, the seed resource ":/seed/<name>.<type>" is copied there
     // first (copy errors ignored). An empty name, or a name or type holding a

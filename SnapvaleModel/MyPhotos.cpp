@@ -91,7 +91,7 @@ QString MyPhotos::readPhotoThumbImage()
     createThumbH = kThumbSide;
     if (!isPlainFileName(thumbnailFileName))
         return {};
-    const QString folder = MyHelper::getAppTempPath();
+    const QString folder = MyHelper::deviceWorkPath(_iPod);
     const QString local = folder + QLatin1Char('/') + localThumbnailName();
     removeLocal(local);
     const QString remote = thumbnailPath + QLatin1Char('/') + thumbnailFileName;

@@ -66,7 +66,7 @@ NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
 bool NVXGetAllPhotoData::refreshWorkingCopy()
 {
     _release = ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString());
-    _tmpPath = MyHelper::getAppTempPath();
+    _tmpPath = MyHelper::deviceWorkPath(_iPod);
     _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod, &_copyError);
     _loadError.clear();
     if (_copyError.isEmpty())

@@ -38,9 +38,10 @@ void NVXIpodPool::removeIPodByKey(const QString &key)
     }
     if (!removed)
         return;
-    // Only a folder the session itself computed is deleted; a record of an
-    // unusable serial number has none.
-    const QString folder = removed->session() ? removed->session()->sessionFolderPath() : QString();
+    // Only a folder this process has taken is deleted: another process may
+    // be working in it.
+    const NVXSession *session = removed->session();
+    const QString folder = session && session->isTaken() ? session->sessionFolderPath() : QString();
     if (!folder.isEmpty()) {
         const QFileInfo info(folder);
         if (info.isSymLink() || info.isFile())

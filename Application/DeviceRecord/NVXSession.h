@@ -2,32 +2,57 @@
 
 #include <QString>
 
+#include <memory>
+
 class NVXIPod;
+class QLockFile;
 
 // The working folder of a device record: "Session/<serial number>" in the
-// application support folder, made empty when the record is made.
+// application support folder. Everything the program keeps of one device
+// lives there: the working copy of its photo database, its display
+// thumbnails, the sync description and scratch files, so two devices never
+// share a file.
+//
+// A lock file beside the folder ("Session/<name>.lock") keeps a second
+// process from working on the same device at the same time: the process that
+// holds it has taken the device (isTaken()) and empties the folder when the
+// record is made; another process gets a record that is not taken, leaves
+// the folder alone and tells why (busyReason()). Records of one device in one
+// process share the lock.
 //
 // The serial number comes from the device and is not trusted: one that is
 // empty, "." or "..", holds a path separator, a NUL or other control
-// characters, or is unreasonably long gets no folder (sessionFolderPath()
-// answers a null string), so a device cannot make the program create or
-// delete anything outside "Session".
+// characters, or is unreasonably long is not used as a name; its folder is
+// "device-<hash of the serial number>" instead, so a device cannot make the
+// program create or delete anything outside "Session".
 class NVXSession {
 public:
-    // Computes the folder of the record's serial number, removes whatever is
-    // there and makes the folder (errors ignored).
+    // Computes the folder, takes the lock if no other process holds it, and
+    // then removes whatever is in the folder and makes it (errors ignored).
     NVXSession(NVXIPod *iPod, const QString &serialNumber);
+    ~NVXSession();
+    NVXSession(const NVXSession &) = delete;
+    NVXSession &operator=(const NVXSession &) = delete;
 
-    // The folder path; null for an unusable serial number.
+    // The folder path (always inside sessionsRoot()).
     QString sessionFolderPath() const { return folder_; }
     NVXIPod *iPod() const { return iPod_; }
+    // Whether this process holds the device's lock.
+    bool isTaken() const { return lock_ != nullptr; }
+    // Why the device is not taken, in words a person can read; empty when
+    // it is.
+    QString busyReason() const { return busyReason_; }
 
-    // Whether a device's serial number may name a folder.
+    // Whether a device's serial number may name a folder as it is.
     static bool isUsableFolderName(const QString &serialNumber);
+    // The folder name of a serial number.
+    static QString folderNameFor(const QString &serialNumber);
     // The application support folder + "/Session".
     static QString sessionsRoot();
 
 private:
     NVXIPod *iPod_;
     QString folder_;
+    std::shared_ptr<QLockFile> lock_;
+    QString busyReason_;
 };

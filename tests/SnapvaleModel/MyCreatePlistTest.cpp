@@ -102,7 +102,8 @@ MyCreatePlist::Device device(const QString &version, const QString &path,
     return {version, path, std::move(libraryPlist)};
 }
 
-QString descriptionPath() { return MyHelper::getAppTempPath() + "/PhotoLibrary.plist"; }
+// The description goes beside the working copy it describes.
+QString descriptionPath(const QString &db) { return QFileInfo(db).absolutePath() + "/PhotoLibrary.plist"; }
 
 // The written description as libplist reads it back; fails the test when the
 // file is not a binary 1.0 property list with a dictionary root.
@@ -213,7 +214,7 @@ TEST_P(MyCreatePlistFamilyTest, WorkedExampleListsAlbumPicturesThenLibraryThenAl
     execOn(db, "DROP INDEX ZGENERICALBUM_ZKIND_INDEX");
     MyCreatePlist builder(device(GetParam().version, db));
     const QString path = builder.createSyncPlistContent(0);
-    ASSERT_EQ(path, descriptionPath());
+    ASSERT_EQ(path, descriptionPath(db));
 
     const QVariantList updates{assetItem(kA, 400000000), assetItem(kB, 400000100), assetItem(kC, 400000200),
                                libraryAlbumItem(QList<int>{kC, kA, kB}), albumItem(kHoliday, "Holiday", {kA, kB})};
@@ -424,7 +425,7 @@ TEST(MyCreatePlist, UnreadableWorkingCopyWritesNoDescription)
         const QString db = generate(workedExample("6"), dir);
         c.damage(db);
         // An earlier description must not survive to be sent instead.
-        QFile stale(descriptionPath());
+        QFile stale(descriptionPath(db));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
@@ -433,7 +434,7 @@ TEST(MyCreatePlist, UnreadableWorkingCopyWritesNoDescription)
         MyCreatePlist builder(device(c.version, db));
         EXPECT_FALSE(builder.getPlistDictionary().has_value());
         EXPECT_TRUE(builder.createSyncPlistContent(0).isNull());
-        EXPECT_FALSE(QFileInfo::exists(descriptionPath()));
+        EXPECT_FALSE(QFileInfo::exists(descriptionPath(db)));
         EXPECT_FALSE(builder.lastError().isEmpty());
         EXPECT_FALSE(log.errors().isEmpty());
         EXPECT_TRUE(log.contains("plist file is nil"));

@@ -237,8 +237,9 @@ protected:
         return nullptr;
     }
     // Replaces the picture's file (and drops its edited version), loads
-    // the device and answers the picture's thumbnail.
-    QString thumbnailOf(const FixtureAsset &a, const QImage &picture, QString *file)
+    // the device and answers the picture's thumbnail (read while the device
+    // is there: its folder goes with it).
+    QImage thumbnailOf(const FixtureAsset &a, const QImage &picture, QString *file)
     {
         *file = media() + "/" + *a.directory + "/" + *a.fileName;
         if (!picture.save(*file, "JPEG", 95))
@@ -252,7 +253,7 @@ protected:
             return {};
         for (const NVXPhotoDataPtr &q : *service.cameraRollPhotos()) {
             if (q->photoName == *a.fileName)
-                return q->thumbPath;
+                return QImage(q->thumbPath);
         }
         return {};
     }
@@ -401,7 +402,7 @@ TEST(PhotoDataNames, HostileNamesGetNoLocalFileAndStayListed)
         NVXGetAllPhotoData service(session.record);
         ASSERT_TRUE(service.getAllPhotos());
         EXPECT_EQ(service.cameraRollPhotos()->size(), options.cameraRoll); // still listed
-        const QString tmp = MyHelper::getAppTempPath();
+        const QString tmp = MyHelper::deviceWorkPath(session.record);
         for (const NVXPhotoDataPtr &p : *service.cameraRollPhotos()) {
             if (!p->photoName.contains('/'))
                 continue;
@@ -451,8 +452,9 @@ TEST(PhotoDataNames, APictureNamedLikeTheWorkingCopyLeavesItAlone)
         EXPECT_EQ(service.myAlbumsPhotos()->value(album->albumZpk)->size(), members.value(album->albumZpk))
             << album->albumTitle.toStdString();
     // The full-size copies are gone once their thumbnails are made.
-    EXPECT_TRUE(QDir(MyHelper::getAppTempPath()).entryList({"fullsize-*"}, QDir::AllEntries).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(MyHelper::getAppTempPath() + "/IMG_0001.JPG"));
+    const QString work = MyHelper::deviceWorkPath(session.record);
+    EXPECT_TRUE(QDir(work).entryList({"fullsize-*"}, QDir::AllEntries).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work + "/IMG_0001.JPG"));
 }
 
 // Each record keeps the thumbnail of its own picture, also where UUIDs do not
@@ -557,14 +559,14 @@ TEST(PhotoDataDevice, WorkingCopyIsReplacedWholeAndStaleJournalsGo)
     DeviceOptions options;
     ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
     QFile::remove(dir.file("device") + "/Media/PhotoData/Photos.sqlite-wal");
-    const QString local = MyHelper::getAppTempPath() + "/Photos.sqlite";
+    SimulatedDeviceSession session(dir.file("device"));
+    ASSERT_TRUE(session.record);
+    const QString local = MyHelper::deviceWorkPath(session.record) + "/Photos.sqlite";
     {
         QFile stale(local + "-wal");
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale journal");
     }
-    SimulatedDeviceSession session(dir.file("device"));
-    ASSERT_TRUE(session.record);
     EXPECT_FALSE(MyHelper::isExistDatabase(session.record));
     EXPECT_EQ(MyHelper::getPhotoSqlityeDB(session.record), local);
     EXPECT_EQ(readAll(local), readAll(dir.file("device") + "/Media/PhotoData/Photos.sqlite"));
@@ -643,7 +645,7 @@ TEST(PhotoDataUnreadable, AFailedCopyIsReportedAndLeavesNoWorkingCopy)
     ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
     SimulatedDeviceSession session(dir.file("device"));
     ASSERT_TRUE(session.record);
-    const QString local = MyHelper::getAppTempPath() + "/Photos.sqlite";
+    const QString local = MyHelper::deviceWorkPath(session.record) + "/Photos.sqlite";
 
     session.device->faults()->failReads = true;
     QString error;

@@ -140,7 +140,7 @@ TEST_F(NVXIpodPoolTest, LockedDeviceGivesOnePasscodeNoticeAndNoRecord)
     EXPECT_EQ(pool().getConnectedDeviceCount(), 0);
 }
 
-TEST_F(NVXIpodPoolTest, HostileSerialNumbersGetNoWorkingFolder)
+TEST_F(NVXIpodPoolTest, HostileSerialNumbersGetAWorkingFolderInsideSessionOnly)
 {
     // Something the serial number would reach if it were used as a path.
     const QString support = MyHelper::getAppSupportPath();
@@ -159,7 +159,11 @@ TEST_F(NVXIpodPoolTest, HostileSerialNumbersGetNoWorkingFolder)
         ASSERT_TRUE(spinUntil([&] { return heard.connected.size() == arrivals; })) << serial.toStdString();
         const NVXIPodPtr record = pool().getIPodByKey(serial);
         ASSERT_TRUE(record) << serial.toStdString();
-        EXPECT_TRUE(record->session()->sessionFolderPath().isNull()) << serial.toStdString();
+        // A folder of its own, named by a hash of the serial number.
+        const QFileInfo folder(record->session()->sessionFolderPath());
+        EXPECT_EQ(folder.absolutePath(), QFileInfo(support + "/Session").absoluteFilePath()) << serial.toStdString();
+        EXPECT_TRUE(folder.fileName().startsWith("device-")) << serial.toStdString();
+        EXPECT_TRUE(folder.isDir()) << serial.toStdString();
         SimulatedDeviceHub::instance().detach(sim);
         ASSERT_TRUE(spinUntil([&] { return heard.disconnected.size() == arrivals; }));
     }
