@@ -64,18 +64,22 @@ QString MyPhotos::getThumbnailPath() const
     return kPictureThumbRoot + QLatin1Char('/') + thumbForerName_;
 }
 
-QString MyPhotos::getThumbnailFileName() const
+QString MyPhotos::getThumbnailFileName() const { return thumbnailFileNameOf(*_photoData); }
+
+QString MyPhotos::thumbnailFileNameOf(const NVXPhotoData &photo)
 {
-    if (_photoData->photoKind != 0)
-        return _photoData->photoTitle + QStringLiteral(".THM");
-    return kPicturePrefix + _photoData->photoName + QLatin1Char('.') + QString::number(timeText());
+    if (photo.photoKind != 0)
+        return photo.photoTitle + QStringLiteral(".THM");
+    return kPicturePrefix + photo.photoName + QLatin1Char('.') + QString::number(qint64(photo.photoDateData) + kEpochOffset);
 }
 
-QString MyPhotos::localThumbnailName() const
+QString MyPhotos::localThumbnailName() const { return localThumbnailNameOf(*_photoData); }
+
+QString MyPhotos::localThumbnailNameOf(const NVXPhotoData &photo)
 {
     // The device's name is made of the picture's name and time, which two
     // pictures may share; the asset key keeps each record's local copy apart.
-    return QStringLiteral("key%1_").arg(_photoData->photoZpk) + thumbnailFileName;
+    return QStringLiteral("key%1_").arg(photo.photoZpk) + thumbnailFileNameOf(photo);
 }
 
 bool MyPhotos::fitsDeviceName() const

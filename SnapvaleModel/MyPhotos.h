@@ -44,6 +44,8 @@ public:
     // The local copy's name: the device name behind the asset key, so that
     // records sharing a device name keep files of their own.
     QString localThumbnailName() const;
+    static QString thumbnailFileNameOf(const NVXPhotoData &photo);
+    static QString localThumbnailNameOf(const NVXPhotoData &photo);
     // Whether the device can hold the thumbnail under its name: a picture
     // name beyond the device's 39-byte limit has no device thumbnail, so
     // none is looked for or uploaded; the local one is still made and used.

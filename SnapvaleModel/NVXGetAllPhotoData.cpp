@@ -5,6 +5,7 @@
 #include "MyPhotos.h"
 #include "NVXLogManager.h"
 #include "ReleaseQuerySet.h"
+#include "ThumbnailLoader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,9 @@ NVXGetAllPhotoData::NVXGetAllPhotoData(NVXIPodPtr ipod)
     : _allPhotos(makePhotoList()), _myAlbumsPhotos(std::make_shared<QMap<int, NVXPhotoList>>()),
       _iPod(std::move(ipod)), logHandle(&NVXLogManager::singleton())
 {
+    // Fixed for the record: its release and its folder.
+    _release = ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString());
+    _tmpPath = MyHelper::deviceWorkPath(_iPod);
     if (!refreshWorkingCopy() || !QFileInfo::exists(_sqlPath)) {
         refreshWorkingCopy();
         logInfo(QStringLiteral("taken photo database error"));
@@ -65,8 +69,6 @@ NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
 
 bool NVXGetAllPhotoData::refreshWorkingCopy()
 {
-    _release = ReleaseFamily(_iPod ? _iPod->deviceInfo()->productVersion() : QString());
-    _tmpPath = MyHelper::deviceWorkPath(_iPod);
     _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod, &_copyError);
     _loadError.clear();
     if (_copyError.isEmpty())
@@ -201,7 +203,7 @@ NVXPhotoList NVXGetAllPhotoData::getAllPhotos()
 NVXPhotoList NVXGetAllPhotoData::thumbnails(const NVXPhotoList &list, Category category)
 {
     if (_release.makesDisplayThumbnails())
-        return getThumbnilImage(list);
+        return getThumbnilImage(list, category);
     switch (category) {
     case Category::CameraRoll: return getCameraRollThumbnails(list);
     case Category::PhotoLibrary: return getPhotoLibThumbnails(list);
@@ -231,73 +233,142 @@ NVXPhotoList NVXGetAllPhotoData::getSingleAlbumThumbnails(const NVXPhotoList &li
     return familyEightThumbnails(list, Category::SingleAlbum);
 }
 
-NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list, Category category)
+void NVXGetAllPhotoData::tagForThumbnail(NVXPhotoData &p, Category category) const
 {
-    NVXPhotoList result = makePhotoList();
-    if (!list || list->isEmpty())
-        return result;
+    p.thumbnailList = int(category);
+    if (!_release.makesDisplayThumbnails())
+        p.photoTitle = QFileInfo(p.photoName).completeBaseName();
+}
+
+QString NVXGetAllPhotoData::thumbnailLocalPath(const NVXPhotoData &p) const
+{
+    if (_release.makesDisplayThumbnails()) {
+        if (!staysInPlace(p.photoPath))
+            return {};
+        const QString name = MyPhotos::thumbnailFileNameOf(p);
+        return MyPhotos::isPlainFileName(name) ? _tmpPath + QLatin1Char('/') + MyPhotos::localThumbnailNameOf(p)
+                                               : QString();
+    }
     const char *prefix = "CR";
-    const char *label = "CameraRoll";
-    switch (category) {
-    case Category::CameraRoll: break;
-    case Category::PhotoLibrary: prefix = "PL"; label = "PhotoLibrary"; break;
-    case Category::PhotoStream: prefix = "PS"; label = "PhotoStream"; break;
-    case Category::SingleAlbum: prefix = "SA"; label = "SingleAlbum"; break;
+    switch (Category(p.thumbnailList)) {
+    case Category::PhotoLibrary: prefix = "PL"; break;
+    case Category::PhotoStream: prefix = "PS"; break;
+    case Category::SingleAlbum: prefix = "SA"; break;
+    default: break;
+    }
+    // The local name carries the UUID and the asset key: a UUID alone does
+    // not tell pictures apart (a photo may have none, and a device database
+    // may give two photos the same one), and a shared name would give one of
+    // them the other's thumbnail.
+    const QString key = QStringLiteral("key%1").arg(p.photoZpk);
+    const QString id = p.photoUUID.isEmpty() ? key : MyHelper::NSdatatoNSString(p.photoUUID) + u'_' + key;
+    return _tmpPath + QStringLiteral("/%1_%2_5003.JPG").arg(QLatin1String(prefix), id);
+}
+
+QString NVXGetAllPhotoData::fetchThumbnail(const NVXPhotoDataPtr &p, AFCDirectoryAccess *media) const
+{
+    if (_release.makesDisplayThumbnails()) {
+        // The device's thumbnail, or one made from the picture and uploaded.
+        if (staysInPlace(p->photoPath)) {
+            MyPhotos photo(media, p, _iPod);
+            p->thumbPath = photo.readPhotoThumbImage();
+        } else {
+            p->thumbPath.clear();
+        }
+        return p->thumbPath;
     }
     // The file the device's release keeps for display; older sizes
     // ("3505.JPG") are the fallback.
     const QString first = _release.thumbnailFirstChoice();
     const QString fallback = ReleaseFamily::thumbnailFallback();
+    const QString local = thumbnailLocalPath(*p);
+    QFile::remove(local);
+    const QString folder = kThumbnailsRoot + p->photoPath + QLatin1Char('/') + p->photoName + QLatin1Char('/');
+    // The copy itself tells whether the device has the file (a missing one
+    // leaves no local file), which saves a device call per photo.
+    // A directory or name that would leave the thumbnails folder gets no
+    // device call and no file; the record still names its local file.
+    if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName) &&
+        !media->copyRemoteFile1ToLocalFile(folder + first, local) && first != fallback)
+        media->copyRemoteFile1ToLocalFile(folder + fallback, local);
+    p->thumbPath = local;
+    return local;
+}
 
-    const auto media = _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
-    logInfo(QStringLiteral("Prepare get thumbnails counts : %1 (%2)").arg(list->size()).arg(QLatin1String(label)));
+NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list, Category category)
+{
+    NVXPhotoList result = makePhotoList();
+    if (!list || list->isEmpty())
+        return result;
+    const char *label = "CameraRoll";
+    switch (category) {
+    case Category::CameraRoll: break;
+    case Category::PhotoLibrary: label = "PhotoLibrary"; break;
+    case Category::PhotoStream: label = "PhotoStream"; break;
+    case Category::SingleAlbum: label = "SingleAlbum"; break;
+    }
+    const auto media = !_deferThumbnails && _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
+    if (!_deferThumbnails)
+        logInfo(QStringLiteral("Prepare get thumbnails counts : %1 (%2)").arg(list->size()).arg(QLatin1String(label)));
     result->reserve(list->size());
     for (const NVXPhotoDataPtr &p : *list) {
-        p->photoTitle = QFileInfo(p->photoName).completeBaseName();
-        // The local name carries the UUID and the asset key: a UUID alone
-        // does not tell pictures apart (a photo may have none, and a device
-        // database may give two photos the same one), and a shared name would
-        // give one of them the other's thumbnail.
-        const QString key = QStringLiteral("key%1").arg(p->photoZpk);
-        const QString id = p->photoUUID.isEmpty() ? key : MyHelper::NSdatatoNSString(p->photoUUID) + u'_' + key;
-        const QString local = _tmpPath + QStringLiteral("/%1_%2_5003.JPG").arg(QLatin1String(prefix), id);
-        QFile::remove(local);
-        const QString folder = kThumbnailsRoot + p->photoPath + QLatin1Char('/') + p->photoName + QLatin1Char('/');
-        // The copy itself tells whether the device has the file (a missing
-        // one leaves no local file), which saves a device call per photo.
-        if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName) &&
-            !media->copyRemoteFile1ToLocalFile(folder + first, local) && first != fallback)
-            media->copyRemoteFile1ToLocalFile(folder + fallback, local);
-        p->thumbPath = local;
+        tagForThumbnail(*p, category);
+        if (!_deferThumbnails)
+            fetchThumbnail(p, media.get());
         result->append(p);
     }
-    logInfo(QStringLiteral("Have getted thumbnails counts : %1 (%2)").arg(result->size()).arg(QLatin1String(label)));
+    if (!_deferThumbnails)
+        logInfo(QStringLiteral("Have getted thumbnails counts : %1 (%2)").arg(result->size()).arg(QLatin1String(label)));
     if (media)
         media->close();
     return result;
 }
 
-NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list)
+NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list, Category category)
 {
     NVXPhotoList result = makePhotoList();
     if (!list || list->isEmpty())
         return result;
-    const auto media = _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
-    logInfo(QStringLiteral("Prepare get thumbnails counts : %1").arg(list->size()));
+    const auto media = !_deferThumbnails && _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
+    if (!_deferThumbnails)
+        logInfo(QStringLiteral("Prepare get thumbnails counts : %1").arg(list->size()));
     result->reserve(list->size());
     for (const NVXPhotoDataPtr &p : *list) {
-        if (staysInPlace(p->photoPath)) {
-            MyPhotos photo(media.get(), p, _iPod);
-            p->thumbPath = photo.readPhotoThumbImage();
-        } else {
-            p->thumbPath.clear();
-        }
+        tagForThumbnail(*p, category);
+        if (!_deferThumbnails)
+            fetchThumbnail(p, media.get());
         result->append(p);
     }
-    logInfo(QStringLiteral("Have getted thumbnails counts : %1").arg(result->size()));
+    if (!_deferThumbnails)
+        logInfo(QStringLiteral("Have getted thumbnails counts : %1").arg(result->size()));
     if (media)
         media->close();
     return result;
+}
+
+std::unique_ptr<ThumbnailFetcher> NVXGetAllPhotoData::makeThumbnailFetcher() const
+{
+    // One connection to the media area for all the pictures one loader
+    // thread fetches.
+    class Fetcher : public ThumbnailFetcher {
+    public:
+        explicit Fetcher(const NVXGetAllPhotoData *service)
+            : service_(service),
+              media_(service->_iPod ? AFCMediaDirectory::open(service->_iPod->deviceHandle()) : nullptr)
+        {
+        }
+        ~Fetcher() override
+        {
+            if (media_)
+                media_->close();
+        }
+        QString fetch(const NVXPhotoDataPtr &photo) override { return service_->fetchThumbnail(photo, media_.get()); }
+
+    private:
+        const NVXGetAllPhotoData *service_;
+        std::unique_ptr<AFCDirectoryAccess> media_;
+    };
+    return std::make_unique<Fetcher>(this);
 }
 
 // ---- Model updates after edits ------------------------------------------

@@ -12,6 +12,7 @@
 
 class AFCDirectoryAccess;
 class NVXLogManager;
+class ThumbnailFetcher;
 
 // Album key -> the album's photos, shared with the views like the lists.
 using NVXAlbumPhotoMap = std::shared_ptr<QMap<int, NVXPhotoList>>;
@@ -95,8 +96,28 @@ public:
     NVXPhotoList getPhotoLibThumbnails(const NVXPhotoList &list);
     NVXPhotoList getphotoStrThumbnails(const NVXPhotoList &list);
     NVXPhotoList getSingleAlbumThumbnails(const NVXPhotoList &list);
+    // Which list a record belongs to; it names the record's thumbnail file.
+    enum class Category { CameraRoll = 1, PhotoLibrary = 2, PhotoStream = 3, SingleAlbum = 4 };
     // Releases 5 and 6: the device's thumbnail, or one made and uploaded.
-    NVXPhotoList getThumbnilImage(const NVXPhotoList &list);
+    NVXPhotoList getThumbnilImage(const NVXPhotoList &list, Category category = Category::CameraRoll);
+
+    // With deferred thumbnails the loads and updates fetch none: the lists
+    // come from the database alone, and a ThumbnailLoader over
+    // makeThumbnailFetcher() fetches each record's thumbnail when a view
+    // first shows it, by the same rules. Off by default.
+    void setDeferThumbnails(bool defer) { _deferThumbnails = defer; }
+    bool defersThumbnails() const { return _deferThumbnails; }
+    // The local file of a record's display thumbnail (whether or not it is
+    // there yet); records of one picture share it. Empty when the record
+    // can have none.
+    QString thumbnailLocalPath(const NVXPhotoData &photo) const;
+    // Fetches (on 5 and 6 makes and uploads, where the device has none) one
+    // record's display thumbnail through `media`, sets its thumbPath and
+    // answers it. Safe on several threads at once, each with its own media
+    // connection.
+    QString fetchThumbnail(const NVXPhotoDataPtr &photo, AFCDirectoryAccess *media) const;
+    // A fetcher for one loader thread, with its own media connection.
+    std::unique_ptr<ThumbnailFetcher> makeThumbnailFetcher() const;
 
     // ---- Model updates after edits -------------------------------------
 
@@ -115,8 +136,6 @@ public:
     static constexpr int kNewAlbumKey = -102;
 
 private:
-    enum class Category { CameraRoll, PhotoLibrary, PhotoStream, SingleAlbum };
-
     // Runs `op(querySet)` on a query set of the device's release (printing
     // the family's console line); nullptr, with the line "Device Version:…",
     // for an unsupported release.
@@ -124,6 +143,8 @@ private:
     // The release's thumbnail step for a list of the category.
     NVXPhotoList thumbnails(const NVXPhotoList &list, Category category);
     NVXPhotoList familyEightThumbnails(const NVXPhotoList &list, Category category);
+    // Marks the record's list (and on 7 and 8 sets its title from the name).
+    void tagForThumbnail(NVXPhotoData &photo, Category category) const;
     // Photos of an album, thumbnailed and sorted.
     NVXPhotoList albumPhotos(int albumKey);
     // The common start of the updates that re-read the device; false (the
@@ -147,6 +168,7 @@ private:
     NVXPhotoList _myAlbums;
     NVXAlbumPhotoMap _myAlbumsPhotos;
     ReleaseFamily _release;
+    bool _deferThumbnails = false;
     QString _tmpPath;
     QString _sqlPath;
     NVXIPodPtr _iPod;

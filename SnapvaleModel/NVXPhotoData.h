@@ -43,6 +43,8 @@ public:
     QByteArray photoUUID;      // ZUUID as bytes
     QString photoUUIDString;   // ZUUID as text (text-UUID databases only)
     QString thumbPath;         // local thumbnail file
+    int thumbnailList = 0;     // the list that made the record, which names its thumbnail file:
+                               // 1 camera roll, 2 photo library, 3 photo stream, 4 an album; 0 none
     QImage photoImage;         // decoded display thumbnail
 };
 
