@@ -24,7 +24,8 @@ QImage ThumbnailLoader::image(const NVXPhotoDataPtr &photo)
         return {};
     if (const QImage *cached = cache_.object(path))
         return *cached;
-    enqueue(photo, path);
+    if (!missing_.contains(path))
+        enqueue(photo, path);
     return {};
 }
 
@@ -33,7 +34,7 @@ void ThumbnailLoader::request(const NVXPhotoDataPtr &photo)
     if (!photo)
         return;
     const QString path = key_(*photo);
-    if (!path.isEmpty() && !cache_.contains(path))
+    if (!path.isEmpty() && !cache_.contains(path) && !missing_.contains(path))
         enqueue(photo, path);
 }
 
@@ -171,6 +172,8 @@ void ThumbnailLoader::deliver(const QString &path, const QImage &image)
     const bool available = !image.isNull();
     if (available)
         cache_.insert(path, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    else
+        missing_.insert(path);
     for (const NVXPhotoDataPtr &p : waiting)
         emit thumbnailReady(p, available);
     emitIdleIfDone();

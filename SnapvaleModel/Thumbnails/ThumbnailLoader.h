@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -53,7 +54,8 @@ public:
     ~ThumbnailLoader() override;
 
     // The cached image of the record's picture, or a null image after
-    // queueing the record (when it is not queued or in flight already).
+    // queueing the record (when it is not queued or in flight already, and
+    // not known to have no thumbnail).
     QImage image(const NVXPhotoDataPtr &photo);
     // Queues the record (as image() does for a picture not cached) without
     // answering an image; for callers that only want the files.
@@ -92,6 +94,7 @@ private:
     KeyFunction key_;
     FetcherFactory factory_;
     QCache<QString, QImage> cache_; // touched on the owner's thread only
+    QSet<QString> missing_;         // pictures known to have no thumbnail (owner's thread)
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,0 +1,202 @@
+#include "DeviceSession.h"
+
+#include "MyHelper.h"
+#include "NVXIpodPool.h"
+#include "NotificationCenter.h"
+#include "ThumbnailLoader.h"
+
+#include <QSet>
+
+namespace {
+
+NVXPhotoList copyOf(const NVXPhotoList &list)
+{
+    return list ? std::make_shared<NVXPhotoArray>(*list) : makePhotoList();
+}
+
+DeviceSession::Change changeOfRefresh(unsigned kind)
+{
+    switch (kind) {
+    case 1: return DeviceSession::Change::PhotoLibrary;
+    case 2: return DeviceSession::Change::PhotoStream;
+    case 3: return DeviceSession::Change::CameraRoll;
+    case 4: return DeviceSession::Change::Albums;
+    case 5: return DeviceSession::Change::Album;
+    default: return DeviceSession::Change::Everything;
+    }
+}
+
+} // namespace
+
+QList<NVXPhotoDataPtr> DeviceLists::everyRecord() const
+{
+    QList<NVXPhotoDataPtr> out;
+    QSet<const NVXPhotoData *> seen;
+    auto add = [&](const NVXPhotoList &list) {
+        if (!list)
+            return;
+        for (const NVXPhotoDataPtr &p : *list) {
+            if (!seen.contains(p.get())) {
+                seen.insert(p.get());
+                out.append(p);
+            }
+        }
+    };
+    add(cameraRoll);
+    add(photoLibrary);
+    add(photoStream);
+    for (const NVXPhotoList &photos : albumPhotos)
+        add(photos);
+    return out;
+}
+
+DeviceSession::DeviceSession(NVXIPodPtr record, QObject *parent)
+    : QObject(parent), record_(std::move(record)), serial_(record_ ? record_->uniqueKey() : QString())
+{
+    qRegisterMetaType<DeviceLists>();
+    worker_.setMaxConcurrentOperationCount(1);
+    lists_ = emptyLists();
+    // The registry says when the device leaves, on the thread it listens on.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("Device_DisConnected"), nullptr, [this](const Notification &n) {
+            if (n.value.toString() != serial_ || serial_.isEmpty())
+                return;
+            left_.store(true);
+            QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
+        });
+    // A record the registry no longer holds belongs to a device that left.
+    if (!record_ || !NVXIpodPool::singleton().checkIPodExsit(serial_)) {
+        left_.store(true);
+        QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
+    }
+}
+
+DeviceSession::~DeviceSession()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    left_.store(true); // whatever still runs is dropped
+    if (loader_)
+        loader_->stop();
+    worker_.cancelAllOperations();
+    worker_.waitUntilAllOperationsAreFinished();
+}
+
+void DeviceSession::setThumbnailLimits(int workers, qint64 cacheBytes)
+{
+    loaderWorkers_ = workers;
+    loaderCacheBytes_ = cacheBytes;
+}
+
+DeviceLists DeviceSession::emptyLists()
+{
+    DeviceLists l;
+    l.allPhotos = makePhotoList();
+    l.cameraRoll = makePhotoList();
+    l.photoLibrary = makePhotoList();
+    l.photoStream = makePhotoList();
+    l.albums = makePhotoList();
+    return l;
+}
+
+DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
+{
+    DeviceLists l;
+    l.allPhotos = copyOf(service.allPhotos());
+    l.cameraRoll = copyOf(service.cameraRollPhotos());
+    l.photoLibrary = copyOf(service.photoLibPhotos());
+    l.photoStream = copyOf(service.photoStrPhotos());
+    l.albums = copyOf(service.myAlbums());
+    if (const NVXAlbumPhotoMap map = service.myAlbumsPhotos()) {
+        for (auto it = map->cbegin(); it != map->cend(); ++it)
+            l.albumPhotos.insert(it.key(), copyOf(it.value()));
+    }
+    l.photoLibraryKey = service.photoLibZpk();
+    return l;
+}
+
+void DeviceSession::runOnWorker(std::function<std::function<void()>()> job)
+{
+    worker_.addOperation([this, job = std::move(job)] {
+        if (left_.load())
+            return;
+        std::function<void()> then = job();
+        // Handed to this object's thread; dropped with the object, and when
+        // the device has left meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, then = std::move(then)] {
+                if (!left_.load() && then)
+                    then();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DeviceSession::load()
+{
+    const NVXSession *folder = record_ ? record_->session() : nullptr;
+    if (folder && !folder->isTaken()) {
+        const QString why = folder->busyReason();
+        QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
+        return;
+    }
+    runOnWorker([this]() -> std::function<void()> {
+        if (!MyHelper::isExistDatabase(record_))
+            return [this] { emit failed(QStringLiteral("the device has no photo database")); };
+        auto service = std::make_shared<NVXGetAllPhotoData>(record_);
+        service->setDeferThumbnails(true);
+        if (!service->getAllPhotos()) {
+            QString why = service->loadError();
+            if (why.isEmpty())
+                why = QStringLiteral("the photo library could not be read");
+            return [this, why] { emit failed(why); };
+        }
+        workerService_ = service;
+        DeviceLists lists = snapshotOf(*service);
+        return [this, service, lists = std::move(lists)] {
+            service_ = service;
+            loader_ = std::make_unique<ThumbnailLoader>(
+                [service](const NVXPhotoData &p) { return service->thumbnailLocalPath(p); },
+                [service] { return service->makeThumbnailFetcher(); }, loaderWorkers_, loaderCacheBytes_);
+            lists_ = lists;
+            emit loaded(lists_);
+        };
+    });
+}
+
+void DeviceSession::update(std::function<void(NVXGetAllPhotoData &)> change, Change what, int albumKey)
+{
+    runOnWorker([this, change = std::move(change), what, albumKey]() -> std::function<void()> {
+        const std::shared_ptr<NVXGetAllPhotoData> service = workerService_;
+        if (!service)
+            return [this] { emit failed(QStringLiteral("the device's photo library is not loaded")); };
+        change(*service);
+        if (!service->loadError().isEmpty()) {
+            const QString why = service->loadError();
+            return [this, why] { emit failed(why); };
+        }
+        DeviceLists lists = snapshotOf(*service);
+        return [this, lists = std::move(lists), what, albumKey] {
+            lists_ = lists;
+            emit updated(lists_, what, albumKey);
+        };
+    });
+}
+
+void DeviceSession::refresh(unsigned kind, int albumKey)
+{
+    update([kind, albumKey](NVXGetAllPhotoData &s) { s.refreshChangePhotoData(kind, albumKey); },
+           changeOfRefresh(kind), albumKey);
+}
+
+void DeviceSession::deviceLeft()
+{
+    if (leftAnnounced_)
+        return;
+    leftAnnounced_ = true;
+    left_.store(true);
+    worker_.cancelAllOperations();
+    if (loader_)
+        loader_->stop();
+    emit left();
+}
