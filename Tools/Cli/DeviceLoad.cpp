@@ -4,6 +4,7 @@
 #include "MyHelper.h"
 #include "NVXLogManager.h"
 #include "ReleaseFamily.h"
+#include "ThumbnailLoader.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 
 namespace {
@@ -61,55 +61,51 @@ void appendListText(QByteArray &out, const char *title, const NVXPhotoList &list
 
 } // namespace
 
-bool DeviceLoad::run(const NVXIPodPtr &record, const std::function<bool()> &hasLeft, QString *error)
+bool DeviceLoad::run(const NVXIPodPtr &record, QString *error)
 {
     record_ = record;
     error->clear();
-    if (!MyHelper::isExistDatabase(record)) {
-        *error = QStringLiteral("the device has no photo database");
+    DeviceSession session(record);
+    QEventLoop loop;
+    bool done = false;
+    const auto finish = [&](const QString &why) {
+        *error = why;
+        done = true;
+        loop.quit();
+    };
+    QObject::connect(&session, &DeviceSession::failed, &loop, finish);
+    QObject::connect(&session, &DeviceSession::left, &loop,
+                     [&] { finish(QStringLiteral("the device left during the load")); });
+    QObject::connect(&session, &DeviceSession::loaded, &loop, [&](const DeviceLists &lists) {
+        lists_ = lists;
+        ThumbnailLoader *loader = session.thumbnails();
+        QObject::connect(loader, &ThumbnailLoader::idle, &loop, [&] { finish(QString()); });
+        for (const NVXPhotoDataPtr &p : lists_.everyRecord())
+            loader->request(p);
+        if (loader->pendingCount() == 0)
+            finish(QString());
+    });
+    session.load();
+    if (!done)
+        loop.exec();
+    if (!error->isEmpty()) {
+        lists_ = DeviceLists();
         return false;
     }
-    // The load runs on a worker thread, as in the application, so that a
-    // departure reported meanwhile is handled here.
-    std::shared_ptr<NVXGetAllPhotoData> service;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        service = std::make_shared<NVXGetAllPhotoData>(record);
-        if (!service->getAllPhotos()) {
-            *error = service->loadError();
-            if (error->isEmpty())
-                *error = QStringLiteral("iOS %1 is not supported").arg(record->deviceInfo()->productVersion());
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    QCoreApplication::processEvents(); // a departure queued at the end
-    const bool left = hasLeft();
-    // A library that could not be read has no listing: it is not an empty
-    // one. A device that left shows what was read before it went.
-    if (!error->isEmpty() && !left)
-        return false;
-    service_ = service;
     for (const QString &line : countLines())
         NVXLogManager::singleton().writeInfoLog(line);
-    if (left) {
-        *error = QStringLiteral("the device left during the load; the listing holds what was read");
-        return false;
-    }
     return true;
 }
 
 QStringList DeviceLoad::countLines() const
 {
-    const auto &s = service_;
+    const DeviceLists &s = lists_;
     return {QStringLiteral("--------In device, photo counts---------"),
-            QStringLiteral("In device, all photo counts: %1").arg(listSize(s->allPhotos())),
-            QStringLiteral("In device, CameraRoll photo counts: %1").arg(listSize(s->cameraRollPhotos())),
-            QStringLiteral("In device, PhotoLibrary photo counts: %1").arg(listSize(s->photoLibPhotos())),
-            QStringLiteral("In device, PhotoStream photo counts: %1").arg(listSize(s->photoStrPhotos())),
-            QStringLiteral("In device, album counts: %1").arg(listSize(s->myAlbums())),
+            QStringLiteral("In device, all photo counts: %1").arg(listSize(s.allPhotos)),
+            QStringLiteral("In device, CameraRoll photo counts: %1").arg(listSize(s.cameraRoll)),
+            QStringLiteral("In device, PhotoLibrary photo counts: %1").arg(listSize(s.photoLibrary)),
+            QStringLiteral("In device, PhotoStream photo counts: %1").arg(listSize(s.photoStream)),
+            QStringLiteral("In device, album counts: %1").arg(listSize(s.albums)),
             QStringLiteral("----------------------------------------")};
 }
 
@@ -119,16 +115,16 @@ QByteArray DeviceLoad::toText() const
     QByteArray out = "Device: " + printable(info->deviceName()) + " (" + printable(info->getIPodFamilyString()) +
                      ", iOS " + printable(info->productVersion()) + ", serial " + printable(info->serialNumber()) +
                      ")\n";
-    appendListText(out, "Camera Roll", service_->cameraRollPhotos(), "");
-    appendListText(out, "Photo Library", service_->photoLibPhotos(), "");
-    appendListText(out, "Photo Stream", service_->photoStrPhotos(), "");
-    const NVXPhotoList albums = service_->myAlbums();
+    appendListText(out, "Camera Roll", lists_.cameraRoll, "");
+    appendListText(out, "Photo Library", lists_.photoLibrary, "");
+    appendListText(out, "Photo Stream", lists_.photoStream, "");
+    const NVXPhotoList albums = lists_.albums;
     out += "Albums: " + QByteArray::number(listSize(albums)) + '\n';
     if (albums) {
         for (const NVXPhotoDataPtr &a : *albums) {
             const QByteArray title = printable(a->albumTitle) + " (key " + QByteArray::number(a->albumZpk) +
                                      ", kind " + QByteArray::number(a->albumKind) + ")";
-            appendListText(out, title.constData(), service_->myAlbumsPhotos()->value(a->albumZpk), "  ");
+            appendListText(out, title.constData(), lists_.albumPhotos.value(a->albumZpk), "  ");
         }
     }
     for (const QString &line : countLines())
@@ -141,15 +137,15 @@ QByteArray DeviceLoad::toJson() const
     const NVXDeviceBaseInfo *info = record_->deviceInfo();
     const bool textUuid = ReleaseFamily(info->productVersion()).storesUuidAsText();
     QJsonArray albums;
-    if (const NVXPhotoList list = service_->myAlbums()) {
+    if (const NVXPhotoList list = lists_.albums) {
         for (const NVXPhotoDataPtr &a : *list) {
-            const NVXPhotoList photos = service_->myAlbumsPhotos()->value(a->albumZpk);
+            const NVXPhotoList photos = lists_.albumPhotos.value(a->albumZpk);
             albums.append(QJsonObject{{"key", a->albumZpk},
                                       {"title", a->albumTitle},
                                       {"kind", a->albumKind},
                                       {"uuid", MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, textUuid)},
                                       {"photoCounts", a->photoCounts},
-                                      {"hasList", service_->myAlbumsPhotos()->contains(a->albumZpk)},
+                                      {"hasList", lists_.albumPhotos.contains(a->albumZpk)},
                                       {"photos", listJson(photos, textUuid)}});
         }
     }
@@ -162,10 +158,10 @@ QByteArray DeviceLoad::toJson() const
                                {"productType", info->productType()},
                                {"iosVersion", info->productVersion()},
                                {"serialNumber", info->serialNumber()}}},
-        {"cameraRoll", listJson(service_->cameraRollPhotos(), textUuid)},
-        {"photoLibrary", listJson(service_->photoLibPhotos(), textUuid)},
-        {"photoStream", listJson(service_->photoStrPhotos(), textUuid)},
-        {"allPhotos", listSize(service_->allPhotos())},
+        {"cameraRoll", listJson(lists_.cameraRoll, textUuid)},
+        {"photoLibrary", listJson(lists_.photoLibrary, textUuid)},
+        {"photoStream", listJson(lists_.photoStream, textUuid)},
+        {"allPhotos", listSize(lists_.allPhotos)},
         {"albums", albums},
         {"countLines", counts}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -96,16 +96,14 @@ int load(const QStringList &args)
     if (arrivals.records().isEmpty())
         return fail(QStringLiteral("the device in %1 reports no serial number").arg(folder));
     const NVXIPodPtr record = arrivals.records().first();
-    const QString serial = record->uniqueKey();
     // Kept until the process ends: tearing down tens of thousands of records
     // one by one would only delay the exit.
     auto *command = new DeviceLoad;
-    const bool loaded = command->run(record, [&] { return arrivals.hasLeft(serial); }, &error);
-    if (!command->service())
+    if (!command->run(record, &error))
         return fail(error);
     if (!writeOut(json ? command->toJson() : command->toText()))
         return fail(QStringLiteral("could not write the listing"));
-    return loaded ? 0 : fail(error);
+    return 0;
 }
 
 int library(const QStringList &args)

@@ -542,12 +542,19 @@ TEST(PhotoDataDevice, ADeviceLeavingDuringTheLoadEndsItWithoutARecord)
     worker->start();
     ASSERT_TRUE(spinUntil([&] { return done.load(); }, 60000));
     worker->wait();
-    ASSERT_TRUE(all); // the lists hold what the copy of the database had
-    EXPECT_EQ(service->cameraRollPhotos()->size(), 30);
-    int present = 0;
-    for (const NVXPhotoDataPtr &p : *all)
-        present += QFileInfo::exists(p->thumbPath) ? 1 : 0;
-    EXPECT_LT(present, all->size());
+    // The departure removes the device's folder, working copy included, at
+    // a moment the load does not control: the load either keeps what the
+    // copy of the database had, or fails with a reason; never an empty
+    // library.
+    if (all) {
+        EXPECT_EQ(service->cameraRollPhotos()->size(), 30);
+        int present = 0;
+        for (const NVXPhotoDataPtr &p : *all)
+            present += QFileInfo::exists(p->thumbPath) ? 1 : 0;
+        EXPECT_LT(present, all->size());
+    } else {
+        EXPECT_FALSE(service->loadError().isEmpty());
+    }
     ASSERT_TRUE(spinUntil([&] { return session.departed; }));
     EXPECT_FALSE(NVXIpodPool::singleton().checkIPodExsit(session.key));
     EXPECT_FALSE(MyHelper::isExistDatabase(session.record));

@@ -4,15 +4,19 @@
 #include "DeviceGenerator.h"
 #include "HostileDatabase.h"
 #include "LibraryDescription.h"
+#include "NVXSession.h"
 #include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,42 @@ TEST_F(CliLoad, LoadingLeavesTheDeviceDatabaseAsItWas)
     const CliResult r = cli({"load", "--simulate", folder});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(digests(), before);
+}
+
+// One device, one process at a time: a second process is refused while the
+// first holds the device; two processes on two devices work side by side.
+TEST_F(CliLoad, ADeviceTakenByAnotherProcessIsRefusedAndTwoDevicesLoadAtOnce)
+{
+    const QString one = device("one", options("8.3", "ONE"));
+    const QString two = device("two", options("6", "TWO"));
+    {
+        // This test process stands for the other program holding "ONE".
+        QDir().mkpath(NVXSession::sessionsRoot());
+        QLockFile held(NVXSession::sessionsRoot() + "/ONE.lock");
+        ASSERT_TRUE(held.tryLock(0));
+        const CliResult r = cli({"load", "--simulate", one});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QString("another Snapvale program (process %1)").arg(QCoreApplication::applicationPid()).toUtf8()))
+            << r.err.toStdString();
+    }
+    QProcess first, second;
+    first.start(SNAPVALE_CLI_PATH, {"load", "--simulate", one, "--json"});
+    second.start(SNAPVALE_CLI_PATH, {"load", "--simulate", two, "--json"});
+    ASSERT_TRUE(first.waitForFinished(60000) && second.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QJsonObject a = QJsonDocument::fromJson(first.readAllStandardOutput()).object();
+    const QJsonObject b = QJsonDocument::fromJson(second.readAllStandardOutput()).object();
+    EXPECT_EQ(a.value("device").toObject().value("serialNumber").toString(), "ONE");
+    EXPECT_EQ(b.value("device").toObject().value("serialNumber").toString(), "TWO");
+    for (const QJsonObject &listing : {a, b}) {
+        for (const QJsonValue &p : listing.value("cameraRoll").toArray()) {
+            const QString thumb = p.toObject().value("thumbPath").toString();
+            EXPECT_TRUE(thumb.contains("/Session/" + listing.value("device").toObject().value("serialNumber").toString() + "/"))
+                << thumb.toStdString();
+        }
+    }
 }
 
 } // namespace
