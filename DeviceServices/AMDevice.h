@@ -44,6 +44,9 @@ public:
     AMServiceRef newServiceHandle(const QString &serviceName);
 
     bool isDevice(const AMDeviceRef &handle) const;
+    // The platform handle of the device, for the calls of other platform
+    // layers (the sync connection picks its transport by it).
+    const AMDeviceRef &handle() const { return device_; }
     void forgetDevice();
     void applicationWillTerminate();
 

@@ -64,6 +64,13 @@ public:
     // Whether a device of the product family code that takes the compact
     // thumbnail container may get it on this release (5 and later).
     bool allowsCompactContainer() const { return code_ >= 5; }
+    // The saved-asset type a device gives a picture synced from a computer:
+    // family 8 marks them 256 (its library queries select by it), the older
+    // families leave 0.
+    int syncedSavedAssetType() const { return code_ == 8 ? 256 : 0; }
+    // Whether the device keeps its own display thumbnail files for a synced
+    // picture (PhotoData/Thumbnails/V2/...), so the sync makes them.
+    bool keepsSyncedThumbnailFiles() const { return isSupported() && !makesDisplayThumbnails(); }
 
 private:
     QString version_;

@@ -15,5 +15,13 @@
         <source>The device is locked with a passcode. Unlock it, then connect it again.</source>
         <translation>The device is locked with a passcode. Unlock it, then connect it again.</translation>
     </message>
+    <message id="NVXNoconnect_Warning">
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message id="Device_Volum_Shortage">
+        <source>There is not enough free space on the device for the pictures to import. Free some space on the device, then try again.</source>
+        <translation>There is not enough free space on the device for the pictures to import. Free some space on the device, then try again.</translation>
+    </message>
 </context>
 </TS>
