@@ -1,0 +1,64 @@
+#pragma once
+
+#include "BackendDevice.h"
+
+#include <QString>
+
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One real device reached through the USB device service. connect() finds
+// the device, startSession() runs lockdownd's handshake (pair record,
+// validation, session); the pairing states answer the statuses the person
+// must act on (MobileDeviceStatus::needsPersonOnDevice). Every service gets
+// a device handle of its own, so it outlives the session that started it.
+class UsbDevice : public BackendDevice {
+public:
+    // interfaceType: 1 USB, 2 Wi-Fi.
+    UsbDevice(const QString &udid, int interfaceType);
+    ~UsbDevice() override;
+
+    QString udid() const { return udid_; }
+    int interfaceType() const override { return interfaceType_; }
+    bool isGone() const { return gone_->load(); }
+    // The device left: every call fails from now on, open services too.
+    void markGone() { gone_->store(true); }
+    // Called (on the calling thread) when a session failed because the
+    // person must act on the device; the backend then tries again by itself.
+    void setPairingProblemHandler(std::function<void(std::uint32_t)> handler);
+
+    std::uint32_t connect() override;
+    std::uint32_t disconnect() override;
+    std::uint32_t startSession() override;
+    std::uint32_t stopSession() override;
+    QVariant copyValue(const QString &domain, const QString &key) const override;
+    // "com.apple.afc", "com.apple.afc2" (when the device offers it) and
+    // "com.apple.crashreportcopymobile"; any other name is no file service.
+    std::uint32_t startFileService(const QString &name, std::shared_ptr<AfcConnection> *connection) override;
+    // "com.apple.mobile.house_arrest" as a container channel, any other
+    // service as a plain byte stream.
+    std::uint32_t startChannelService(const QString &name, std::shared_ptr<ServiceChannel> *channel) override;
+
+    // One handshake on a fresh connection: the status a session would get
+    // now. Used to notice that the person has unlocked or trusted.
+    static std::uint32_t probe(const QString &udid, int interfaceType);
+
+private:
+    idevice_t newHandle() const;
+    // Starts the service in the open session; a status and the descriptor.
+    std::uint32_t startService(const QString &name, lockdownd_service_descriptor_t *descriptor);
+
+    const QString udid_;
+    const int interfaceType_;
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
+    mutable std::recursive_mutex mutex_;
+    idevice_t device_ = nullptr;
+    lockdownd_client_t session_ = nullptr;
+    QString productVersion_;
+    std::function<void(std::uint32_t)> pairingProblem_;
+};
