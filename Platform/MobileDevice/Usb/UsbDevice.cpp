@@ -4,11 +4,17 @@
 #include "UsbAfcConnection.h"
 #include "UsbContainerChannel.h"
 #include "UsbServiceChannel.h"
+#include "PropertyList.h"
 #include "UsbStatus.h"
+
+#include <QMap>
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/house_arrest.h>
 #include <libimobiledevice/service.h>
+#include <usbmuxd.h>
+
+#include <cstdlib>
 
 using namespace MobileDeviceStatus;
 
@@ -82,14 +88,21 @@ std::uint32_t UsbDevice::startSession()
             return kNotConnected;
         if (session_)
             return kSuccess;
+        if (lastRefusal_ && std::chrono::steady_clock::now() - lastRefusalAt_ < std::chrono::seconds(2))
+            return lastRefusal_;
         const lockdownd_error_t e = lockdownd_client_new_with_handshake(device_, &session_, kLabel);
         status = UsbStatus::fromLockdown(e, isGone());
+        if (status == kTransportError)
+            status = explainRefusal(device_);
         if (status != kSuccess) {
             if (session_)
                 lockdownd_client_free(session_);
             session_ = nullptr;
-            if (needsPersonOnDevice(status))
+            if (needsPersonOnDevice(status)) {
                 report = pairingProblem_;
+                lastRefusal_ = status;
+                lastRefusalAt_ = std::chrono::steady_clock::now();
+            }
         } else if (productVersion_.isEmpty()) {
             plist_t v = nullptr;
             if (lockdownd_get_value(session_, nullptr, "ProductVersion", &v) == LOCKDOWN_E_SUCCESS)
@@ -238,6 +251,55 @@ std::uint32_t UsbDevice::startChannelService(const QString &name, std::shared_pt
     return result;
 }
 
+std::uint32_t UsbDevice::explainRefusal(idevice_t device)
+{
+    // The library reports some session refusals only as an unknown error;
+    // the device's own answer names them. Asked again with this computer's
+    // pair record, outside the library's handshake.
+    char *buid = nullptr;
+    char *record = nullptr;
+    uint32_t recordSize = 0;
+    char *udid = nullptr;
+    idevice_get_udid(device, &udid);
+    const bool haveRecord = udid && usbmuxd_read_pair_record(udid, &record, &recordSize) == 0 && record;
+    std::free(udid);
+    if (!haveRecord)
+        return kNotPaired;
+    const QString hostId =
+        PropertyList::fromData(QByteArray(record, qsizetype(recordSize))).toMap().value("HostID").toString();
+    std::free(record);
+    usbmuxd_read_buid(&buid);
+    std::uint32_t status = kTransportError;
+    lockdownd_client_t client = nullptr;
+    if (!hostId.isEmpty() && lockdownd_client_new(device, &client, kLabel) == LOCKDOWN_E_SUCCESS) {
+        plist_t request = plist_new_dict();
+        plist_dict_set_item(request, "Label", plist_new_string(kLabel));
+        plist_dict_set_item(request, "Request", plist_new_string("StartSession"));
+        plist_dict_set_item(request, "HostID", plist_new_string(hostId.toUtf8().constData()));
+        if (buid)
+            plist_dict_set_item(request, "SystemBUID", plist_new_string(buid));
+        plist_t reply = nullptr;
+        if (lockdownd_send(client, request) == LOCKDOWN_E_SUCCESS &&
+            lockdownd_receive(client, &reply) == LOCKDOWN_E_SUCCESS && reply) {
+            static const QMap<QString, std::uint32_t> refusals{
+                {QStringLiteral("InvalidHostID"), kNotPaired},
+                {QStringLiteral("PasswordProtected"), kPasscodeLocked},
+                {QStringLiteral("PairingDialogResponsePending"), kTrustPending},
+                {QStringLiteral("UserDeniedPairing"), kTrustRefused}};
+            const QString error = UsbStatus::toVariant(plist_dict_get_item(reply, "Error")).toString();
+            status = refusals.value(error, kTransportError);
+            if (error.isEmpty()) // a session after all: leave it again
+                status = kTransportError;
+        }
+        if (reply)
+            plist_free(reply);
+        plist_free(request);
+        lockdownd_client_free(client);
+    }
+    std::free(buid);
+    return status;
+}
+
 std::uint32_t UsbDevice::probe(const QString &udid, int interfaceType)
 {
     idevice_t h = openHandle(udid, interfaceType);
@@ -247,6 +309,9 @@ std::uint32_t UsbDevice::probe(const QString &udid, int interfaceType)
     const lockdownd_error_t e = lockdownd_client_new_with_handshake(h, &client, kLabel);
     if (client)
         lockdownd_client_free(client);
+    std::uint32_t status = UsbStatus::fromLockdown(e, false);
+    if (status == kTransportError)
+        status = explainRefusal(h);
     idevice_free(h);
-    return UsbStatus::fromLockdown(e, false);
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <libimobiledevice/lockdown.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,9 @@ public:
     static std::uint32_t probe(const QString &udid, int interfaceType);
 
 private:
+    // What a refused session was refused for, when the library could not
+    // tell (it asks the device once more).
+    static std::uint32_t explainRefusal(idevice_t device);
     idevice_t newHandle() const;
     // Starts the service in the open session; a status and the descriptor.
     std::uint32_t startService(const QString &name, lockdownd_service_descriptor_t *descriptor);
@@ -61,4 +65,9 @@ private:
     lockdownd_client_t session_ = nullptr;
     QString productVersion_;
     std::function<void(std::uint32_t)> pairingProblem_;
+    // A refusal that needs the person is answered again for a short while
+    // without asking the device: each handshake then would make new pair
+    // keys and ask the person once more, for every value read.
+    std::uint32_t lastRefusal_ = 0;
+    std::chrono::steady_clock::time_point lastRefusalAt_;
 };
