@@ -242,6 +242,18 @@ bool AMDevice::isNeedInputPassCode() const
     return isNeedInputPassCode_;
 }
 
+bool AMDevice::acceptsWrites() const
+{
+    std::lock_guard lock(mutex_);
+    return AMDeviceAcceptsWrites(device_);
+}
+
+bool AMDevice::isRealDevice() const
+{
+    std::lock_guard lock(mutex_);
+    return AMDeviceIsReal(device_);
+}
+
 std::uint32_t AMDevice::needInputStatus() const
 {
     std::lock_guard lock(mutex_);

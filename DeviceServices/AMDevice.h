@@ -45,6 +45,10 @@ public:
     AMServiceRef newServiceHandle(const QString &serviceName);
 
     bool isDevice(const AMDeviceRef &handle) const;
+    // Whether this program may write to the device: never to a real one
+    // (nothing is uploaded there), and not once it has been forgotten.
+    bool acceptsWrites() const;
+    bool isRealDevice() const;
     void forgetDevice();
     void applicationWillTerminate();
 

@@ -36,6 +36,8 @@ public:
             fake_ = std::make_unique<FakeUsbService>();
             fake_->useForThisProcess();
             UsbDeviceBackend::instance().setRetryPolicy(std::chrono::milliseconds(50), 100);
+            // The contract includes uploads; the fake serves folders.
+            UsbDeviceBackend::instance().allowWritesForTesting(true);
             // Hears every announcement, so an attach can answer the handle.
             watch_ = UsbDeviceBackend::instance().subscribe(
                 [this](const std::shared_ptr<BackendDevice> &d, DeviceBackend::Message m) {
@@ -49,8 +51,10 @@ public:
     ~BackendUnderTest()
     {
         detachAll();
-        if (kind_ == BackendKind::Usb)
+        if (kind_ == BackendKind::Usb) {
             UsbDeviceBackend::instance().unsubscribe(watch_);
+            UsbDeviceBackend::instance().allowWritesForTesting(false);
+        }
         MobileDevice::setBackend(nullptr);
     }
     BackendUnderTest(const BackendUnderTest &) = delete;

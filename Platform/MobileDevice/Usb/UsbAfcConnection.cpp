@@ -18,8 +18,8 @@ void pairsFrom(char **list, QMap<QString, QString> *out)
 } // namespace
 
 UsbAfcConnection::UsbAfcConnection(idevice_t device, afc_client_t client, std::shared_ptr<std::atomic<bool>> gone,
-                                   std::shared_ptr<void> keepAlive)
-    : device_(device), client_(client), gone_(std::move(gone)), keepAlive_(std::move(keepAlive))
+                                   bool writable, std::shared_ptr<void> keepAlive)
+    : device_(device), client_(client), gone_(std::move(gone)), writable_(writable), keepAlive_(std::move(keepAlive))
 {
 }
 
@@ -34,6 +34,10 @@ UsbAfcConnection::~UsbAfcConnection()
 #define SNAPVALE_USB_AFC_GUARD()                                                                                       \
     if (gone() || !client_)                                                                                            \
     return kAfcNotConnected
+#define SNAPVALE_USB_AFC_WRITE_GUARD()                                                                                 \
+    SNAPVALE_USB_AFC_GUARD();                                                                                          \
+    if (!writable_)                                                                                                    \
+    return kAfcPermissionDenied
 
 std::uint32_t UsbAfcConnection::fileInfo(const QString &path, QMap<QString, QString> *info)
 {
@@ -77,25 +81,25 @@ std::uint32_t UsbAfcConnection::readDirectory(const QString &path, QStringList *
 
 std::uint32_t UsbAfcConnection::makeDirectory(const QString &path)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     return UsbStatus::fromAfc(afc_make_directory(client_, path.toUtf8().constData()));
 }
 
 std::uint32_t UsbAfcConnection::removePath(const QString &path)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     return UsbStatus::fromAfc(afc_remove_path(client_, path.toUtf8().constData()));
 }
 
 std::uint32_t UsbAfcConnection::renamePath(const QString &from, const QString &to)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     return UsbStatus::fromAfc(afc_rename_path(client_, from.toUtf8().constData(), to.toUtf8().constData()));
 }
 
 std::uint32_t UsbAfcConnection::linkPath(std::uint64_t type, const QString &target, const QString &link)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     if (type != AFC_HARDLINK && type != AFC_SYMLINK)
         return kAfcInvalidArgument;
     return UsbStatus::fromAfc(afc_make_link(client_, afc_link_type_t(type), target.toUtf8().constData(),
@@ -109,6 +113,8 @@ std::uint32_t UsbAfcConnection::fileOpen(const QString &path, std::uint64_t mode
     const std::uint64_t wire = UsbStatus::afcOpenModeOnWire(mode);
     if (!wire)
         return kAfcInvalidArgument;
+    if (mode != ReadOnly && !writable_)
+        return kAfcPermissionDenied;
     uint64_t handle = 0;
     const afc_error_t e = afc_file_open(client_, path.toUtf8().constData(), afc_file_mode_t(wire), &handle);
     if (e == AFC_E_SUCCESS)
@@ -131,7 +137,7 @@ std::uint32_t UsbAfcConnection::fileRead(std::uint64_t ref, char *buffer, std::u
 
 std::uint32_t UsbAfcConnection::fileWrite(std::uint64_t ref, const char *buffer, std::uint32_t length)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     // The service may take a write in parts.
     std::uint32_t done = 0;
     while (done < length) {
@@ -173,7 +179,7 @@ std::uint32_t UsbAfcConnection::fileTell(std::uint64_t ref, std::uint64_t *posit
 
 std::uint32_t UsbAfcConnection::fileSetSize(std::uint64_t ref, std::uint64_t size)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     return UsbStatus::fromAfc(afc_file_truncate(client_, ref, size));
 }
 
@@ -188,8 +194,9 @@ std::uint32_t UsbAfcConnection::fileLock(std::uint64_t ref, std::uint64_t operat
 
 std::uint32_t UsbAfcConnection::setModTime(const QString &path, std::uint64_t nanoseconds)
 {
-    SNAPVALE_USB_AFC_GUARD();
+    SNAPVALE_USB_AFC_WRITE_GUARD();
     return UsbStatus::fromAfc(afc_set_file_time(client_, path.toUtf8().constData(), nanoseconds));
 }
 
 #undef SNAPVALE_USB_AFC_GUARD
+#undef SNAPVALE_USB_AFC_WRITE_GUARD

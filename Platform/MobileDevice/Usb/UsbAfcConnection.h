@@ -11,7 +11,10 @@
 // One file-service connection of a real device, over libimobiledevice's AFC
 // client. It owns its device handle, so it outlives the lockdownd session
 // that started it. Once the device has left every call fails as a closed
-// connection without touching the link.
+// connection without touching the link. Unless made writable, every call
+// that would change the device (writing opens, writes, sizes, folders,
+// removals, renames, links, times) is refused as not permitted before it
+// reaches the device: this program writes nothing to a real device.
 class UsbAfcConnection : public AfcConnection {
 public:
     // Takes ownership of both handles (the device handle may be null when
@@ -19,7 +22,7 @@ public:
     // owns the link underneath (a service that handed its connection over)
     // until the client is freed.
     UsbAfcConnection(idevice_t device, afc_client_t client, std::shared_ptr<std::atomic<bool>> gone,
-                     std::shared_ptr<void> keepAlive = {});
+                     bool writable, std::shared_ptr<void> keepAlive = {});
     ~UsbAfcConnection() override;
     UsbAfcConnection(const UsbAfcConnection &) = delete;
     UsbAfcConnection &operator=(const UsbAfcConnection &) = delete;
@@ -48,5 +51,6 @@ private:
     idevice_t device_;
     afc_client_t client_;
     std::shared_ptr<std::atomic<bool>> gone_;
+    bool writable_;
     std::shared_ptr<void> keepAlive_;
 };

@@ -21,9 +21,10 @@ constexpr quint32 kMaxMessage = 1024 * 1024;
 } // namespace
 
 UsbContainerChannel::UsbContainerChannel(idevice_t device, house_arrest_client_t client,
-                                         std::shared_ptr<std::atomic<bool>> gone, const QString &productVersion)
+                                         std::shared_ptr<std::atomic<bool>> gone, const QString &productVersion,
+                                         bool writable)
     : link_(std::make_shared<Link>()), client_(client), gone_(std::move(gone)),
-      documentsOnly_(vendsDocumentsOnly(productVersion))
+      documentsOnly_(vendsDocumentsOnly(productVersion)), writable_(writable)
 {
     link_->device = device;
     link_->client = client;
@@ -128,6 +129,6 @@ std::uint32_t UsbContainerChannel::openFileService(std::shared_ptr<AfcConnection
         return UsbStatus::fromAfc(e == AFC_E_SUCCESS ? AFC_E_MUX_ERROR : e);
     handedOver_ = true;
     // The file service keeps the link (and the device handle) alive with it.
-    *connection = std::make_shared<UsbAfcConnection>(nullptr, afc, gone_, link_);
+    *connection = std::make_shared<UsbAfcConnection>(nullptr, afc, gone_, writable_, link_);
     return kSuccess;
 }

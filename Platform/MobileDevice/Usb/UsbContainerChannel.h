@@ -27,7 +27,7 @@ class UsbContainerChannel : public ServiceChannel {
 public:
     // Takes ownership of both handles.
     UsbContainerChannel(idevice_t device, house_arrest_client_t client, std::shared_ptr<std::atomic<bool>> gone,
-                        const QString &productVersion);
+                        const QString &productVersion, bool writable);
     ~UsbContainerChannel() override;
     UsbContainerChannel(const UsbContainerChannel &) = delete;
     UsbContainerChannel &operator=(const UsbContainerChannel &) = delete;
@@ -53,6 +53,7 @@ private:
     house_arrest_client_t client_;
     std::shared_ptr<std::atomic<bool>> gone_;
     bool documentsOnly_;
+    bool writable_;
     std::mutex mutex_;
     QByteArray input_, output_;
     bool vended_ = false;

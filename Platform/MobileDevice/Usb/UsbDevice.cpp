@@ -33,7 +33,10 @@ idevice_t openHandle(const QString &udid, int interfaceType)
 }
 } // namespace
 
-UsbDevice::UsbDevice(const QString &udid, int interfaceType) : udid_(udid), interfaceType_(interfaceType) {}
+UsbDevice::UsbDevice(const QString &udid, int interfaceType, bool writable)
+    : udid_(udid), interfaceType_(interfaceType), writable_(writable)
+{
+}
 
 UsbDevice::~UsbDevice()
 {
@@ -216,7 +219,7 @@ std::uint32_t UsbDevice::startFileService(const QString &name, std::shared_ptr<A
             idevice_free(handle);
         return isGone() ? kDeviceGone : kTransportError;
     }
-    *connection = std::make_shared<UsbAfcConnection>(handle, afc, gone_);
+    *connection = std::make_shared<UsbAfcConnection>(handle, afc, gone_, writable_);
     return kSuccess;
 }
 
@@ -233,7 +236,7 @@ std::uint32_t UsbDevice::startChannelService(const QString &name, std::shared_pt
     if (handle && name == QLatin1String("com.apple.mobile.house_arrest")) {
         house_arrest_client_t client = nullptr;
         if (house_arrest_client_new(handle, descriptor, &client) == HOUSE_ARREST_E_SUCCESS && client) {
-            *channel = std::make_shared<UsbContainerChannel>(handle, client, gone_, productVersion_);
+            *channel = std::make_shared<UsbContainerChannel>(handle, client, gone_, productVersion_, writable_);
             handle = nullptr;
             result = kSuccess;
         }

@@ -20,12 +20,15 @@
 // a device handle of its own, so it outlives the session that started it.
 class UsbDevice : public BackendDevice {
 public:
-    // interfaceType: 1 USB, 2 Wi-Fi.
-    UsbDevice(const QString &udid, int interfaceType);
+    // interfaceType: 1 USB, 2 Wi-Fi. `writable`: whether file services may
+    // change the device (only for the test service, which serves folders).
+    UsbDevice(const QString &udid, int interfaceType, bool writable = false);
     ~UsbDevice() override;
 
     QString udid() const { return udid_; }
     int interfaceType() const override { return interfaceType_; }
+    bool acceptsWrites() const override { return writable_; }
+    bool isRealDevice() const override { return true; }
     bool isGone() const { return gone_->load(); }
     // The device left: every call fails from now on, open services too.
     void markGone() { gone_->store(true); }
@@ -59,6 +62,7 @@ private:
 
     const QString udid_;
     const int interfaceType_;
+    const bool writable_;
     std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
     mutable std::recursive_mutex mutex_;
     idevice_t device_ = nullptr;

@@ -64,9 +64,14 @@ void UsbDeviceBackend::setRetryPolicy(std::chrono::milliseconds interval, int at
     retryAttempts_ = attempts;
 }
 
+void UsbDeviceBackend::allowWritesForTesting(bool allow)
+{
+    writable_ = allow;
+}
+
 std::shared_ptr<UsbDevice> UsbDeviceBackend::makeDevice(const QString &udid, int interfaceType)
 {
-    auto d = std::make_shared<UsbDevice>(udid, interfaceType);
+    auto d = std::make_shared<UsbDevice>(udid, interfaceType, writable_.load());
     std::weak_ptr<UsbDevice> weak = d;
     d->setPairingProblemHandler([this, weak](std::uint32_t) { needsPerson(weak); });
     return d;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     static QString serviceProblem();
     // How often and how many times a device that needs the person is tried.
     void setRetryPolicy(std::chrono::milliseconds interval, int attempts);
+    // Real devices are read-only for this program. The test service serves
+    // folders, so the device-layer tests allow writes for the devices
+    // announced after this call.
+    void allowWritesForTesting(bool allow);
 
 private:
     UsbDeviceBackend() = default;
@@ -70,4 +75,5 @@ private:
     std::thread retrier_;
     std::chrono::milliseconds retryInterval_{2000};
     int retryAttempts_ = 150; // five minutes
+    std::atomic<bool> writable_{false};
 };

@@ -201,6 +201,44 @@ TEST_F(UsbBackendTest, ServicesTheDeviceDoesNotOfferAreNotFound)
     EXPECT_FALSE(d->copyValue("", "SerialNumber").isValid());
 }
 
+// Nothing is written to a real device: every changing call is refused
+// before it reaches the device, reads work.
+TEST_F(UsbBackendTest, RealDevicesAreReadOnly)
+{
+    const QString folder = deviceFolder(dir, "READONLY");
+    QDir().mkpath(folder + "/Media/DCIM");
+    QFile f(folder + "/Media/DCIM/IMG_0001.JPG");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("picture");
+    f.close();
+    const auto d = attach(folder, FakeUsbService::Pairing::Paired);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->acceptsWrites());
+    EXPECT_TRUE(d->isRealDevice());
+    ASSERT_EQ(d->connect(), kSuccess);
+    ASSERT_EQ(d->startSession(), kSuccess);
+    std::shared_ptr<AfcConnection> afc;
+    ASSERT_EQ(d->startFileService("com.apple.afc", &afc), kSuccess);
+    std::uint64_t ref = 0;
+    for (std::uint64_t mode : {AfcConnection::WriteOnly, AfcConnection::ReadWrite})
+        EXPECT_EQ(afc->fileOpen("/DCIM/new.jpg", mode, &ref), kAfcPermissionDenied) << mode;
+    EXPECT_EQ(afc->makeDirectory("/DCIM/new"), kAfcPermissionDenied);
+    EXPECT_EQ(afc->removePath("/DCIM/IMG_0001.JPG"), kAfcPermissionDenied);
+    EXPECT_EQ(afc->renamePath("/DCIM/IMG_0001.JPG", "/DCIM/moved.jpg"), kAfcPermissionDenied);
+    EXPECT_EQ(afc->linkPath(2, "/DCIM/IMG_0001.JPG", "/DCIM/link.jpg"), kAfcPermissionDenied);
+    EXPECT_EQ(afc->setModTime("/DCIM/IMG_0001.JPG", 0), kAfcPermissionDenied);
+    ASSERT_EQ(afc->fileOpen("/DCIM/IMG_0001.JPG", AfcConnection::ReadOnly, &ref), kSuccess);
+    EXPECT_EQ(afc->fileWrite(ref, "x", 1), kAfcPermissionDenied);
+    EXPECT_EQ(afc->fileSetSize(ref, 0), kAfcPermissionDenied);
+    char buffer[16];
+    std::uint32_t length = sizeof buffer;
+    ASSERT_EQ(afc->fileRead(ref, buffer, &length), kSuccess);
+    EXPECT_EQ(QByteArray(buffer, int(length)), "picture");
+    EXPECT_EQ(afc->fileClose(ref), kSuccess);
+    EXPECT_EQ(QDir(folder + "/Media/DCIM").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"IMG_0001.JPG"});
+}
+
 // The application-container service: the whole container before 8.3, only
 // the Documents folder from 8.3 on (the request is rewritten, so a sharing
 // application is still reached).
