@@ -130,6 +130,16 @@ TEST_P(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
     ASSERT_TRUE(afc->copyRemoteFileToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("progress.jpg")));
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
     EXPECT_EQ(spy.steps.back().total, content.size());
+    // The device is read in large requests, the notifications still come
+    // one per 10,240 bytes, with running totals.
+    ASSERT_EQ(spy.steps.size(), size_t(2 + (content.size() + 10239) / 10240));
+    qint64 running = 0;
+    for (size_t i = 1; i + 1 < spy.steps.size(); ++i) {
+        running += spy.steps[i].cur;
+        EXPECT_EQ(spy.steps[i].state, "AFCFileCopyProgress");
+        EXPECT_EQ(spy.steps[i].cur, i + 2 < spy.steps.size() ? 10240 : content.size() % 10240) << i;
+        EXPECT_EQ(spy.steps[i].total, running) << i;
+    }
     spy.steps.clear();
     ASSERT_TRUE(afc->copyRemoteFile1ToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("bulk.jpg")));
     EXPECT_TRUE(spy.steps.empty());

@@ -173,6 +173,11 @@ public:
         conns.removeOne(c);
         if (c->socket) {
             c->socket->disconnect(this);
+            // Answers already given still reach the client, as they would
+            // have left the device before it was unplugged.
+            while (c->socket->state() == QLocalSocket::ConnectedState && c->socket->bytesToWrite() > 0 &&
+                   c->socket->waitForBytesWritten(1000)) {
+            }
             c->socket->abort();
             c->socket->deleteLater();
         }
