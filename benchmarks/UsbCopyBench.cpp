@@ -171,6 +171,15 @@ int main(int argc, char **argv)
              return afc->copyRemoteFileToLocalFile("/" + from, to);
          }},
     };
+    // One untimed pass first, so every method reads files the computer has
+    // cached (the first timed method would otherwise pay for it alone).
+    {
+        const QString outDir = tmp.filePath("warm-up");
+        QDir().mkpath(outDir);
+        for (const QString &f : names)
+            bare.copy("/" + f, outDir + "/" + QFileInfo(f).fileName());
+        QDir(outDir).removeRecursively();
+    }
     double floorMs = 0;
     for (const Method &m : methods) {
         bool ok = true;
