@@ -97,8 +97,9 @@ TEST_F(CliUsbDevice, LoadOfARealDeviceListsWhatTheSimulatedOneDoes)
         EXPECT_EQ(QJsonDocument::fromJson(realOut), QJsonDocument::fromJson(simOut));
         EXPECT_GT(QJsonDocument::fromJson(realOut).object()["cameraRoll"].toArray().size(), 0);
         EXPECT_EQ(filesOf(realFolder), before) << "nothing is written to a real device";
-        if (family == "5" || family == "6")
+        if (family == "5" || family == "6") {
             EXPECT_NE(filesOf(simulatedFolder), before) << "the simulated device receives the made thumbnails";
+        }
 
         // The same device chosen by its identifier, and an unknown one.
         const CliResult chosen = cliWith({"load", "--device", udid}, dir.file("home-chosen" + tag), fake.socketAddress());
