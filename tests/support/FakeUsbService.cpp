@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVersionNumber>
 #include <QtEndian>
 
@@ -121,7 +122,7 @@ public:
         Pairing pairing = Pairing::Paired;
         bool wifi = false;
     };
-    enum class Mode { Mux, Listening, Lockdown, Afc, Container };
+    enum class Mode { Mux, Listening, Lockdown, Afc, Container, Echo };
     struct Conn {
         QPointer<QLocalSocket> socket;
         Mode mode = Mode::Mux;
@@ -146,6 +147,7 @@ public:
     quint16 nextPort = 49152;
     int nextId = 1;
     std::atomic<qint64> fileRequests{0};
+    int echoDelayMs = 0;
 
     bool listen()
     {
@@ -330,6 +332,11 @@ public:
         d.sim->startSession();
         d.sim->setPasscodeLocked(locked);
         c->udid = d.udid;
+        static const QStringList fileServices{"com.apple.afc", "com.apple.afc2", "com.apple.crashreportcopymobile"};
+        if (!fileServices.contains(name) && name != QLatin1String("com.apple.mobile.house_arrest")) {
+            c->mode = Mode::Echo;
+            return true;
+        }
         if (name == QLatin1String("com.apple.mobile.house_arrest")) {
             if (d.sim->startChannelService(name, &c->container) != MobileDeviceStatus::kSuccess)
                 return false;
@@ -593,10 +600,13 @@ public:
         case OpFileOpen: {
             // The wire's modes: 1 r, 2 r+, 3 w, 4 w+; ours swap 2 and 3.
             const quint64 wire = u64(body, 0);
-            const std::uint64_t mode = wire == 1   ? AfcConnection::ReadOnly
-                                       : wire == 2 ? AfcConnection::ReadWrite
-                                       : wire == 3 || wire == 4 ? AfcConnection::WriteOnly
-                                                                : 0;
+            std::uint64_t mode = 0;
+            if (wire == 1)
+                mode = AfcConnection::ReadOnly;
+            else if (wire == 2)
+                mode = AfcConnection::ReadWrite;
+            else if (wire == 3 || wire == 4)
+                mode = AfcConnection::WriteOnly;
             if (!mode)
                 return status(number, kAfcOpNotSupported);
             std::uint64_t ref = 0;
@@ -664,6 +674,16 @@ public:
             return handleAfc(c);
         case Mode::Container:
             return handleContainer(c);
+        case Mode::Echo: {
+            const QByteArray bytes = c->input;
+            c->input.clear();
+            QPointer<QLocalSocket> s = c->socket;
+            QTimer::singleShot(echoDelayMs, this, [s, bytes] {
+                if (s)
+                    s->write(bytes);
+            });
+            return;
+        }
         }
     }
 
@@ -826,3 +846,8 @@ std::shared_ptr<SimulatedDevice> FakeUsbService::simulated(const QString &udid) 
 }
 
 qint64 FakeUsbService::fileRequests() const { return server_->fileRequests.load(); }
+
+void FakeUsbService::setEchoDelay(int ms)
+{
+    QMetaObject::invokeMethod(server_, [&] { server_->echoDelayMs = ms; }, Qt::BlockingQueuedConnection);
+}

@@ -66,6 +66,10 @@ public:
     std::shared_ptr<SimulatedDevice> simulated(const QString &udid) const;
     // Requests the file service has answered so far (every device).
     qint64 fileRequests() const;
+    // Any other service a device folder lists in "Services" is a plain byte
+    // stream that sends back what it receives, this long afterwards (a slow
+    // device).
+    void setEchoDelay(int ms);
 
 private:
     class Server;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 template <typename Pred>
@@ -199,6 +201,35 @@ TEST_F(UsbBackendTest, ServicesTheDeviceDoesNotOfferAreNotFound)
     EXPECT_EQ(afc->readDirectory("/", &names), kAfcNotConnected);
     EXPECT_EQ(d->startSession(), kDeviceGone);
     EXPECT_FALSE(d->copyValue("", "SerialNumber").isValid());
+}
+
+// A message service's receive waits for a device that takes its time (the
+// library's receive gives up after a short slice; the channel loops), and
+// ends when the device leaves instead of waiting on.
+TEST_F(UsbBackendTest, ChannelReceiveWaitsForASlowDeviceAndEndsWhenItLeaves)
+{
+    const auto d = attach(deviceFolder(dir, "SLOW", "8.3", {"com.apple.afc", "com.example.echo"}),
+                          FakeUsbService::Pairing::Paired);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->connect(), kSuccess);
+    ASSERT_EQ(d->startSession(), kSuccess);
+    std::shared_ptr<ServiceChannel> channel;
+    ASSERT_EQ(d->startChannelService("com.example.echo", &channel), kSuccess);
+    std::shared_ptr<AfcConnection> none;
+    EXPECT_EQ(channel->openFileService(&none), kAfcOpNotSupported);
+    fake.setEchoDelay(1200);
+    ASSERT_EQ(channel->send("ping", 4), 4);
+    char buffer[16] = {};
+    ASSERT_EQ(channel->receive(buffer, sizeof buffer), 4);
+    EXPECT_EQ(QByteArray(buffer, 4), "ping");
+
+    // Nothing will come: the device leaves while the receive waits.
+    std::thread leave([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        fake.detach(d->udid());
+    });
+    EXPECT_EQ(channel->receive(buffer, sizeof buffer), -1);
+    leave.join();
 }
 
 // Nothing is written to a real device: every changing call is refused
