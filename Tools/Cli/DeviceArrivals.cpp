@@ -25,7 +25,7 @@ DeviceArrivals::DeviceArrivals()
     nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
         ++reports_;
         ++locked_;
-        lockedMessage_ = n.value.toString();
+        lockedMessages_.append(n.value.toString());
     });
     nc.addObserver(this, QStringLiteral("Device_DisConnected"), nullptr,
                    [this](const Notification &n) { departed_.append(n.value.toString()); });

@@ -40,7 +40,10 @@ public:
     NVXIPodPtr realRecord(const QString &udid = {}) const;
     // How many arrivals were refused because the device is locked.
     int lockedCount() const { return locked_; }
-    QString lockedMessage() const { return lockedMessage_; }
+    QString lockedMessage() const { return lockedMessages_.value(lockedMessages_.size() - 1); }
+    // What each refused device waits for, in arrival order (unlock it,
+    // answer the trust question, …).
+    QStringList lockedMessages() const { return lockedMessages_; }
     // Whether the device with this serial number left since it arrived.
     bool hasLeft(const QString &serial) const { return departed_.contains(serial); }
     const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
@@ -50,7 +53,7 @@ private:
     bool real_ = false;
     QList<NVXIPodPtr> records_;
     QStringList departed_;
-    QString lockedMessage_;
+    QStringList lockedMessages_;
     int locked_ = 0;
     int reports_ = 0;
 };

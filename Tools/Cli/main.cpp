@@ -64,8 +64,8 @@ int devices(const QStringList &args)
                printable(info->productVersion()) + '\t' + printable(info->serialNumber()) + "\tfree " +
                MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
     }
-    for (int i = 0; i < arrivals.lockedCount(); ++i)
-        out += "(locked device)\t" + printable(arrivals.lockedMessage()) + '\n';
+    for (const QString &message : arrivals.lockedMessages())
+        out += "(locked device)\t" + printable(message) + '\n';
     if (out.isEmpty())
         std::fputs("snapvale-cli: no device attached (plug one in, or give a simulated one with --simulate DIR)\n",
                    stderr);

@@ -115,17 +115,21 @@ TEST_F(CliUsbDevice, DevicesListsRealAndSimulatedDevices)
 {
     const QString real = device("real", "8.3", "REAL-ONE");
     const QString locked = device("locked", "7", "REAL-LOCKED", true);
+    const QString untrusted = device("untrusted", "8.3", "REAL-UNTRUSTED");
     const QString simulated = device("sim", "6", "SIM-ONE");
     FakeUsbService fake;
     ASSERT_FALSE(fake.attach(real).isEmpty());
     ASSERT_FALSE(fake.attach(locked).isEmpty());
+    fake.setPairing(fake.attach(untrusted), FakeUsbService::Pairing::TrustPending);
     const CliResult r = cliWith({"devices", "--simulate", simulated}, dir.file("home"), fake.socketAddress());
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString out = QString::fromUtf8(r.out);
     EXPECT_TRUE(out.contains("REAL-ONE") && out.contains("iOS 8.3")) << r.out.toStdString();
     EXPECT_TRUE(out.contains("SIM-ONE")) << r.out.toStdString();
-    EXPECT_TRUE(out.contains("(locked device)")) << r.out.toStdString();
-    EXPECT_EQ(out.split('\n', Qt::SkipEmptyParts).size(), 3) << r.out.toStdString();
+    // Each refused device says what it waits for.
+    EXPECT_TRUE(out.contains("(locked device)\tThe device is locked with a passcode")) << r.out.toStdString();
+    EXPECT_TRUE(out.contains("(locked device)\tThe device asks whether to trust this computer")) << r.out.toStdString();
+    EXPECT_EQ(out.split('\n', Qt::SkipEmptyParts).size(), 4) << r.out.toStdString();
     EXPECT_FALSE(r.err.contains("USB device service")) << r.err.toStdString();
 
     // A locked real device fails its load with the passcode text.
