@@ -32,7 +32,11 @@ UsbDeviceBackend &UsbDeviceBackend::instance()
     return backend;
 }
 
-UsbDeviceBackend::~UsbDeviceBackend() { stopEvents(); }
+UsbDeviceBackend::~UsbDeviceBackend()
+{
+    std::lock_guard lifecycle(lifecycle_);
+    stopEvents();
+}
 
 QString UsbDeviceBackend::serviceProblem()
 {
@@ -213,6 +217,7 @@ void UsbDeviceBackend::retryLoop()
 
 UsbDeviceBackend::Subscription UsbDeviceBackend::subscribe(Callback callback)
 {
+    std::lock_guard lifecycle(lifecycle_);
     auto s = std::make_shared<Subscriber>();
     s->callback = std::move(callback);
     s->receiver = new QObject; // made here, so it belongs to this thread
@@ -254,6 +259,7 @@ UsbDeviceBackend::Subscription UsbDeviceBackend::subscribe(Callback callback)
 
 void UsbDeviceBackend::unsubscribe(Subscription subscription)
 {
+    std::lock_guard lifecycle(lifecycle_);
     std::shared_ptr<Subscriber> s;
     bool last = false;
     {

@@ -64,6 +64,9 @@ private:
     void reannounce(const std::shared_ptr<UsbDevice> &device);
     void stopEvents();
 
+    // Serialises subscribing and unsubscribing, so the library's event
+    // stream and the retry thread start and stop once.
+    std::mutex lifecycle_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     QList<std::shared_ptr<UsbDevice>> devices_;
