@@ -533,10 +533,11 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         in->closeFile();
         return false;
     }
-    const std::uint32_t step = withProgress ? kCopyStep : kBulkBuffer;
-    // Device reads keep their step size (and one notification each); the
-    // local writes are gathered into large blocks, which the file system
-    // takes far faster than 10,240-byte pieces.
+    const std::uint32_t step = withProgress ? kProgressRequest : kBulkBuffer;
+    // Device reads are few and large (each is a round trip on a real
+    // cable); the progress copy still posts one notification per 10,240
+    // bytes that came. The local writes are gathered into large blocks,
+    // which the file system takes far faster than small pieces.
     // One buffer per thread, kept between copies: a fresh megabyte per file
     // costs its page faults again every time.
     thread_local std::vector<char> buffer(kBulkBuffer);
@@ -564,9 +565,14 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         if (n == 0)
             break; // the true end of the file
         pending += n;
-        total += n;
-        if (withProgress) {
-            progress["CurCopiedSize"] = qint32(n);
+        if (!withProgress) {
+            total += n;
+            continue;
+        }
+        for (qint64 done = 0; done < n; done += kCopyStep) {
+            const qint64 piece = std::min<qint64>(kCopyStep, n - done);
+            total += piece;
+            progress["CurCopiedSize"] = qint32(piece);
             progress["TotalCopiedSize"] = qint32(total);
             post(kCopyProgress, progress);
         }

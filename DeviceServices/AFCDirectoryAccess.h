@@ -30,6 +30,10 @@ public:
     static const QString kCopyDone;     // "AFCFileCopyDone"
     static constexpr std::uint32_t kCopyStep = 10240;
     static constexpr std::uint32_t kBulkBuffer = 1024000;
+    // The progress copy asks the device for this much at a time: each
+    // request is a round trip on the cable, so fewer and larger ones; its
+    // notifications still come one per kCopyStep bytes.
+    static constexpr std::uint32_t kProgressRequest = 8 * kCopyStep;
 
     // Starts the named file service on the device and opens its connection;
     // nullptr on failure.

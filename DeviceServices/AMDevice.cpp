@@ -36,8 +36,10 @@ bool AMDevice::checkStatus(std::uint32_t status, const char *call)
         return true;
     }
     const QString hex = QString::number(status, 16);
-    if (hex == QLatin1String("e8000025"))
+    if (needsPersonOnDevice(status)) {
         isNeedInputPassCode_ = true;
+        needInputStatus_ = status;
+    }
     lasterror_ = QStringLiteral("%1 failed: %2").arg(QString::fromLatin1(call), hex);
     return false;
 }
@@ -238,4 +240,22 @@ bool AMDevice::isNeedInputPassCode() const
 {
     std::lock_guard lock(mutex_);
     return isNeedInputPassCode_;
+}
+
+bool AMDevice::acceptsWrites() const
+{
+    std::lock_guard lock(mutex_);
+    return AMDeviceAcceptsWrites(device_);
+}
+
+bool AMDevice::isRealDevice() const
+{
+    std::lock_guard lock(mutex_);
+    return AMDeviceIsReal(device_);
+}
+
+std::uint32_t AMDevice::needInputStatus() const
+{
+    std::lock_guard lock(mutex_);
+    return needInputStatus_;
 }

@@ -25,7 +25,8 @@ public:
     AMDevice &operator=(const AMDevice &) = delete;
 
     // True for status 0. Otherwise the last error becomes "<call> failed: <hex>",
-    // and the passcode-locked status marks the device.
+    // and a status that asks the person to act on the device (passcode
+    // locked, trust not answered or refused, not paired) marks the device.
     bool checkStatus(std::uint32_t status, const char *call);
 
     bool deviceConnect();
@@ -47,6 +48,10 @@ public:
     // The platform handle of the device, for the calls of other platform
     // layers (the sync connection picks its transport by it).
     const AMDeviceRef &handle() const { return device_; }
+    // Whether this program may write to the device: never to a real one
+    // (nothing is uploaded there), and not once it has been forgotten.
+    bool acceptsWrites() const;
+    bool isRealDevice() const;
     void forgetDevice();
     void applicationWillTerminate();
 
@@ -59,6 +64,9 @@ public:
     QVariant totalDiskCapacity() const { return totalDiskCapacity_; }
     QString lasterror() const;
     bool isNeedInputPassCode() const;
+    // The status that marked the device (0 when unmarked): which of the
+    // person's actions it waits for.
+    std::uint32_t needInputStatus() const;
     bool isWifiConnection() const { return isWifiConnection_; }
     void setIsWifiConnection(bool wifi) { isWifiConnection_ = wifi; }
     QString description() const { return QStringLiteral("AMDevice('%1')").arg(deviceName_); }
@@ -78,6 +86,7 @@ private:
     QString deviceName_, udid_, serialNumber_, deviceClass_, productType_, productVersion_;
     QVariant totalDiskCapacity_;
     bool isNeedInputPassCode_ = false;
+    std::uint32_t needInputStatus_ = 0;
     bool connected_ = false;
     bool insession_ = false;
     bool isWifiConnection_ = false;

@@ -1,7 +1,9 @@
 #include "NVXIpodPool.h"
 
 #include "HandsetGate.h"
+#include "DeviceStatusText.h"
 #include "Localization.h"
+#include "MobileDeviceStatus.h"
 #include "NVXBaseInfo.h"
 #include "NotificationCenter.h"
 
@@ -91,7 +93,12 @@ void NVXIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)
         return;
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     if (device->isNeedInputPassCode()) {
-        nc.postValue(QStringLiteral("Device_Need_Passcode"), Localization::text("NoconectView_Need_Passcode"));
+        // A passcode keeps its translated text; the trust and pairing
+        // states of a real device say what the person must do instead.
+        const std::uint32_t status = device->needInputStatus();
+        nc.postValue(QStringLiteral("Device_Need_Passcode"),
+                     status == MobileDeviceStatus::kPasscodeLocked ? Localization::text("NoconectView_Need_Passcode")
+                                                                   : DeviceStatusText::describe(status));
         return;
     }
     auto ipod = std::make_shared<NVXIPod>(device);

@@ -16,6 +16,9 @@
 // both on the default notification centre:
 //   "Device_Connected"     user info {"DeviceInfo": NVXBaseInfo}
 //   "Device_Need_Passcode" object: the localized "NoconectView_Need_Passcode"
+//                          for a locked device; for a real device waiting
+//                          for "trust this computer" (or refused, or not
+//                          paired) the text of that state (DeviceStatusText)
 //   "Device_DisConnected"  object: the departed serial number
 // Arrivals and departures run on the thread that started listening (the
 // main thread); lookups may come from any thread and take the lock.

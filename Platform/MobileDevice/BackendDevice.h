@@ -16,6 +16,11 @@ public:
     virtual ~BackendDevice() = default;
 
     virtual int interfaceType() const = 0; // 2 Wi-Fi, anything else USB
+    // Whether this program may change the device's files. Real devices are
+    // read-only for it; simulated ones are folders it may write.
+    virtual bool acceptsWrites() const { return true; }
+    // A device on the other end of a cable, not a simulated folder.
+    virtual bool isRealDevice() const { return false; }
     virtual std::uint32_t connect() = 0;
     virtual std::uint32_t disconnect() = 0;
     virtual std::uint32_t startSession() = 0;

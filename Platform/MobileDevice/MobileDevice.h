@@ -45,6 +45,10 @@ std::uint32_t AMDeviceNotificationSubscribe(AMDeviceNotificationCallback callbac
                                             unsigned unused2, void *context, AMDeviceNotificationRef *subscription);
 std::uint32_t AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef subscription);
 int AMDeviceGetInterfaceType(const AMDeviceRef &device);
+// Whether files may be written to the device (false for real devices and
+// for no device), and whether it is a real device.
+bool AMDeviceAcceptsWrites(const AMDeviceRef &device);
+bool AMDeviceIsReal(const AMDeviceRef &device);
 std::uint32_t AMDeviceConnect(const AMDeviceRef &device);
 std::uint32_t AMDeviceDisconnect(const AMDeviceRef &device);
 std::uint32_t AMDeviceStartSession(const AMDeviceRef &device);

@@ -11,6 +11,18 @@ constexpr std::uint32_t kPasscodeLocked = 0xe8000025; // the device asks for its
 constexpr std::uint32_t kDeviceGone = 0xe8000084;      // the device is no longer attached
 constexpr std::uint32_t kServiceNotFound = 0xe8000022; // the device offers no such service
 constexpr std::uint32_t kNotConnected = 0xe800000a;    // no connection or session open
+// Pairing states of a real device: the person must act on the device first.
+constexpr std::uint32_t kTrustPending = 0xe800008a;   // "Trust this computer?" not answered yet
+constexpr std::uint32_t kTrustRefused = 0xe8000096;   // the person answered "Don't Trust"
+constexpr std::uint32_t kNotPaired = 0xe8000007;      // no pair record, or the device no longer knows this host
+constexpr std::uint32_t kTransportError = 0xe8000065; // the USB device service or the link failed
+
+// Whether the status asks the person to do something on the device (unlock
+// it, answer or change the trust question) before it can be used.
+constexpr bool needsPersonOnDevice(std::uint32_t status)
+{
+    return status == kPasscodeLocked || status == kTrustPending || status == kTrustRefused || status == kNotPaired;
+}
 
 // File-service calls.
 constexpr std::uint32_t kAfcUnknown = 1;

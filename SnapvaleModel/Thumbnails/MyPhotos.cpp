@@ -271,6 +271,8 @@ QString MyPhotos::saveThumbImagetoDevice(const QImage &image, const QString &fol
         return {};
     if (!_mediaDir || !fitsDeviceName())
         return local; // the device cannot hold a thumbnail under this name
+    if (_iPod && _iPod->deviceHandle() && !_iPod->deviceHandle()->acceptsWrites())
+        return local; // a real device is read-only for this program: the thumbnail stays here
     const qint64 free = _iPod ? _iPod->deviceInfo()->totalDataAvailable() : 0;
     if (QFileInfo(local).size() >= free) {
         log(QStringLiteral("Device space not sufficient!"));

@@ -4,7 +4,9 @@
 #include "NVXBaseInfo.h"
 #include "NVXIpodPool.h"
 #include "NotificationCenter.h"
+#include "CompositeDeviceBackend.h"
 #include "SimulatedDeviceHub.h"
+#include "UsbDeviceBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +25,7 @@ DeviceArrivals::DeviceArrivals()
     nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
         ++reports_;
         ++locked_;
-        lockedMessage_ = n.value.toString();
+        lockedMessages_.append(n.value.toString());
     });
     nc.addObserver(this, QStringLiteral("Device_DisConnected"), nullptr,
                    [this](const Notification &n) { departed_.append(n.value.toString()); });
@@ -46,11 +48,37 @@ bool DeviceArrivals::attach(const QStringList &folders, QString *error)
     return true;
 }
 
+QString DeviceArrivals::includeRealDevices()
+{
+    static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
+    MobileDevice::setBackend(&both);
+    real_ = true;
+    return UsbDeviceBackend::serviceProblem();
+}
+
+NVXIPodPtr DeviceArrivals::realRecord(const QString &udid) const
+{
+    for (const NVXIPodPtr &record : records_) {
+        const auto &device = record->deviceHandle();
+        if (!device || !device->isRealDevice())
+            continue;
+        if (udid.isEmpty() || device->udid().compare(udid, Qt::CaseInsensitive) == 0)
+            return record;
+    }
+    return nullptr;
+}
+
 bool DeviceArrivals::waitForArrivals(int timeoutMs)
 {
     NVXIpodPool::singleton().startListen();
+    // Subscribing listed the real devices present; those over Wi-Fi are
+    // not taken up by the listener, so they are not waited for.
+    qsizetype expected = simulated_.size();
+    if (real_)
+        for (const auto &d : UsbDeviceBackend::instance().attachedDevices())
+            expected += d->interfaceType() != 2 ? 1 : 0;
     const QDeadlineTimer deadline(timeoutMs);
-    while (reports_ < simulated_.size() && !deadline.hasExpired())
+    while (reports_ < expected && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return reports_ >= simulated_.size();
+    return reports_ >= expected;
 }

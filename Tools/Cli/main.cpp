@@ -4,7 +4,7 @@
 //   snapvale-cli make-container <picture> --uuid <UUID> [--family-code <N> --ios-version <version>] -o <file>
 //   snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]… [--delete-album <key>]…
 //   snapvale-cli devices [--simulate <device folder>]…
-//   snapvale-cli load --simulate <device folder> [--json]
+//   snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]
 
 #include "CliOutput.h"
 #include "DescribeLibrary.h"
@@ -32,12 +32,13 @@ int usage()
                  "       snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]..."
                  " [--delete-album <key>]...\n"
                  "       snapvale-cli devices [--simulate <device folder>]...\n"
-                 "       snapvale-cli load --simulate <device folder> [--json]\n");
+                 "       snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]\n");
     return 2;
 }
 
-// Lists the attached devices: simulated ones given with --simulate (and real
-// ones once a backend for them is installed).
+// Lists the attached devices: real ones through the USB device service, and
+// simulated ones given with --simulate. Without the service, says so and
+// lists the simulated ones.
 int devices(const QStringList &args)
 {
     QStringList folders;
@@ -48,6 +49,9 @@ int devices(const QStringList &args)
     }
     DeviceArrivals arrivals;
     QString error;
+    const QString realProblem = arrivals.includeRealDevices();
+    if (!realProblem.isEmpty())
+        std::fprintf(stderr, "snapvale-cli: %s\n", printable(realProblem).constData());
     if (!arrivals.attach(folders, &error))
         return fail(error);
     if (!arrivals.waitForArrivals())
@@ -60,42 +64,62 @@ int devices(const QStringList &args)
                printable(info->productVersion()) + '\t' + printable(info->serialNumber()) + "\tfree " +
                MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
     }
-    for (int i = 0; i < arrivals.lockedCount(); ++i)
-        out += "(locked device)\t" + printable(arrivals.lockedMessage()) + '\n';
+    for (const QString &message : arrivals.lockedMessages())
+        out += "(locked device)\t" + printable(message) + '\n';
     if (out.isEmpty())
-        std::fputs("snapvale-cli: no device attached (give a simulated one with --simulate DIR)\n", stderr);
+        std::fputs("snapvale-cli: no device attached (plug one in, or give a simulated one with --simulate DIR)\n",
+                   stderr);
     if (!writeOut(out))
         return fail(QStringLiteral("could not write the list"));
     return 0;
 }
 
 // Does what the application does when a device connects and prints the
-// loaded library.
+// loaded library: of the simulated device given with --simulate, else of a
+// real device (the one with --device UDID, or the first attached).
 int load(const QStringList &args)
 {
-    QString folder;
+    QString folder, udid;
     bool json = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == "--json")
             json = true;
         else if (args.at(i) == "--simulate" && i + 1 < args.size() && folder.isEmpty())
             folder = args.at(++i);
+        else if (args.at(i) == "--device" && i + 1 < args.size() && udid.isEmpty())
+            udid = args.at(++i);
         else
             return usage();
     }
-    if (folder.isEmpty())
+    if (!folder.isEmpty() && !udid.isEmpty())
         return usage();
     DeviceArrivals arrivals;
     QString error;
-    if (!arrivals.attach({folder}, &error))
-        return fail(error);
-    if (!arrivals.waitForArrivals())
-        return fail(QStringLiteral("the device in %1 cannot be reached").arg(folder));
-    if (arrivals.lockedCount() > 0)
-        return fail(arrivals.lockedMessage());
-    if (arrivals.records().isEmpty())
-        return fail(QStringLiteral("the device in %1 reports no serial number").arg(folder));
-    const NVXIPodPtr record = arrivals.records().first();
+    NVXIPodPtr record;
+    if (!folder.isEmpty()) {
+        if (!arrivals.attach({folder}, &error))
+            return fail(error);
+        if (!arrivals.waitForArrivals())
+            return fail(QStringLiteral("the device in %1 cannot be reached").arg(folder));
+        if (arrivals.lockedCount() > 0)
+            return fail(arrivals.lockedMessage());
+        if (arrivals.records().isEmpty())
+            return fail(QStringLiteral("the device in %1 reports no serial number").arg(folder));
+        record = arrivals.records().first();
+    } else {
+        const QString problem = arrivals.includeRealDevices();
+        if (!problem.isEmpty())
+            return fail(problem + QStringLiteral(" A simulated device can be loaded with --simulate DIR."));
+        if (!arrivals.waitForArrivals())
+            return fail(QStringLiteral("not every attached device could be reached"));
+        record = arrivals.realRecord(udid);
+        if (!record && arrivals.lockedCount() > 0)
+            return fail(arrivals.lockedMessage());
+        if (!record)
+            return fail(udid.isEmpty() ? QStringLiteral("no real device is attached (plug one in, or give a "
+                                                        "simulated one with --simulate DIR)")
+                                       : QStringLiteral("no attached device has the identifier %1").arg(udid));
+    }
     // Kept until the process ends: tearing down tens of thousands of records
     // one by one would only delay the exit.
     auto *command = new DeviceLoad;

@@ -1,6 +1,8 @@
-// File access and copies on a simulated device.
+// File access and copies, on every device backend: simulated devices, and
+// real ones through the USB backend (served by the fake USB device service).
 
 #include "AFCDirectoryAccess.h"
+#include "BackendUnderTest.h"
 #include "HandsetGate.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
@@ -36,18 +38,20 @@ struct CopySpy {
     std::vector<Step> steps;
 };
 
-class AFCDirectoryAccessTest : public ::testing::Test {
+class AFCDirectoryAccessTest : public ::testing::TestWithParam<BackendKind> {
 protected:
     void SetUp() override
     {
-        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        devices = std::make_unique<BackendUnderTest>(GetParam());
         const QString folder = dir.file("device");
         QDir().mkpath(folder + "/Media/DCIM/100APPLE");
         ASSERT_TRUE(PropertyList::writeFile(folder + "/device.plist",
                                             QVariantMap{{"Values", QVariantMap{{"SerialNumber", "AFC1"}}}},
                                             PropertyList::Format::Xml));
-        sim = SimulatedDeviceHub::instance().attach(folder);
-        device = AMDevice::deviceFrom(sim);
+        handle = devices->attach(folder);
+        ASSERT_TRUE(handle);
+        faults = devices->faults(handle);
+        device = AMDevice::deviceFrom(handle);
         ASSERT_TRUE(device);
         afc = AFCMediaDirectory::open(device);
         ASSERT_TRUE(afc);
@@ -55,8 +59,7 @@ protected:
     void TearDown() override
     {
         afc.reset();
-        SimulatedDeviceHub::instance().detach(sim);
-        MobileDevice::setBackend(nullptr);
+        devices.reset();
     }
     QString local(const QString &name, const QByteArray &content)
     {
@@ -66,7 +69,9 @@ protected:
         return f.fileName();
     }
     TempDir dir;
-    std::shared_ptr<SimulatedDevice> sim;
+    std::unique_ptr<BackendUnderTest> devices;
+    AMDeviceRef handle;
+    std::shared_ptr<SimulatedFaults> faults;
     std::shared_ptr<AMDevice> device;
     std::unique_ptr<AFCDirectoryAccess> afc;
 };
@@ -74,7 +79,7 @@ protected:
 // Uploading a pipe held the copy until something wrote to it, and /dev/zero
 // filled the device. Neither is opened as a picture now, nor is anything
 // created on the device for them.
-TEST_F(AFCDirectoryAccessTest, UploadSendsOnlyRegularFiles)
+TEST_P(AFCDirectoryAccessTest, UploadSendsOnlyRegularFiles)
 {
     const QString fifo = dir.file("pipe.jpg");
     ASSERT_TRUE(makeFifo(fifo));
@@ -88,7 +93,7 @@ TEST_F(AFCDirectoryAccessTest, UploadSendsOnlyRegularFiles)
     }
 }
 
-TEST_F(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
+TEST_P(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
 {
     CopySpy spy(afc.get());
     ASSERT_TRUE(afc->copyLocalFileToRemoteFile(local("a.bin", QByteArray(25000, 'a')), "/DCIM/a.bin"));
@@ -117,7 +122,7 @@ TEST_F(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
     EXPECT_EQ(spy.steps[1].total, 0);
 }
 
-TEST_F(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
+TEST_P(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
 {
     const QByteArray content(3 * 1024 * 1024 + 17, 'p');
     ASSERT_TRUE(afc->copyDataToFiel(content, "/DCIM/100APPLE/IMG_0001.JPG"));
@@ -125,6 +130,16 @@ TEST_F(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
     ASSERT_TRUE(afc->copyRemoteFileToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("progress.jpg")));
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
     EXPECT_EQ(spy.steps.back().total, content.size());
+    // The device is read in large requests, the notifications still come
+    // one per 10,240 bytes, with running totals.
+    ASSERT_EQ(spy.steps.size(), size_t(2 + (content.size() + 10239) / 10240));
+    qint64 running = 0;
+    for (size_t i = 1; i + 1 < spy.steps.size(); ++i) {
+        running += spy.steps[i].cur;
+        EXPECT_EQ(spy.steps[i].state, "AFCFileCopyProgress");
+        EXPECT_EQ(spy.steps[i].cur, i + 2 < spy.steps.size() ? 10240 : content.size() % 10240) << i;
+        EXPECT_EQ(spy.steps[i].total, running) << i;
+    }
     spy.steps.clear();
     ASSERT_TRUE(afc->copyRemoteFile1ToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("bulk.jpg")));
     EXPECT_TRUE(spy.steps.empty());
@@ -137,10 +152,10 @@ TEST_F(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
     EXPECT_EQ(afc->lasterror(), "Won't overwrite existing file");
 }
 
-TEST_F(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
+TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
 {
     ASSERT_TRUE(afc->copyDataToFiel(QByteArray(100000, 'd'), "/DCIM/big.bin"));
-    sim->faults()->detachAfterBytes = sim->faults()->bytesTransferred + 30000;
+    faults->detachAfterBytes = faults->bytesTransferred + 30000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyRemoteFileToLocalFile("/DCIM/big.bin", dir.file("big.bin")));
     EXPECT_FALSE(QFile::exists(dir.file("big.bin")));
@@ -151,9 +166,9 @@ TEST_F(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
     EXPECT_LT(spy.steps.back().total, 100000);
 }
 
-TEST_F(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)
+TEST_P(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)
 {
-    sim->faults()->writeBudget = 15000;
+    faults->writeBudget = 15000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyLocalFileToRemoteFile(local("c.bin", QByteArray(25000, 'c')), "/DCIM/c.bin"));
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
@@ -161,7 +176,7 @@ TEST_F(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)
     EXPECT_TRUE(afc->lasterror().startsWith("AFCFileRefWrite failed"));
 }
 
-TEST_F(AFCDirectoryAccessTest, ListingsAndKeyValues)
+TEST_P(AFCDirectoryAccessTest, ListingsAndKeyValues)
 {
     ASSERT_TRUE(afc->copyDataToFiel("x", "/DCIM/100APPLE/IMG_0002.JPG"));
     ASSERT_TRUE(afc->mkdir("/DCIM/100APPLE/sub"));
@@ -191,7 +206,7 @@ TEST_F(AFCDirectoryAccessTest, ListingsAndKeyValues)
     EXPECT_EQ(parsed.value("c").toLongLong(), 0);
 }
 
-TEST_F(AFCDirectoryAccessTest, ClosedConnectionAndDetachedDevice)
+TEST_P(AFCDirectoryAccessTest, ClosedConnectionAndDetachedDevice)
 {
     afc->close();
     EXPECT_FALSE(afc->getFileInfo("/DCIM").isValid());
@@ -199,7 +214,7 @@ TEST_F(AFCDirectoryAccessTest, ClosedConnectionAndDetachedDevice)
     EXPECT_FALSE(afc->mkdir(QString()));
     auto other = AFCMediaDirectory::open(device);
     ASSERT_TRUE(other);
-    SimulatedDeviceHub::instance().detach(sim);
+    devices->detach(handle);
     EXPECT_FALSE(other->getFileInfo("/DCIM").isValid());
     EXPECT_TRUE(other->lasterror().startsWith("AFCFileInfoOpen failed: Return code = 0x"));
     EXPECT_FALSE(AFCMediaDirectory::open(device));
@@ -209,10 +224,12 @@ TEST_F(AFCDirectoryAccessTest, ClosedConnectionAndDetachedDevice)
 
 namespace {
 
-TEST(AFCApplicationDirectory, VendsOnlyAnExistingContainer)
+class AFCApplicationDirectoryTest : public ::testing::TestWithParam<BackendKind> {};
+
+TEST_P(AFCApplicationDirectoryTest, VendsOnlyAnExistingContainer)
 {
     TempDir dir;
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    BackendUnderTest devices(GetParam());
     const QString folder = dir.file("device");
     QDir().mkpath(folder + "/Media");
     QDir().mkpath(folder + "/Applications/com.example.app/Documents");
@@ -224,8 +241,7 @@ TEST(AFCApplicationDirectory, VendsOnlyAnExistingContainer)
                     {"Services", QStringList{"com.apple.afc", "com.apple.mobile.house_arrest",
                                              "com.apple.crashreportcopymobile"}}},
         PropertyList::Format::Xml));
-    auto sim = SimulatedDeviceHub::instance().attach(folder);
-    auto device = AMDevice::deviceFrom(sim);
+    auto device = AMDevice::deviceFrom(devices.attach(folder));
     ASSERT_TRUE(device);
 
     auto app = AFCApplicationDirectory::open(device, "com.example.app");
@@ -238,15 +254,16 @@ TEST(AFCApplicationDirectory, VendsOnlyAnExistingContainer)
     auto crashes = AFCCrashLogDirectory::open(device);
     ASSERT_TRUE(crashes);
     EXPECT_EQ(crashes->directoryContents("/").toStringList(), QStringList({"app.crash"}));
-    SimulatedDeviceHub::instance().detach(sim);
-    MobileDevice::setBackend(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, AFCApplicationDirectoryTest,
+                         ::testing::Values(BackendKind::Simulated, BackendKind::Usb), backendName);
 
 } // namespace
 
 namespace {
 
-TEST_F(AFCDirectoryAccessTest, TreeCopiesAndDepartureDuringAnUpload)
+TEST_P(AFCDirectoryAccessTest, TreeCopiesAndDepartureDuringAnUpload)
 {
     // A computer folder tree with a link goes up as a tree.
     QDir().mkpath(dir.file("album/sub"));
@@ -271,7 +288,7 @@ TEST_F(AFCDirectoryAccessTest, TreeCopiesAndDepartureDuringAnUpload)
 
     // The device leaves in the middle of an upload: false, the done
     // notification still comes.
-    sim->faults()->detachAfterBytes = sim->faults()->bytesTransferred + 15000;
+    faults->detachAfterBytes = faults->bytesTransferred + 15000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyLocalFileToRemoteFile(local("big.bin", QByteArray(50000, 'u')), "/DCIM/big.bin"));
     ASSERT_FALSE(spy.steps.empty());
@@ -283,7 +300,7 @@ TEST_F(AFCDirectoryAccessTest, TreeCopiesAndDepartureDuringAnUpload)
 
 namespace {
 
-TEST_F(AFCDirectoryAccessTest, RemoteFilePositionsLocksLinksAndTimes)
+TEST_P(AFCDirectoryAccessTest, RemoteFilePositionsLocksLinksAndTimes)
 {
     ASSERT_TRUE(afc->copyDataToFiel("0123456789", "/DCIM/f.txt"));
     auto f = afc->openForReadWrite("/DCIM/f.txt");
@@ -312,4 +329,9 @@ TEST_F(AFCDirectoryAccessTest, RemoteFilePositionsLocksLinksAndTimes)
     EXPECT_FALSE(HandsetGate::singleton().clientVersion().isEmpty());
 }
 
+} // namespace
+
+namespace {
+INSTANTIATE_TEST_SUITE_P(Backends, AFCDirectoryAccessTest,
+                         ::testing::Values(BackendKind::Simulated, BackendKind::Usb), backendName);
 } // namespace

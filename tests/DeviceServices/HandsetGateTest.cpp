@@ -1,6 +1,7 @@
-// The device listener and device object over simulated devices.
+// The device listener and device object, on every device backend.
 
 #include "AMDevice.h"
+#include "BackendUnderTest.h"
 #include "HandsetGate.h"
 #include "MobileDevice.h"
 #include "NVXSoftWareInfo.h"
@@ -36,21 +37,23 @@ bool spinUntil(Pred done, int ms = 2000)
     return done();
 }
 
-class HandsetGateTest : public ::testing::Test {
+class HandsetGateTest : public ::testing::TestWithParam<BackendKind> {
 protected:
-    void SetUp() override { MobileDevice::setBackend(&SimulatedDeviceHub::instance()); }
+    void SetUp() override { devices = std::make_unique<BackendUnderTest>(GetParam()); }
     void TearDown() override
     {
         // Detach while still listening, so the listener forgets every device.
-        for (const auto &d : SimulatedDeviceHub::instance().attachedDevices())
-            SimulatedDeviceHub::instance().detach(d);
-        spinUntil([] { return HandsetGate::singleton().devices().isEmpty(); }, 500);
+        devices->detachAll();
+        spinUntil([] { return HandsetGate::singleton().devices().isEmpty(); }, 2000);
         HandsetGate::singleton().stopListener();
-        MobileDevice::setBackend(nullptr);
+        devices.reset();
     }
-    QString device(const QString &serial, bool locked = false, int interfaceType = 1,
-                   const QString &udid = "0123456789abcdef0123456789abcdef01234567")
+    // Each device gets an identifier of its own unless one is given: the
+    // USB device service tells devices apart by it.
+    QString device(const QString &serial, bool locked = false, int interfaceType = 1, QString udid = {})
     {
+        if (udid.isEmpty())
+            udid = QString::fromLatin1(serial.toLatin1().toHex()).leftJustified(40, '0');
         const QString folder = dir.file(serial);
         QDir().mkpath(folder + "/Media");
         const QVariantMap plist{
@@ -66,19 +69,19 @@ protected:
         return folder;
     }
     TempDir dir;
+    std::unique_ptr<BackendUnderTest> devices;
     // Listeners outlive the test body: the tear-down still reports to them.
     Recorder r, again;
 };
 
-TEST_F(HandsetGateTest, AttachDetachReplayAndTheWifiRule)
+TEST_P(HandsetGateTest, AttachDetachReplayAndTheWifiRule)
 {
-    auto &hub = SimulatedDeviceHub::instance();
     auto &gate = HandsetGate::singleton();
-    auto early = hub.attach(device("EARLY"));
+    auto early = devices->attach(device("EARLY"));
     gate.setListener(&r);
     ASSERT_TRUE(gate.isSubscribed());
-    hub.attach(device("WIFI", false, 2)); // ignored while Wi-Fi support is off
-    auto usb = hub.attach(device("USB"));
+    devices->attachLater(device("WIFI", false, 2), true); // ignored while Wi-Fi support is off
+    auto usb = devices->attach(device("USB"));
     ASSERT_TRUE(spinUntil([&] { return r.connected.size() == 2; }));
     spinUntil([] { return false; }, 50);
     ASSERT_EQ(r.connected.size(), 2u);
@@ -90,7 +93,7 @@ TEST_F(HandsetGateTest, AttachDetachReplayAndTheWifiRule)
     EXPECT_FALSE(r.connected[1]->isWifiConnection());
     EXPECT_EQ(gate.devices().size(), 2);
 
-    hub.detach(usb);
+    devices->detach(usb);
     ASSERT_TRUE(spinUntil([&] { return r.disconnected.size() == 1; }));
     EXPECT_EQ(r.disconnected[0], r.connected[1]);
     EXPECT_EQ(gate.devices().size(), 1);
@@ -110,9 +113,9 @@ TEST_F(HandsetGateTest, AttachDetachReplayAndTheWifiRule)
     (void)early;
 }
 
-TEST_F(HandsetGateTest, LockedDeviceIsMarkedAndGivesNoValues)
+TEST_P(HandsetGateTest, LockedDeviceIsMarkedAndGivesNoValues)
 {
-    auto d = AMDevice::deviceFrom(SimulatedDeviceHub::instance().attach(device("LOCKED", true)));
+    auto d = AMDevice::deviceFrom(devices->attach(device("LOCKED", true)));
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->deviceConnect());
     EXPECT_TRUE(d->isNeedInputPassCode());
@@ -122,7 +125,7 @@ TEST_F(HandsetGateTest, LockedDeviceIsMarkedAndGivesNoValues)
     EXPECT_FALSE(d->startSession());
     EXPECT_EQ(d->lasterror(), "AMDeviceStartSession failed: e8000025");
     // Another failing status leaves the mark and reports itself.
-    auto other = AMDevice::deviceFrom(SimulatedDeviceHub::instance().attach(device("OTHER")));
+    auto other = AMDevice::deviceFrom(devices->attach(device("OTHER")));
     EXPECT_FALSE(other->checkStatus(0xe8000084, "AMDeviceConnect"));
     EXPECT_FALSE(other->isNeedInputPassCode());
     EXPECT_EQ(other->lasterror(), "AMDeviceConnect failed: e8000084");
@@ -130,9 +133,9 @@ TEST_F(HandsetGateTest, LockedDeviceIsMarkedAndGivesNoValues)
     EXPECT_TRUE(other->lasterror().isNull() || other->lasterror().isEmpty());
 }
 
-TEST_F(HandsetGateTest, DeviceInfoAndTheFirewireRule)
+TEST_P(HandsetGateTest, DeviceInfoAndTheFirewireRule)
 {
-    auto d = AMDevice::deviceFrom(SimulatedDeviceHub::instance().attach(device("INFO")));
+    auto d = AMDevice::deviceFrom(devices->attach(device("INFO", false, 1, "0123456789abcdef0123456789abcdef01234567")));
     ASSERT_TRUE(d);
     const QVariantMap info = d->getDeviceInfo();
     EXPECT_EQ(info.value("FirewireID").toString(), "0123456789ABCDEF");
@@ -141,13 +144,13 @@ TEST_F(HandsetGateTest, DeviceInfoAndTheFirewireRule)
     EXPECT_EQ(info.value("AirSync").toBool(), true);
     EXPECT_EQ(info.value("TimeZoneOffsetFromUTC").toDouble(), 3600.0);
     EXPECT_FALSE(info.contains("PhoneNumber")) << "a missing value leaves its key out";
-    auto shortId = AMDevice::deviceFrom(SimulatedDeviceHub::instance().attach(device("SHORT", false, 1, "abc123")));
+    auto shortId = AMDevice::deviceFrom(devices->attach(device("SHORT", false, 1, "abc123")));
     EXPECT_EQ(shortId->getDeviceInfo().value("FirewireID").toString(), "ABC123");
 }
 
-TEST_F(HandsetGateTest, ConcurrentValueReadsOnOneDevice)
+TEST_P(HandsetGateTest, ConcurrentValueReadsOnOneDevice)
 {
-    auto d = AMDevice::deviceFrom(SimulatedDeviceHub::instance().attach(device("SHARED")));
+    auto d = AMDevice::deviceFrom(devices->attach(device("SHARED")));
     ASSERT_TRUE(d);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
@@ -166,12 +169,13 @@ TEST_F(HandsetGateTest, ConcurrentValueReadsOnOneDevice)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST_F(HandsetGateTest, AttachOfADeviceThatCannotConnectMakesNoObject)
+TEST_P(HandsetGateTest, AttachOfADeviceThatCannotConnectMakesNoObject)
 {
-    auto &hub = SimulatedDeviceHub::instance();
+    if (GetParam() == BackendKind::Usb)
+        GTEST_SKIP() << "leaving between the announcement and its handling is a switch of simulated devices";
     HandsetGate::singleton().setListener(&r);
     const qsizetype before = HandsetGate::singleton().devices().size();
-    auto d = hub.attach(device("FLEETING"));
+    auto d = SimulatedDeviceHub::instance().attach(device("FLEETING"));
     d->detach(); // gone before the event is handled
     spinUntil([] { return false; }, 100);
     EXPECT_TRUE(r.connected.empty());
@@ -186,13 +190,13 @@ TEST_F(HandsetGateTest, AttachOfADeviceThatCannotConnectMakesNoObject)
 
 namespace {
 
-TEST_F(HandsetGateTest, WaitForConnectionEndsOnTheNextEvent)
+TEST_P(HandsetGateTest, WaitForConnectionEndsOnTheNextEvent)
 {
     auto &gate = HandsetGate::singleton();
     EXPECT_FALSE(gate.waitForConnection()) << "not subscribed: nothing would end the wait";
     gate.setListener(&r);
     const QString folder = device("WAITED");
-    QTimer::singleShot(20, [&] { SimulatedDeviceHub::instance().attach(folder); });
+    QTimer::singleShot(20, [&] { devices->attachLater(folder); });
     // A safety net that would end the wait with a detach event; it is
     // cancelled with its guard when the test ends.
     QObject guard;
@@ -205,4 +209,9 @@ TEST_F(HandsetGateTest, WaitForConnectionEndsOnTheNextEvent)
     EXPECT_EQ(r.connected[0]->serialNumber(), "WAITED");
 }
 
+} // namespace
+
+namespace {
+INSTANTIATE_TEST_SUITE_P(Backends, HandsetGateTest, ::testing::Values(BackendKind::Simulated, BackendKind::Usb),
+                         backendName);
 } // namespace

@@ -95,7 +95,10 @@ TEST_F(CliLoad, DevicesListsEachDeviceAndLockedOnesFailTheLoad)
     const CliResult none = cli({"load", "--simulate", dir.file("no-such-device")});
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.out.isEmpty());
-    EXPECT_EQ(cli({"load"}).status, 2);
+    // Without --simulate the load takes a real device (CliUsbDeviceTest);
+    // an option without its value is still a usage error.
+    EXPECT_EQ(cli({"load", "--simulate"}).status, 2);
+    EXPECT_EQ(cli({"load", "--device"}).status, 2);
 }
 
 // A working copy that cannot be read is a failed load with its reason,

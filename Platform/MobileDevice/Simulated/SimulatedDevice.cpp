@@ -38,6 +38,18 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     return d;
 }
 
+void SimulatedDevice::setPasscodeLocked(bool locked)
+{
+    std::lock_guard lock(mutex_);
+    locked_ = locked;
+}
+
+bool SimulatedDevice::isPasscodeLocked() const
+{
+    std::lock_guard lock(mutex_);
+    return locked_;
+}
+
 std::uint32_t SimulatedDevice::connect()
 {
     std::lock_guard lock(mutex_);

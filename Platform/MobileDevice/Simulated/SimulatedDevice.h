@@ -40,6 +40,11 @@ public:
     // The link every file-service connection of the device goes through.
     const SimulatedLink &link() const { return *link_; }
     bool isDetached() const { return faults_->detached.load(); }
+    // The person unlocks (or locks) the device: later sessions follow it.
+    void setPasscodeLocked(bool locked);
+    bool isPasscodeLocked() const;
+    // The services the device offers.
+    QStringList services() const { return services_; }
     void detach() { faults_->detached.store(true); }
 
     std::uint32_t connect() override;
