@@ -503,7 +503,8 @@ QList<AMFileEntity> AFCDirectoryAccess::recursiveDirectoryContentsDics(const QSt
     return out;
 }
 
-bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &localFile, bool withProgress)
+bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &localFile, bool withProgress,
+                                  qint64 maxBytes)
 {
     if (!ready(remoteFile))
         return false;
@@ -564,6 +565,11 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         }
         if (n == 0)
             break; // the true end of the file
+        if (n > maxBytes - total) {
+            lasterror_ = QStringLiteral("The file is larger than %1 bytes").arg(maxBytes);
+            ok = false;
+            break;
+        }
         pending += n;
         if (!withProgress) {
             total += n;
@@ -598,9 +604,10 @@ bool AFCDirectoryAccess::copyRemoteFileToLocalFile(const QString &remoteFile, co
     return download(remoteFile, localFile, true);
 }
 
-bool AFCDirectoryAccess::copyRemoteFile1ToLocalFile(const QString &remoteFile, const QString &localFile)
+bool AFCDirectoryAccess::copyRemoteFile1ToLocalFile(const QString &remoteFile, const QString &localFile,
+                                                     qint64 maxBytes)
 {
-    return download(remoteFile, localFile, false);
+    return download(remoteFile, localFile, false, maxBytes);
 }
 
 std::unique_ptr<AFCDirectoryAccess> AFCApplicationDirectory::open(const std::shared_ptr<AMDevice> &device,

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 // One open file-service connection of a device: file information,
@@ -73,8 +74,12 @@ public:
     bool copyLocalFileToRemoteFile(const QString &localFile, const QString &remoteFile);
     bool copyRemoteFileToLocalFile(const QString &remoteFile, const QString &localFile);
     // Without progress, with one large buffer: the photo database,
-    // thumbnails and full-size pictures.
-    bool copyRemoteFile1ToLocalFile(const QString &remoteFile, const QString &localFile);
+    // thumbnails and full-size pictures. A file longer than `maxBytes` is
+    // refused (no local file is left): a device's files are not trusted to
+    // be as small as their kind allows, and one endless file must not fill
+    // the computer's disk.
+    static constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+    bool copyRemoteFile1ToLocalFile(const QString &remoteFile, const QString &localFile, qint64 maxBytes = kNoLimit);
 
     // Device file to device file: on this connection, or read from `source`
     // and written here. Never overwrites; progress as for uploads.
@@ -103,7 +108,7 @@ private:
     bool makeLink(std::uint64_t type, const QString &path, const QString &target);
     bool check(std::uint32_t status, const char *call);
     std::unique_ptr<AFCFileReference> openFile(const QString &path, std::uint64_t mode);
-    bool download(const QString &remoteFile, const QString &localFile, bool withProgress);
+    bool download(const QString &remoteFile, const QString &localFile, bool withProgress, qint64 maxBytes = kNoLimit);
     // Streams an open source into a new device file with progress.
     bool upload(const std::function<qint64(char *, std::uint32_t)> &read, const QVariantMap &start,
                 const QString &remoteFile);

@@ -655,7 +655,8 @@ QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error)
         *error = QStringLiteral("the device has no photo database");
     for (const char *suffix : kDatabaseSuffixes) {
         const QString remote = kDeviceDatabase + QLatin1String(suffix);
-        if (media->fileExistsAtPath(remote) && !media->copyRemoteFile1ToLocalFile(remote, local + QLatin1String(suffix))
+        if (media->fileExistsAtPath(remote) && !media->copyRemoteFile1ToLocalFile(remote, local + QLatin1String(suffix),
+                                                                                kMaxDatabaseFileBytes)
             && error->isEmpty())
             *error = QStringLiteral("copying %1 from the device failed: %2").arg(remote, media->lasterror());
     }

@@ -289,8 +289,9 @@ QString NVXGetAllPhotoData::fetchThumbnail(const NVXPhotoDataPtr &p, AFCDirector
     // A directory or name that would leave the thumbnails folder gets no
     // device call and no file; the record still names its local file.
     if (media && staysInPlace(p->photoPath) && MyPhotos::isPlainFileName(p->photoName) &&
-        !media->copyRemoteFile1ToLocalFile(folder + first, local) && first != fallback)
-        media->copyRemoteFile1ToLocalFile(folder + fallback, local);
+        !media->copyRemoteFile1ToLocalFile(folder + first, local, MyHelper::kMaxThumbnailFileBytes) &&
+        first != fallback)
+        media->copyRemoteFile1ToLocalFile(folder + fallback, local, MyHelper::kMaxThumbnailFileBytes);
     p->thumbPath = local;
     return local;
 }

@@ -99,7 +99,7 @@ QString MyPhotos::readPhotoThumbImage()
     const QString local = folder + QLatin1Char('/') + localThumbnailName();
     removeLocal(local);
     const QString remote = thumbnailPath + QLatin1Char('/') + thumbnailFileName;
-    if (_mediaDir && fitsDeviceName() && _mediaDir->copyRemoteFile1ToLocalFile(remote, local))
+    if (_mediaDir && fitsDeviceName() && _mediaDir->copyRemoteFile1ToLocalFile(remote, local, MyHelper::kMaxThumbnailFileBytes))
         return local;
     if (_photoData->photoKind != 0)
         return {}; // a video's thumbnail is not made from the movie
@@ -129,7 +129,7 @@ QString MyPhotos::createThumbnailImage(const QString &folder)
         // copy would stay until the application quits).
         QTemporaryDir scratch(folder + QStringLiteral("/fullsize-XXXXXX"));
         const QString copy = scratch.path() + QLatin1Char('/') + name;
-        if (scratch.isValid() && _mediaDir->copyRemoteFile1ToLocalFile(source, copy))
+        if (scratch.isValid() && _mediaDir->copyRemoteFile1ToLocalFile(source, copy, MyHelper::kMaxPictureFileBytes))
             imageTmpPath = getCreateThumbPath(copy, folder);
     } else {
         log(QStringLiteral("this photo isn't exist: %1").arg(name));

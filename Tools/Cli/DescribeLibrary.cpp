@@ -1,5 +1,7 @@
 #include "DescribeLibrary.h"
 
+#include "MyHelper.h"
+
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
 #include "CliOutput.h"
@@ -48,7 +50,8 @@ int DescribeLibrary::run()
         return fail(QStringLiteral("the device has no photo database"));
     for (const char *suffix : {"", "-wal", "-shm"}) {
         const QString remote = kDatabase + QString::fromLatin1(suffix);
-        if (afc->fileExistsAtPath(remote) && !afc->copyRemoteFile1ToLocalFile(remote, copy + QString::fromLatin1(suffix)))
+        if (afc->fileExistsAtPath(remote) && !afc->copyRemoteFile1ToLocalFile(remote, copy + QString::fromLatin1(suffix),
+                                                                              MyHelper::kMaxDatabaseFileBytes))
             return fail(QStringLiteral("copying %1 failed: %2").arg(remote, afc->lasterror()));
     }
 
@@ -60,7 +63,7 @@ int DescribeLibrary::run()
             return std::nullopt;
         const QString local = work.filePath(QStringLiteral("CurrentLibraryUUID.plist"));
         QFile::remove(local);
-        if (!afc->copyRemoteFile1ToLocalFile(kLibraryUuidFile, local))
+        if (!afc->copyRemoteFile1ToLocalFile(kLibraryUuidFile, local, PropertyList::kMaxBytes))
             return QByteArray();
         return RegularFile::read(local, PropertyList::kMaxBytes).value_or(QByteArray());
     };

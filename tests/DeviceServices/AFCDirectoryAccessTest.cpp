@@ -150,6 +150,14 @@ TEST_P(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
     }
     EXPECT_FALSE(afc->copyRemoteFile1ToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("bulk.jpg")));
     EXPECT_EQ(afc->lasterror(), "Won't overwrite existing file");
+
+    // A bound on the size: exactly the file's length copies, one byte less
+    // is refused and leaves no file.
+    EXPECT_TRUE(afc->copyRemoteFile1ToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("exact.jpg"), content.size()));
+    EXPECT_FALSE(
+        afc->copyRemoteFile1ToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("short.jpg"), content.size() - 1));
+    EXPECT_TRUE(afc->lasterror().contains("larger than")) << afc->lasterror().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("short.jpg")));
 }
 
 TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
