@@ -23,6 +23,7 @@ public:
     bool isSpinning() const;
     // 0 (the default): no limit.
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
+    int timeLimit() const { return timeLimitMs_; }
 
 protected:
     void started() override;
