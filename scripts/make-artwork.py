@@ -190,7 +190,10 @@ def main():
     album_frame("default_album", EMPTY)
     svg("default_image", 120, 92, '<rect width="120" height="92" fill="#eceef0"/>'
         '<g transform="translate(42 28) scale(1.5)">%s</g>' % glyph("library", "#c3c7ca"))
-    svg("transparent", 90, 60, '<rect width="90" height="60" rx="6" fill="#ffffff" fill-opacity="0.12"/>')
+    # A soft light over the middle of the cover, without edges.
+    svg("transparent", 90, 60, '<defs><radialGradient id="t" cx="50%" cy="40%" r="50%">'
+        '<stop offset="0" stop-color="#ffffff" stop-opacity="0.16"/><stop offset="1" stop-color="#ffffff" '
+        'stop-opacity="0"/></radialGradient></defs><ellipse cx="45" cy="26" rx="45" ry="30" fill="url(#t)"/>')
     svg("tips", 54, 24, '<rect x="0.5" y="0.5" width="53" height="23" rx="11.5" fill="#000000" fill-opacity="0.45"/>')
     svg("shadow", 150, 16, '<defs><radialGradient id="s" cx="50%" cy="50%" r="50%">'
         '<stop offset="0" stop-color="#000" stop-opacity="0.28"/><stop offset="1" stop-color="#000" stop-opacity="0"/>'

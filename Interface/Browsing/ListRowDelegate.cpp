@@ -10,8 +10,6 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 {
     painter->save();
     const bool checked = option.state & QStyle::State_Selected;
-    if (checked)
-        painter->fillRect(option.rect, QColor(3, 122, 199, 22));
     switch (index.column()) {
     case PhotoListModel::CheckColumn: {
         QStyleOptionButton box;

@@ -68,7 +68,11 @@ void NVXImageButton::paintEvent(QPaintEvent *)
     const QSize pictureSize = Artwork::naturalSize(pictures_.normal);
     int x = 0;
     if (!picture.isNull()) {
+        // A disabled button whose pictures have no look of their own fades.
+        if (!isEnabled() && (pictures_.disabled.isEmpty() || pictures_.disabled == pictures_.normal))
+            painter.setOpacity(0.4);
         painter.drawPixmap(QPoint(0, (height() - pictureSize.height()) / 2), picture);
+        painter.setOpacity(1.0);
         x = pictureSize.width() + kGap;
     }
     if (!text().isEmpty()) {

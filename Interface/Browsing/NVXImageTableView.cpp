@@ -25,7 +25,13 @@ NVXImageTableView::NVXImageTableView(QWidget *parent) : QTableView(parent), head
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Checked rows get only a faint tint, not the strong selection colour.
+    QPalette quiet = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        quiet.setColor(group, QPalette::Highlight, QColor(225, 238, 249));
+        quiet.setColor(group, QPalette::HighlightedText, palette().color(QPalette::Text));
+    }
+    setPalette(quiet);
     connect(header_, &NVXImageTableHeaderView::checkAll, this, [this] { selectAll(); });
     connect(header_, &NVXImageTableHeaderView::unCheckAll, this, [this] { clearSelection(); });
 }

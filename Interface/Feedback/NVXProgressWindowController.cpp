@@ -59,8 +59,10 @@ NVXProgressWindowController::NVXProgressWindowController(FeedbackOperation opera
     bar_->setTextVisible(false);
     bar_->setFixedHeight(8);
     status_->setFont(InterfaceStyle::font(10));
-    status_->setWordWrap(false);
+    status_->setWordWrap(true);
     status_->setMinimumWidth(400);
+    status_->setMinimumHeight(QFontMetrics(status_->font()).height() * 2);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     status_->setTextFormat(Qt::PlainText);
     percent_->setFont(InterfaceStyle::font(9));
     percent_->setStyleSheet(QStringLiteral("color: #707374"));

@@ -26,7 +26,8 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
     table_->setHorizontalHeaderLabels({Localization::text("TransResDetail_Column_Name"),
                                        Localization::text("TransResDetail_Column_Status")});
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    table_->setFocusPolicy(Qt::NoFocus);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -37,6 +38,8 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
         table_->setItem(row, 0, new QTableWidgetItem(items[row].itemName));
         table_->setItem(row, 1, new QTableWidgetItem(items[row].reason));
     }
+    table_->resizeColumnToContents(1);
+    table_->setColumnWidth(1, table_->columnWidth(1) + 24);
     count_->setText(itemCountText(int(items.size())));
     count_->setFont(InterfaceStyle::font(9.5));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
