@@ -35,7 +35,7 @@ QList<NVXPhotoDataPtr> DeviceLists::everyRecord() const
     auto add = [&](const NVXPhotoList &list) {
         if (!list)
             return;
-        for (const NVXPhotoDataPtr &p : *list) {
+        for (const NVXPhotoDataPtr &p : std::as_const(*list)) {
             if (!seen.contains(p.get())) {
                 seen.insert(p.get());
                 out.append(p);

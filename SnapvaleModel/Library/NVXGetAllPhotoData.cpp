@@ -297,9 +297,6 @@ QString NVXGetAllPhotoData::fetchThumbnail(const NVXPhotoDataPtr &p, AFCDirector
 
 NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list, Category category)
 {
-    NVXPhotoList result = makePhotoList();
-    if (!list || list->isEmpty())
-        return result;
     const char *label = "CameraRoll";
     switch (category) {
     case Category::CameraRoll: break;
@@ -307,31 +304,22 @@ NVXPhotoList NVXGetAllPhotoData::familyEightThumbnails(const NVXPhotoList &list,
     case Category::PhotoStream: label = "PhotoStream"; break;
     case Category::SingleAlbum: label = "SingleAlbum"; break;
     }
-    const auto media = !_deferThumbnails && _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
-    if (!_deferThumbnails)
-        logInfo(QStringLiteral("Prepare get thumbnails counts : %1 (%2)").arg(list->size()).arg(QLatin1String(label)));
-    result->reserve(list->size());
-    for (const NVXPhotoDataPtr &p : *list) {
-        tagForThumbnail(*p, category);
-        if (!_deferThumbnails)
-            fetchThumbnail(p, media.get());
-        result->append(p);
-    }
-    if (!_deferThumbnails)
-        logInfo(QStringLiteral("Have getted thumbnails counts : %1 (%2)").arg(result->size()).arg(QLatin1String(label)));
-    if (media)
-        media->close();
-    return result;
+    return thumbnailStep(list, category, QStringLiteral(" (%1)").arg(QLatin1String(label)));
 }
 
 NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list, Category category)
+{
+    return thumbnailStep(list, category, QString());
+}
+
+NVXPhotoList NVXGetAllPhotoData::thumbnailStep(const NVXPhotoList &list, Category category, const QString &logSuffix)
 {
     NVXPhotoList result = makePhotoList();
     if (!list || list->isEmpty())
         return result;
     const auto media = !_deferThumbnails && _iPod ? AFCMediaDirectory::open(_iPod->deviceHandle()) : nullptr;
     if (!_deferThumbnails)
-        logInfo(QStringLiteral("Prepare get thumbnails counts : %1").arg(list->size()));
+        logInfo(QStringLiteral("Prepare get thumbnails counts : %1%2").arg(list->size()).arg(logSuffix));
     result->reserve(list->size());
     for (const NVXPhotoDataPtr &p : *list) {
         tagForThumbnail(*p, category);
@@ -340,7 +328,7 @@ NVXPhotoList NVXGetAllPhotoData::getThumbnilImage(const NVXPhotoList &list, Cate
         result->append(p);
     }
     if (!_deferThumbnails)
-        logInfo(QStringLiteral("Have getted thumbnails counts : %1").arg(result->size()));
+        logInfo(QStringLiteral("Have getted thumbnails counts : %1%2").arg(result->size()).arg(logSuffix));
     if (media)
         media->close();
     return result;

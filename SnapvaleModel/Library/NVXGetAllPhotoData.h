@@ -143,6 +143,9 @@ private:
     // The release's thumbnail step for a list of the category.
     NVXPhotoList thumbnails(const NVXPhotoList &list, Category category);
     NVXPhotoList familyEightThumbnails(const NVXPhotoList &list, Category category);
+    // Tags every record of the list and, unless thumbnails are deferred,
+    // fetches each one's thumbnail between the two count lines.
+    NVXPhotoList thumbnailStep(const NVXPhotoList &list, Category category, const QString &logSuffix);
     // Marks the record's list (and on 7 and 8 sets its title from the name).
     void tagForThumbnail(NVXPhotoData &photo, Category category) const;
     // Photos of an album, thumbnailed and sorted.

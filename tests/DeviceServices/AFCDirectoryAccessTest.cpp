@@ -5,7 +5,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TempDir.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "MySyncThbumcreate.h"
 #include "NVXLogManager.h"
 #include "LogLines.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TempDir.h"
 
 #include <QFile>

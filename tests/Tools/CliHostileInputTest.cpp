@@ -4,7 +4,7 @@
 
 #include "CliProcess.h"
 #include "DeviceGenerator.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TempDir.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedDevice.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TempDir.h"
 
 #include <QDir>

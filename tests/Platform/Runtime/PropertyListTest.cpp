@@ -1,6 +1,6 @@
 #include "PropertyList.h"
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TempDir.h"
 
 #include <QDateTime>
