@@ -285,7 +285,7 @@ def main():
     svg("progress_pc", 64, 56, '<rect x="2" y="2" width="60" height="40" rx="4" fill="#2b2f33"/>'
         '<rect x="6" y="6" width="52" height="32" rx="1.5" fill="#8fb3d9"/>'
         '<path d="M26 42h12l2 8H24z" fill="#6b7075"/><rect x="18" y="50" width="28" height="4" rx="2" fill="#6b7075"/>')
-    svg("progress_itunes", 56, 56, '<circle cx="28" cy="28" r="26" fill="%s"/><path d="M23 38V18l14-3v19" fill="none" '
+    svg("progress_music", 56, 56, '<circle cx="28" cy="28" r="26" fill="%s"/><path d="M23 38V18l14-3v19" fill="none" '
         'stroke="#fff" stroke-width="3" stroke-linejoin="round"/><circle cx="20" cy="38" r="4" fill="#fff"/>'
         '<circle cx="34" cy="35" r="4" fill="#fff"/>' % ACCENT)
     svg("progress_arrow", 40, 16, '<path d="M2 8h32M28 3l6 5-6 5" fill="none" stroke="%s" stroke-width="2.4" '

@@ -1,12 +1,11 @@
 #include "InterfaceStyle.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 
-QFont InterfaceStyle::font(qreal pointSize, bool bold)
+QFont InterfaceStyle::font(qreal designSize, bool bold)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(qMax(1, qRound(designSize)));
     font.setBold(bold);
     return font;
 }

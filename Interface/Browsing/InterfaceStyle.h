@@ -10,8 +10,11 @@ class InterfaceStyle {
 public:
     InterfaceStyle() = delete;
 
-    // The application's font at `pointSize` (the desktop's default family).
-    static QFont font(qreal pointSize, bool bold = false);
+    // The desktop's default sans-serif at a size of the interface's design,
+    // whose points are device-independent pixels (a 12-point title is 12
+    // pixels high on a scale-1 screen and stays in proportion to the
+    // 104-point tiles and the other pictures at every scale).
+    static QFont font(qreal designSize, bool bold = false);
 
     static QColor titleColour() { return QColor(112, 115, 116); }      // normal button and entry titles
     static QColor activeTitleColour() { return QColor(3, 122, 199); }  // hovered or pressed button titles

@@ -44,7 +44,7 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         break;
     }
     default: {
-        painter->setFont(InterfaceStyle::font(9.5));
+        painter->setFont(InterfaceStyle::font(12));
         painter->setPen(InterfaceStyle::textColour());
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect area = option.rect.adjusted(4, 0, -4, 0);

@@ -13,7 +13,7 @@ NVXAlbumNameButton::NVXAlbumNameButton(PhotoCategory category, const QString &na
     : QAbstractButton(parent), category_(category), count_(count)
 {
     setText(name);
-    setFont(InterfaceStyle::font(11));
+    setFont(InterfaceStyle::font(13));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

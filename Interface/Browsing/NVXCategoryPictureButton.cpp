@@ -132,7 +132,7 @@ void NVXCategoryPictureButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPoint(0, 0), Artwork::pixmap(framePictureName(), ratio));
     painter.drawPixmap(QPoint(30, 31), Artwork::pixmap(QStringLiteral("transparent"), ratio));
     painter.drawPixmap(QPoint(92, 20), Artwork::pixmap(QStringLiteral("tips"), ratio));
-    painter.setFont(InterfaceStyle::font(9.5, true));
+    painter.setFont(InterfaceStyle::font(12, true));
     painter.setPen(Qt::white);
     const QSize tips = Artwork::naturalSize(QStringLiteral("tips"));
     painter.drawText(QRect(QPoint(92, 20), tips), Qt::AlignCenter, QString::number(count_));

@@ -8,14 +8,14 @@
 
 namespace {
 constexpr int kGap = 6;        // between picture and title
-constexpr qreal kTitlePt = 9.5; // small, like toolbar labels
+constexpr qreal kTitleSize = 11; // small, like toolbar labels
 } // namespace
 
 NVXImageButton::NVXImageButton(const ButtonPictures &pictures, const QString &title, QWidget *parent)
     : QAbstractButton(parent), pictures_(pictures)
 {
     setText(title);
-    setFont(InterfaceStyle::font(kTitlePt));
+    setFont(InterfaceStyle::font(kTitleSize));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);

@@ -16,7 +16,7 @@ NVXImageTableHeaderView::NVXImageTableHeaderView(QWidget *parent)
     setHighlightSections(false);
     setSortIndicatorShown(false);
     setFixedHeight(24);
-    setFont(InterfaceStyle::font(9.5));
+    setFont(InterfaceStyle::font(12));
     box_->setFocusPolicy(Qt::TabFocus);
     box_->setToolTip(QStringLiteral("Select all"));
     box_->resize(box_->sizeHint());

@@ -72,8 +72,8 @@ void NVXListButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPoint((width() - picture.width()) / 2, pictureTop), Artwork::pixmap(pictureName, ratio));
 
     const QColor colour = currentTextColour();
-    const QFont titleFont = InterfaceStyle::font(10, selected_);
-    const QFont countFont = InterfaceStyle::font(10);
+    const QFont titleFont = InterfaceStyle::font(12, selected_);
+    const QFont countFont = InterfaceStyle::font(12);
     const QString countText = QStringLiteral("(%1)").arg(count_);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics countMetrics(countFont);

@@ -33,7 +33,7 @@ QString NVXProgressWindowController::pictureNameOfKind(int kind)
     case 3: return QStringLiteral("progress_iphone");
     case 4: return QStringLiteral("progress_ipad");
     case 5: return QStringLiteral("progress_pc");
-    case 6: return QStringLiteral("progress_itunes");
+    case 6: return QStringLiteral("progress_music");
     default: return {};
     }
 }
@@ -58,13 +58,13 @@ NVXProgressWindowController::NVXProgressWindowController(FeedbackOperation opera
     bar_->setValue(0);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(8);
-    status_->setFont(InterfaceStyle::font(10));
+    status_->setFont(InterfaceStyle::font(13));
     status_->setWordWrap(true);
     status_->setMinimumWidth(400);
     status_->setMinimumHeight(QFontMetrics(status_->font()).height() * 2);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     status_->setTextFormat(Qt::PlainText);
-    percent_->setFont(InterfaceStyle::font(9));
+    percent_->setFont(InterfaceStyle::font(12));
     percent_->setStyleSheet(QStringLiteral("color: #707374"));
     connect(cancel_, &QPushButton::clicked, this, [this] { closeRequested(); });
 

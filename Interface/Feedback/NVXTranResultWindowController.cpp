@@ -34,7 +34,7 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
 {
     setMinimumWidth(420);
     auto *heading = new QLabel(Localization::text("NVXTransResult_Result_Title"), this);
-    heading->setFont(InterfaceStyle::font(13, true));
+    heading->setFont(InterfaceStyle::font(17, true));
 
     auto *panel = new NVXBorderRectAndColorView(this);
     panel->setBorderLineSize(1.0);
@@ -45,7 +45,7 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
     summary_->viewport()->setAutoFillBackground(false);
     summary_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    summary_->setFont(InterfaceStyle::font(10));
+    summary_->setFont(InterfaceStyle::font(13));
     connect(summary_, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { openLink(url); });
     const int succeeded = int(succeeded_.size());
     const int skipped = int(skipped_.size());

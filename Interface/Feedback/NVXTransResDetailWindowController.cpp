@@ -41,7 +41,7 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
     table_->resizeColumnToContents(1);
     table_->setColumnWidth(1, table_->columnWidth(1) + 24);
     count_->setText(itemCountText(int(items.size())));
-    count_->setFont(InterfaceStyle::font(9.5));
+    count_->setFont(InterfaceStyle::font(12));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(Localization::text("MSG_COM_Close"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

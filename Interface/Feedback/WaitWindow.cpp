@@ -14,7 +14,7 @@ WaitWindow::WaitWindow(const QString &prefix, FeedbackOperation operation, QWidg
 {
     // No close button: the operation cannot be stopped from here.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
-    prompt_->setFont(InterfaceStyle::font(10));
+    prompt_->setFont(InterfaceStyle::font(13));
     prompt_->setTextFormat(Qt::PlainText);
     prompt_->setWordWrap(true);
     prompt_->setMinimumWidth(260);

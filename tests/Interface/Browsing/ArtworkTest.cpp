@@ -44,7 +44,7 @@ TEST(Artwork, EveryPictureTheInterfaceNamesHasADrawing)
           << "tvtitle_bg" << "tvtitle_bg2" << "bg" << "btm-center" << "photo_bg" << "menu_bg" << "menu_sg"
           << "default_left" << "default_mid" << "default_right" << "full_left" << "full_right" << "system"
           << "images" << "iphone" << "ipad" << "itouch" << "progress_ipod" << "progress_iphone" << "progress_ipad"
-          << "progress_pc" << "progress_itunes" << "default_image_preview" << "loading";
+          << "progress_pc" << "progress_music" << "default_image_preview" << "loading";
     QStringList missing;
     for (const QString &name : names)
         if (!Artwork::exists(name))

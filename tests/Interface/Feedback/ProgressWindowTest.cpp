@@ -153,6 +153,6 @@ TEST(ProgressWindow, EndPointPicturesFollowTheTransferKinds)
     EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(3), "progress_iphone");
     EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(4), "progress_ipad");
     EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(5), "progress_pc");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(6), "progress_itunes");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(6), "progress_music");
     EXPECT_TRUE(NVXProgressWindowController::pictureNameOfKind(7).isEmpty());
 }
