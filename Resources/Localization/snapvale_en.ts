@@ -23,5 +23,133 @@
         <source>There is not enough free space on the device for the pictures to import. Free some space on the device, then try again.</source>
         <translation>There is not enough free space on the device for the pictures to import. Free some space on the device, then try again.</translation>
     </message>
+    <message id="DeviceOptions_DeviceBaseInfo_CameraRoll">
+        <source>Camera Roll</source>
+        <translation>Camera Roll</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_PhotoLibrary">
+        <source>Photo Library</source>
+        <translation>Photo Library</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_PhotoStream">
+        <source>Photo Stream</source>
+        <translation>Photo Stream</translation>
+    </message>
+    <message id="DeviceOptions_AlbumButton_MyAlbums">
+        <source>My Albums</source>
+        <translation>My Albums</translation>
+    </message>
+    <message id="MSG_COM_Close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="MSG_COM_Loading">
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message id="MSG_COM_Load">
+        <source>Updating the picture list…</source>
+        <translation>Updating the picture list…</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Cancel_Progress">
+        <source>Stop the transfer? Pictures already copied stay where they are.</source>
+        <translation>Stop the transfer? Pictures already copied stay where they are.</translation>
+    </message>
+    <message id="MSG_COM_Cancelling">
+        <source>Stopping after the current picture…</source>
+        <translation>Stopping after the current picture…</translation>
+    </message>
+    <message id="MSG_COM_Copying_File_And_Filename">
+        <source>Copying %1 of %2: %3</source>
+        <translation>Copying %1 of %2: %3</translation>
+    </message>
+    <message id="MSG_COM_Copying_File">
+        <source>Copying %1 of %2</source>
+        <translation>Copying %1 of %2</translation>
+    </message>
+    <message id="MSG_COM_Copying_File_Progress">
+        <source>%1% done</source>
+        <translation>%1% done</translation>
+    </message>
+    <message id="MSG_COM_Transfer_Completed">
+        <source>Transfer complete.</source>
+        <translation>Transfer complete.</translation>
+    </message>
+    <message id="MSG_COM_Sync_ReadDataBase">
+        <source>Reading the device's photo library…</source>
+        <translation>Reading the device's photo library…</translation>
+    </message>
+    <message id="MSG_COM_Sync_CreatePlist">
+        <source>Preparing the changes…</source>
+        <translation>Preparing the changes…</translation>
+    </message>
+    <message id="MSG_COM_Sync_Message">
+        <source>Waiting for the device…</source>
+        <translation>Waiting for the device…</translation>
+    </message>
+    <message id="MSG_COM_Sync_SendMessage">
+        <source>The device is applying the changes…</source>
+        <translation>The device is applying the changes…</translation>
+    </message>
+    <message id="MSG_COM_Deleting">
+        <source>Deleting pictures from the Camera Roll…</source>
+        <translation>Deleting pictures from the Camera Roll…</translation>
+    </message>
+    <message id="MSG_COM_Deleted">
+        <source>Pictures deleted.</source>
+        <translation>Pictures deleted.</translation>
+    </message>
+    <message id="MSG_COM_Wait_TimedOut">
+        <source>The device did not finish in time. Check it, then try again.</source>
+        <translation>The device did not finish in time. Check it, then try again.</translation>
+    </message>
+    <message id="MSG_SystemError_Unknown_Error">
+        <source>Something went wrong. Nothing more was changed on the device.</source>
+        <translation>Something went wrong. Nothing more was changed on the device.</translation>
+    </message>
+    <message id="NVXTransResult_Result_Title">
+        <source>Transfer finished</source>
+        <translation>Transfer finished</translation>
+    </message>
+    <message id="NVXTransResult_AllSuccess_Content1">
+        <source>All done:</source>
+        <translation>All done:</translation>
+    </message>
+    <message id="NVXTransResult_AllSuccess_Content2">
+        <source>transferred.</source>
+        <translation>transferred.</translation>
+    </message>
+    <message id="NVXTransResult_SuccessAndSkip_Head">
+        <source>Some pictures were not transferred</source>
+        <translation>Some pictures were not transferred</translation>
+    </message>
+    <message id="NVXTransResult_SuccessAndSkip_Content1">
+        <source>Transferred:</source>
+        <translation>Transferred:</translation>
+    </message>
+    <message id="NVXTransResult_SuccessAndSkip_Content2">
+        <source>· Skipped:</source>
+        <translation>· Skipped:</translation>
+    </message>
+    <message id="NVXTransResult_SuccessAndSkip_Content3">
+        <source>Open a count to see which pictures.</source>
+        <translation>Open a count to see which pictures.</translation>
+    </message>
+    <message id="NVXTransResult_Item">
+        <source>%1 item</source>
+        <translation>%1 item</translation>
+    </message>
+    <message id="NVXTransResult_Items">
+        <source>%1 items</source>
+        <translation>%1 items</translation>
+    </message>
+    <message id="TransResDetail_Column_Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="TransResDetail_Column_Status">
+        <source>Result</source>
+        <translation>Result</translation>
+    </message>
 </context>
 </TS>

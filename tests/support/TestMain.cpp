@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QGuiApplication>
+#ifdef SNAPVALE_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -16,6 +19,11 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef SNAPVALE_TEST_WIDGETS
+    // Widget tests need the widgets application object.
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "PhotoCategory.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+
+class QPropertyAnimation;
+
+// One of the overview's four category picture buttons: the category's cover
+// picture in its album frame with the count on a badge. When the pointer
+// comes over the category the button rises 15 points (0.2 s), when it
+// leaves the button drops back (0.15 s); its shadow view narrows while the
+// button is raised. A move asked for while the previous one still runs is
+// dropped: the state stays, and the next pointer report asks again. An
+// empty Camera Roll or Photo Stream neither rises nor answers clicks; a
+// press sends clicked() at once.
+class NVXCategoryPictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kRise = 15;
+    static constexpr int kRiseMs = 200;
+    static constexpr int kDropMs = 150;
+
+    NVXCategoryPictureButton(PhotoCategory category, QWidget *parent = nullptr);
+    ~NVXCategoryPictureButton() override;
+
+    PhotoCategory category() const { return category_; }
+    // The cover picture and the count (getImageAndCounts).
+    void setCoverAndCount(const QImage &cover, int count);
+    int count() const { return count_; }
+
+    // Takes the current position as the resting one, and `shadow` (a sibling
+    // view under the button, may be null) with its current frame.
+    void settle(QWidget *shadow = nullptr);
+
+    // The pointer entered / left the category's area.
+    void excuteWhenMouseEntered();
+    void excuteWhenMouseExisted();
+
+    bool isRaised() const { return raised_; }
+    bool isAnimating() const;
+    // Multiplies the durations (tests use a small factor).
+    void setDurationScale(qreal scale) { durationScale_ = scale; }
+    QString framePictureName() const;
+
+    QSize sizeHint() const override { return QSize(150, 124); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool canRise() const;
+    void moveTo(const QPoint &origin, const QRect &shadowTarget, bool dropping);
+
+    PhotoCategory category_;
+    QImage cover_;
+    int count_ = 0;
+    QPoint originalPoint_;
+    QPoint movedPoint_;
+    QRect shadowOriginalRect_;
+    QRect shadowScaledRect_;
+    QPointer<QWidget> shadow_;
+    QPointer<QPropertyAnimation> animation_;
+    QPointer<QPropertyAnimation> shadowAnimation_;
+    bool entered_ = false;
+    bool raised_ = false;
+    qreal durationScale_ = 1.0;
+};

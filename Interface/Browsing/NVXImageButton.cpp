@@ -1,0 +1,109 @@
+#include "NVXImageButton.h"
+
+#include "Artwork.h"
+#include "InterfaceStyle.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+namespace {
+constexpr int kGap = 6;        // between picture and title
+constexpr qreal kTitleSize = 11; // small, like toolbar labels
+} // namespace
+
+NVXImageButton::NVXImageButton(const ButtonPictures &pictures, const QString &title, QWidget *parent)
+    : QAbstractButton(parent), pictures_(pictures)
+{
+    setText(title);
+    setFont(InterfaceStyle::font(kTitleSize));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void NVXImageButton::setPictures(const ButtonPictures &pictures)
+{
+    pictures_ = pictures;
+    updateGeometry();
+    update();
+}
+
+QString NVXImageButton::currentPictureName() const
+{
+    if (!isEnabled())
+        return pictures_.disabled.isEmpty() ? pictures_.normal : pictures_.disabled;
+    if (isDown() && !pictures_.pressed.isEmpty())
+        return pictures_.pressed;
+    if (hovered_ && !isDown() && !pictures_.hover.isEmpty())
+        return pictures_.hover;
+    return pictures_.normal;
+}
+
+QColor NVXImageButton::currentTitleColour() const
+{
+    if (!isEnabled())
+        return InterfaceStyle::emptyColour();
+    return (hovered_ || isDown()) ? InterfaceStyle::activeTitleColour() : InterfaceStyle::titleColour();
+}
+
+QSize NVXImageButton::sizeHint() const
+{
+    const QSize picture = Artwork::naturalSize(pictures_.normal);
+    int width = picture.width();
+    int height = picture.height();
+    if (!text().isEmpty()) {
+        const QFontMetrics metrics(font());
+        width += (width > 0 ? kGap : 0) + metrics.horizontalAdvance(text()) + 2;
+        height = qMax(height, metrics.height());
+    }
+    return QSize(qMax(width, 8), qMax(height, 8));
+}
+
+void NVXImageButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPixmap picture = Artwork::pixmap(currentPictureName(), devicePixelRatioF());
+    const QSize pictureSize = Artwork::naturalSize(pictures_.normal);
+    int x = 0;
+    if (!picture.isNull()) {
+        // A disabled button whose pictures have no look of their own fades.
+        if (!isEnabled() && (pictures_.disabled.isEmpty() || pictures_.disabled == pictures_.normal))
+            painter.setOpacity(0.4);
+        painter.drawPixmap(QPoint(0, (height() - pictureSize.height()) / 2), picture);
+        painter.setOpacity(1.0);
+        x = pictureSize.width() + kGap;
+    }
+    if (!text().isEmpty()) {
+        painter.setFont(font());
+        painter.setPen(currentTitleColour());
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(InterfaceStyle::activeTitleColour(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+}
+
+void NVXImageButton::enterEvent(QEnterEvent *event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NVXImageButton::leaveEvent(QEvent *event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NVXImageButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        hovered_ = false;
+    QAbstractButton::changeEvent(event);
+}

@@ -1,0 +1,113 @@
+#include "NVXListButton.h"
+
+#include "Artwork.h"
+#include "InterfaceStyle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+NVXListButton::NVXListButton(PhotoCategory category, const QString &name, int count, QWidget *parent)
+    : QAbstractButton(parent), category_(category), count_(count)
+{
+    setText(name);
+    setFixedSize(kWidth, kHeight);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NVXListButton::setCount(int count)
+{
+    if (count_ == count)
+        return;
+    count_ = count;
+    update();
+}
+
+void NVXListButton::setIsHover(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    update();
+}
+
+bool NVXListButton::looksEmpty() const
+{
+    return count_ == 0 && !PhotoCategories::opensWhenEmpty(category_);
+}
+
+QString NVXListButton::currentPictureName() const
+{
+    const QString prefix = PhotoCategories::menuPrefix(category_);
+    if (selected_)
+        return prefix + QStringLiteral("-hover");
+    if (looksEmpty())
+        return prefix + QStringLiteral("-no");
+    return prefix;
+}
+
+QColor NVXListButton::currentTextColour() const
+{
+    if (selected_)
+        return PhotoCategories::colour(category_);
+    return looksEmpty() ? InterfaceStyle::emptyColour() : InterfaceStyle::titleColour();
+}
+
+void NVXListButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = devicePixelRatioF();
+    if (selected_) {
+        // Drawn over the whole entry, whatever part of it is being updated,
+        // so that a partial update matches a full one.
+        painter.drawPixmap(rect(), Artwork::pixmap(QStringLiteral("menu_bg"), size(), ratio));
+        const QSize bar = Artwork::naturalSize(QStringLiteral("menu_sg"));
+        painter.drawPixmap(QRect(0, 0, bar.width(), height()),
+                           Artwork::pixmap(QStringLiteral("menu_sg"), QSize(bar.width(), height()), ratio));
+    }
+    const QString pictureName = currentPictureName();
+    const QSize picture = Artwork::naturalSize(pictureName);
+    const int pictureTop = 12;
+    painter.drawPixmap(QPoint((width() - picture.width()) / 2, pictureTop), Artwork::pixmap(pictureName, ratio));
+
+    const QColor colour = currentTextColour();
+    const QFont titleFont = InterfaceStyle::font(12, selected_);
+    const QFont countFont = InterfaceStyle::font(12);
+    const QString countText = QStringLiteral("(%1)").arg(count_);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics countMetrics(countFont);
+    const int gap = 4;
+    const int available = width() - 12;
+    const QString title = titleMetrics.elidedText(text(), Qt::ElideRight,
+                                                  available - gap - countMetrics.horizontalAdvance(countText));
+    const int lineWidth = titleMetrics.horizontalAdvance(title) + gap + countMetrics.horizontalAdvance(countText);
+    const int lineTop = pictureTop + 56 + 10;
+    int x = (width() - lineWidth) / 2;
+    painter.setPen(colour);
+    painter.setFont(titleFont);
+    painter.drawText(QRect(x, lineTop, lineWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    x += titleMetrics.horizontalAdvance(title) + gap;
+    painter.setFont(countFont);
+    painter.drawText(QRect(x, lineTop, countMetrics.horizontalAdvance(countText) + 1, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, countText);
+    if (hasFocus()) {
+        painter.setPen(QPen(InterfaceStyle::activeTitleColour(), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void NVXListButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit clicked();
+}
+
+void NVXListButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}

@@ -1,0 +1,24 @@
+#include "NVXTileBackgroundView.h"
+
+#include "Artwork.h"
+
+#include <QPainter>
+
+NVXTileBackgroundView::NVXTileBackgroundView(const QString &imageName, QWidget *parent)
+    : QWidget(parent), imageName_(imageName)
+{
+}
+
+void NVXTileBackgroundView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QSize tile = Artwork::naturalSize(imageName_);
+    if (tile.isEmpty())
+        return;
+    // Tiles stretch to the view's height so a band drawn in one row covers
+    // the whole view; copies always start at x 0, so partial updates line
+    // up with full ones (the painter is clipped to the updated area).
+    const QPixmap picture = Artwork::pixmap(imageName_, QSize(tile.width(), height()), devicePixelRatioF());
+    for (int x = 0; x < width(); x += tile.width())
+        painter.drawPixmap(x, 0, picture);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// Repeats one named picture from the left edge to the right at its own
+// size (window bands and backgrounds); the last copy is cut at the edge.
+class NVXTileBackgroundView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NVXTileBackgroundView(const QString &imageName, QWidget *parent = nullptr);
+    QString imageName() const { return imageName_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString imageName_;
+};

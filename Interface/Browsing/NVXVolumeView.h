@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// Draws one named picture stretched over the whole view (the pieces of the
+// capacity bar).
+class NVXVolumeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NVXVolumeView(const QString &imageName, QWidget *parent = nullptr);
+    QString imageName() const { return imageName_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString imageName_;
+};

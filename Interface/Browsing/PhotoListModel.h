@@ -1,0 +1,53 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+class ThumbnailLoader;
+
+Q_DECLARE_METATYPE(NVXPhotoDataPtr)
+
+// The item model of a picture grid or list: one row per record of a session
+// list (shared, not copied), in list order. Thumbnails come from the
+// session's loader when a row is first shown: thumbnail() answers the
+// cached image, or a null image after queueing the record; when the loader
+// delivers, the row is announced changed so that only its tile repaints.
+// The model never touches the device itself.
+class PhotoListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { CheckColumn, ImageColumn, NameColumn, TimeColumn, SizeColumn, ColumnCount };
+    enum Role { PhotoRole = Qt::UserRole + 1, ThumbnailRole, IsVideoRole };
+
+    explicit PhotoListModel(QObject *parent = nullptr);
+
+    void setList(const NVXPhotoList &list);
+    const NVXPhotoList &list() const { return list_; }
+    // The loader of the session (may be null: placeholders only).
+    void setThumbnailLoader(ThumbnailLoader *loader);
+
+    NVXPhotoDataPtr photo(int row) const;
+    int rowOf(const NVXPhotoData *record) const;
+    // The record's thumbnail, asking the loader for it when not cached.
+    QImage thumbnail(int row) const;
+    // Rows outside [first, last] no longer need their thumbnails: queued
+    // requests for them are dropped.
+    void setVisibleRows(int first, int last);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void thumbnailArrived(const NVXPhotoDataPtr &photo, bool available);
+
+    NVXPhotoList list_;
+    QHash<const NVXPhotoData *, int> rows_;
+    QPointer<ThumbnailLoader> loader_;
+    mutable QSet<int> requested_; // rows whose thumbnails were asked for and not yet delivered
+};

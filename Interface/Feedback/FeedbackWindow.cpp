@@ -1,0 +1,136 @@
+#include "FeedbackWindow.h"
+
+#include "Localization.h"
+#include "NVXSoftWareInfo.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+std::atomic<int> g_closePause{1000};
+}
+
+void FeedbackWindow::setClosePause(int milliseconds)
+{
+    g_closePause = qMax(0, milliseconds);
+}
+
+int FeedbackWindow::closePause()
+{
+    return g_closePause;
+}
+
+FeedbackWindow::FeedbackWindow(QWidget *parent) : QDialog(parent)
+{
+    setModal(true);
+    setWindowTitle(NVXSoftWareInfo::singleton().getProductTitle());
+    departureToken_ = NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr, [this](const Notification &) {
+            onUiThread([this] {
+                if (!ended_)
+                    deviceLeft();
+            });
+        });
+}
+
+FeedbackWindow::~FeedbackWindow()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void FeedbackWindow::listen(const QString &name, std::function<void(const Notification &)> handler)
+{
+    NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this, handler](const Notification &note) {
+        onUiThread([this, handler, note] {
+            if (!isClosing())
+                handler(note);
+        });
+    });
+}
+
+void FeedbackWindow::stopListening()
+{
+    // Drop every registration of this window except the departure.
+    auto &centre = NotificationCenter::defaultCenter();
+    centre.removeObserver(this);
+    if (!ended_)
+        departureToken_ = centre.addObserver(this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr,
+                                             [this](const Notification &) {
+                                                 onUiThread([this] {
+                                                     if (!ended_)
+                                                         deviceLeft();
+                                                 });
+                                             });
+}
+
+void FeedbackWindow::onUiThread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void FeedbackWindow::finish(int code)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    closing_ = true;
+    NotificationCenter::defaultCenter().removeObserver(this);
+    allowDone_ = true;
+    QDialog::done(code);
+    allowDone_ = false;
+}
+
+void FeedbackWindow::finishAfterPause(int code)
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    stopListening();
+    QTimer::singleShot(closePause(), this, [this, code] { finish(code); });
+}
+
+void FeedbackWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        onUiThread([this] { started(); });
+    }
+}
+
+void FeedbackWindow::closeEvent(QCloseEvent *event)
+{
+    if (ended_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closeRequested();
+}
+
+void FeedbackWindow::reject()
+{
+    if (!ended_)
+        closeRequested();
+}
+
+void FeedbackWindow::done(int code)
+{
+    // Only finish() ends the run, so every way out goes through it and has
+    // its own code.
+    if (allowDone_)
+        QDialog::done(code);
+    else
+        finish(code);
+}
+
+QString FeedbackWindow::textOf(const Notification &note)
+{
+    const QString text = note.value.toString();
+    if (text.isEmpty())
+        return text;
+    const QString looked = Localization::text(text);
+    return looked.isEmpty() ? text : looked;
+}

@@ -1,0 +1,125 @@
+#include "NVXTranResultWindowController.h"
+
+#include "InterfaceStyle.h"
+#include "Localization.h"
+#include "NVXBorderRectAndColorView.h"
+#include "NVXTransResDetailWindowController.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString link(const QString &address, int count)
+{
+    return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
+        .arg(address, InterfaceStyle::linkColour().name(),
+             NVXTransResDetailWindowController::itemCountText(count).toHtmlEscaped());
+}
+
+QString escaped(const char *key)
+{
+    return Localization::text(key).toHtmlEscaped();
+}
+
+} // namespace
+
+NVXTranResultWindowController::NVXTranResultWindowController(const TransferResultSource &result, QWidget *parent)
+    : FeedbackWindow(parent), succeeded_(result.succeededItems()), skipped_(result.skippedItems()),
+      summary_(new QTextBrowser(this))
+{
+    setMinimumWidth(420);
+    auto *heading = new QLabel(Localization::text("NVXTransResult_Result_Title"), this);
+    heading->setFont(InterfaceStyle::font(17, true));
+
+    auto *panel = new NVXBorderRectAndColorView(this);
+    panel->setBorderLineSize(1.0);
+    panel->setLineColor(QColor(0, 0, 0, 64));
+    panel->setBackground(QColor(250, 250, 251));
+    summary_->setOpenLinks(false);
+    summary_->setFrameShape(QFrame::NoFrame);
+    summary_->viewport()->setAutoFillBackground(false);
+    summary_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary_->setFont(InterfaceStyle::font(13));
+    connect(summary_, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { openLink(url); });
+    const int succeeded = int(succeeded_.size());
+    const int skipped = int(skipped_.size());
+    QString html;
+    if (skipped == 0) {
+        html = QStringLiteral("<p>%1 %2 %3</p>")
+                   .arg(escaped("NVXTransResult_AllSuccess_Content1"), link(QStringLiteral("succeed"), succeeded),
+                        escaped("NVXTransResult_AllSuccess_Content2"));
+    } else {
+        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p><p>%2 %3 %4 %5</p><p style=\"color:#707374\">%6</p>")
+                   .arg(escaped("NVXTransResult_SuccessAndSkip_Head"), escaped("NVXTransResult_SuccessAndSkip_Content1"),
+                        link(QStringLiteral("succeed"), succeeded), escaped("NVXTransResult_SuccessAndSkip_Content2"),
+                        link(QStringLiteral("skipped"), skipped), escaped("NVXTransResult_SuccessAndSkip_Content3"));
+    }
+    summary_->setHtml(html);
+    summary_->document()->setTextWidth(360);
+    summary_->setFixedHeight(int(summary_->document()->size().height()) + 8);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(14, 10, 14, 10);
+    panelLayout->addWidget(summary_);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(Localization::text("MSG_COM_Close"));
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { finish(Finished); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 18, 22, 14);
+    layout->setSpacing(12);
+    layout->addWidget(heading);
+    layout->addWidget(panel);
+    layout->addWidget(buttons);
+}
+
+QString NVXTranResultWindowController::summaryText() const
+{
+    return summary_->toPlainText().simplified();
+}
+
+QString NVXTranResultWindowController::summaryHtml() const
+{
+    return summary_->toHtml();
+}
+
+bool NVXTranResultWindowController::openLink(const QUrl &url)
+{
+    const QString address = url.toString();
+    if (address == QLatin1String("succeed")) {
+        showDetail(succeeded_);
+        return true;
+    }
+    if (address == QLatin1String("skipped")) {
+        showDetail(skipped_);
+        return true;
+    }
+    return false;
+}
+
+void NVXTranResultWindowController::showDetail(const QList<TransferResultItem> &items)
+{
+    if (detail_)
+        return;
+    auto *detail = new NVXTransResDetailWindowController(items, this);
+    detail->setAttribute(Qt::WA_DeleteOnClose);
+    detail->setWindowModality(Qt::WindowModal);
+    detail_ = detail;
+    detail->open();
+}
+
+void NVXTranResultWindowController::deviceLeft()
+{
+    if (detail_)
+        detail_->close();
+    NotificationCenter::defaultCenter().post(QStringLiteral("Trans_Result_Device_Disconnect"), nullptr,
+                                             {{QStringLiteral("transResult"), false}});
+    finish(DeviceLeft);
+}

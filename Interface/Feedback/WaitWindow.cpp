@@ -1,0 +1,76 @@
+#include "WaitWindow.h"
+
+#include "InterfaceStyle.h"
+#include "Localization.h"
+#include "WaitSpinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+WaitWindow::WaitWindow(const QString &prefix, FeedbackOperation operation, QWidget *parent)
+    : FeedbackWindow(parent), operation_(std::move(operation)), spinner_(new WaitSpinner(this)),
+      prompt_(new QLabel(this))
+{
+    // No close button: the operation cannot be stopped from here.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
+    prompt_->setFont(InterfaceStyle::font(13));
+    prompt_->setTextFormat(Qt::PlainText);
+    prompt_->setWordWrap(true);
+    prompt_->setMinimumWidth(260);
+    prompt_->setText(Localization::text("MSG_COM_Loading"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(22, 20, 26, 20);
+    layout->setSpacing(16);
+    layout->addWidget(spinner_, 0, Qt::AlignVCenter);
+    layout->addWidget(prompt_, 1, Qt::AlignVCenter);
+
+    listen(prefix + QStringLiteral("Message"), [this](const Notification &n) {
+        if (!textOf(n).isEmpty())
+            prompt_->setText(textOf(n));
+    });
+    listen(prefix + QStringLiteral("Complete"), [this](const Notification &n) {
+        if (!textOf(n).isEmpty())
+            prompt_->setText(textOf(n));
+        spinner_->stop();
+        finishAfterPause(Finished);
+    });
+    listen(prefix + QStringLiteral("Error"), [this](const Notification &n) {
+        QString text = textOf(n);
+        if (text.isEmpty())
+            text = Localization::text("MSG_SystemError_Unknown_Error");
+        fail(text, Failed);
+    });
+    listen(prefix + QStringLiteral("Object"), [](const Notification &) {});
+    listen(prefix + QStringLiteral("SoftUpdate"), [](const Notification &) {});
+}
+
+QString WaitWindow::promptText() const
+{
+    return prompt_->text();
+}
+
+bool WaitWindow::isSpinning() const
+{
+    return spinner_->isSpinning();
+}
+
+void WaitWindow::fail(const QString &text, int code)
+{
+    if (isClosing())
+        return;
+    setFailureText(text);
+    prompt_->setText(text);
+    prompt_->setStyleSheet(QStringLiteral("color: %1").arg(InterfaceStyle::failureColour().name()));
+    spinner_->stop();
+    finishAfterPause(code);
+}
+
+void WaitWindow::started()
+{
+    spinner_->start();
+    if (timeLimitMs_ > 0)
+        QTimer::singleShot(timeLimitMs_, this, [this] { fail(Localization::text("MSG_COM_Wait_TimedOut"), TimedOut); });
+    if (operation_.start)
+        operation_.start();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FeedbackWindow.h"
+
+class QLabel;
+class WaitSpinner;
+
+// A small window that waits for an operation reporting through the five
+// notifications "<prefix>Message", "<prefix>Complete", "<prefix>Error",
+// "<prefix>Object" and "<prefix>SoftUpdate": the message shows in the
+// prompt, the completion closes the window after the pause (Finished), an
+// error shows the failure and closes after the pause (Failed). Whichever of
+// completion and departure comes first closes the window; the other does
+// nothing. The operation cannot be cancelled, so Escape and the close
+// button do nothing; a window given a time limit ends with TimedOut (the
+// failure shown) when the operation has not ended by then.
+class WaitWindow : public FeedbackWindow {
+    Q_OBJECT
+public:
+    WaitWindow(const QString &prefix, FeedbackOperation operation, QWidget *parent = nullptr);
+
+    QString promptText() const;
+    bool isSpinning() const;
+    // 0 (the default): no limit.
+    void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
+    int timeLimit() const { return timeLimitMs_; }
+
+protected:
+    void started() override;
+    void fail(const QString &text, int code);
+    FeedbackOperation &operation() { return operation_; }
+    QLabel *prompt() const { return prompt_; }
+
+private:
+    FeedbackOperation operation_;
+    WaitSpinner *spinner_;
+    QLabel *prompt_;
+    int timeLimitMs_ = 0;
+};

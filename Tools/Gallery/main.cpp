@@ -1,0 +1,512 @@
+// snapvale-gallery -o DIR [--scale S]
+//
+// Renders every widget and window of the desktop interface to PNG files
+// under the offscreen platform, filled with the demo device's data (a
+// generated simulated device loaded through a device session). Without
+// --scale it renders at scale 1 and at scale 2 (HiDPI) by running itself
+// once for each; files are named <picture>@<scale>x.png.
+
+#include "Artwork.h"
+#include "ButtonPictures.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "FeedbackWindow.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "NVXAlbumNameButton.h"
+#include "NVXBackGroundView.h"
+#include "NVXBaseInfo.h"
+#include "NVXBorderRectAndColorView.h"
+#include "NVXCategoryPictureButton.h"
+#include "NVXDeleteCameraRollWaitWindowController.h"
+#include "NVXDisplayPictureView.h"
+#include "NVXImageButton.h"
+#include "NVXImageTableView.h"
+#include "NVXIpodPool.h"
+#include "NVXListButton.h"
+#include "NVXProgressWindowController.h"
+#include "NVXTileBackgroundView.h"
+#include "NVXTranResultWindowController.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXVolumeView.h"
+#include "NVXWaitCompleteWindowController.h"
+#include "NVXWaitDisplayImageWindowController.h"
+#include "NotificationCenter.h"
+#include "PhotoCategory.h"
+#include "PhotoListModel.h"
+#include "SimulatedDeviceHub.h"
+#include "ThumbnailLoader.h"
+#include "TransferResultList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+QString g_scale = QStringLiteral("1");
+int g_written = 0;
+
+template <typename Pred> bool spin(Pred done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void settle(int ms = 60)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    if (!w->isVisible())
+        w->show();
+    settle();
+    const QString path = QStringLiteral("%1/%2@%3x.png").arg(g_out, name, g_scale);
+    if (w->grab().save(path)) {
+        ++g_written;
+        std::fprintf(stderr, "wrote %s\n", qPrintable(path));
+    } else {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    }
+}
+
+void hover(QWidget *w)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+QWidget *page(QWidget *content, const QColor &background = Qt::white)
+{
+    auto *frame = new QWidget;
+    QPalette p = frame->palette();
+    p.setColor(QPalette::Window, background);
+    frame->setPalette(p);
+    frame->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(content);
+    return frame;
+}
+
+QImage coverOf(const NVXPhotoList &list, ThumbnailLoader *loader)
+{
+    if (!list || list->isEmpty() || !loader)
+        return {};
+    for (const auto &p : *list) {
+        const QImage image = loader->image(p);
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+int countOf(const NVXPhotoList &list)
+{
+    return list ? int(list->size()) : 0;
+}
+
+// ---- sheets --------------------------------------------------------------
+
+void shootArtwork()
+{
+    auto *sheet = new QWidget;
+    auto *grid = new QGridLayout(sheet);
+    grid->setSpacing(10);
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/images"));
+    while (it.hasNext())
+        names << QFileInfo(it.next()).completeBaseName();
+    names.sort();
+    const int columns = 8;
+    for (int i = 0; i < names.size(); ++i) {
+        auto *cell = new QWidget;
+        auto *v = new QVBoxLayout(cell);
+        v->setContentsMargins(2, 2, 2, 2);
+        auto *picture = new QLabel;
+        QSize size = Artwork::naturalSize(names[i]);
+        if (size.width() > 150 || size.height() > 130)
+            size.scale(150, 130, Qt::KeepAspectRatio);
+        picture->setPixmap(Artwork::pixmap(names[i], size, sheet->devicePixelRatioF()));
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setMinimumHeight(60);
+        auto *label = new QLabel(names[i]);
+        label->setAlignment(Qt::AlignCenter);
+        QFont f = label->font();
+        f.setPointSizeF(7.5);
+        label->setFont(f);
+        v->addWidget(picture, 1);
+        v->addWidget(label);
+        grid->addWidget(cell, i / columns, i % columns);
+    }
+    QWidget *framed = page(sheet, QColor(250, 250, 250));
+    shoot(framed, QStringLiteral("artwork"));
+    delete framed;
+}
+
+void shootButtons()
+{
+    auto *panel = new QWidget;
+    auto *rows = new QVBoxLayout(panel);
+    const char *functions[] = {"refresh", "import", "export", "delete", "new", "rename", "add", "view-big", "view-list"};
+    const char *titles[] = {"Refresh", "Import", "Export", "Delete", "New Album", "Rename", "Add to Album", "Thumbnails",
+                            "List"};
+    for (int look = 0; look < 4; ++look) {
+        auto *row = new QHBoxLayout;
+        auto *caption = new QLabel(QStringList{"normal", "hover", "pressed", "disabled"}[look]);
+        caption->setFixedWidth(70);
+        row->addWidget(caption);
+        for (int i = 0; i < 9; ++i) {
+            auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(functions[i])),
+                                         QString::fromLatin1(titles[i]));
+            if (look == 1)
+                hover(b);
+            if (look == 2)
+                b->setDown(true);
+            if (look == 3)
+                b->setEnabled(false);
+            row->addWidget(b);
+        }
+        row->addStretch();
+        rows->addLayout(row);
+    }
+    auto *other = new QHBoxLayout;
+    other->addWidget(new NVXImageButton(ButtonPictures::back(QStringLiteral("back"))));
+    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("left-botton"))));
+    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("right-botton"))));
+    other->addWidget(new NVXImageButton(ButtonPictures::browse(), QStringLiteral("Choose…")));
+    for (const char *p : {"zoom", "narrow", "one", "optimal", "left-whirl", "right-whirl", "pre", "next", "play"})
+        other->addWidget(new NVXImageButton(ButtonPictures::function(QString::fromLatin1(p))));
+    other->addStretch();
+    rows->addLayout(other);
+    QWidget *framed = page(panel);
+    shoot(framed, QStringLiteral("buttons"));
+    delete framed;
+}
+
+void shootMenu(const DeviceLists &lists)
+{
+    auto *menu = new QWidget;
+    menu->setFixedWidth(154);
+    auto *column = new QVBoxLayout(menu);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const std::pair<PhotoCategory, int> entries[] = {
+        {PhotoCategory::CameraRoll, countOf(lists.cameraRoll)},
+        {PhotoCategory::PhotoLibrary, countOf(lists.photoLibrary)},
+        {PhotoCategory::PhotoStream, countOf(lists.photoStream)},
+        {PhotoCategory::MyAlbums, countOf(lists.albums)},
+    };
+    for (const auto &[category, count] : entries) {
+        auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), count);
+        entry->setIsHover(category == PhotoCategory::PhotoLibrary);
+        column->addWidget(entry);
+    }
+    // An empty Photo Stream, for its disabled look.
+    column->addWidget(new NVXListButton(PhotoCategory::PhotoStream,
+                                        PhotoCategories::displayName(PhotoCategory::PhotoStream), 0));
+    QWidget *framed = page(menu, QColor(246, 247, 248));
+    shoot(framed, QStringLiteral("category-menu"));
+    delete framed;
+}
+
+void shootOverview(const DeviceLists &lists, ThumbnailLoader *loader)
+{
+    auto *background = new NVXBackGroundView;
+    background->setFixedSize(760, 330);
+    background->setAutoFillBackground(true);
+    QPalette p = background->palette();
+    p.setColor(QPalette::Window, QColor(246, 247, 248));
+    background->setPalette(p);
+    auto *band = new NVXTileBackgroundView(QStringLiteral("btm-center"), background);
+    band->setGeometry(0, 286, 760, 44);
+    const std::tuple<PhotoCategory, NVXPhotoList, int> categories[] = {
+        {PhotoCategory::CameraRoll, lists.cameraRoll, countOf(lists.cameraRoll)},
+        {PhotoCategory::PhotoLibrary, lists.photoLibrary, countOf(lists.photoLibrary)},
+        {PhotoCategory::PhotoStream, lists.photoStream, countOf(lists.photoStream)},
+        {PhotoCategory::MyAlbums, lists.allPhotos, countOf(lists.albums)},
+    };
+    QList<NVXCategoryPictureButton *> buttons;
+    int x = 30;
+    for (const auto &[category, list, count] : categories) {
+        auto *area = new QWidget(background);
+        area->setGeometry(x - 10, 20, 180, 250);
+        auto *shadow = new QLabel(background);
+        shadow->setPixmap(Artwork::pixmap(QStringLiteral("shadow"), background->devicePixelRatioF()));
+        shadow->setScaledContents(true);
+        shadow->setGeometry(x, 180, 150, 16);
+        auto *button = new NVXCategoryPictureButton(category, background);
+        button->move(x, 60);
+        button->setCoverAndCount(coverOf(list, loader), count);
+        button->settle(shadow);
+        button->setDurationScale(0.1);
+        auto *name = new NVXAlbumNameButton(category, PhotoCategories::displayName(category), count, background);
+        name->adjustSize();
+        name->move(x + (150 - name->width()) / 2, 212);
+        background->addCategory(area, button, name);
+        buttons << button;
+        x += 180;
+    }
+    // The pointer over the Photo Library: its button rises, its name lights.
+    background->show();
+    background->relayPointer(QPoint(30 + 180 + 60, 120));
+    spin([&] { return !buttons[1]->isAnimating(); }, 2000);
+    // The capacity bar pieces along the bottom band.
+    const int left = 30, width = 700, y = 300;
+    auto *bar = new NVXVolumeView(QStringLiteral("default_mid"), background);
+    bar->setGeometry(left + 7, y, width - 14, 14);
+    auto *system = new NVXVolumeView(QStringLiteral("system"), background);
+    system->setGeometry(left + 7, y, 90, 14);
+    auto *images = new NVXVolumeView(QStringLiteral("images"), background);
+    images->setGeometry(left + 97, y, 180, 14);
+    (new NVXVolumeView(QStringLiteral("full_left"), background))->setGeometry(left, y, 7, 14);
+    (new NVXVolumeView(QStringLiteral("default_right"), background))->setGeometry(left + width - 7, y, 7, 14);
+    for (QWidget *w : background->findChildren<QWidget *>())
+        w->show();
+    shoot(background, QStringLiteral("overview-categories"));
+    delete background;
+}
+
+void shootGrid(const DeviceLists &lists, ThumbnailLoader *loader)
+{
+    PhotoListModel model;
+    model.setThumbnailLoader(loader);
+    model.setList(lists.cameraRoll);
+    NVXDisplayPictureView grid;
+    grid.setWhich(PhotoCategories::mark(PhotoCategory::CameraRoll));
+    grid.setPhotoModel(&model);
+    grid.resize(846, 502);
+    grid.show();
+    grid.viewport()->repaint();
+    spin([&] { return loader->pendingCount() == 0; });
+    for (int row : {1, 4, 8})
+        grid.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    shoot(&grid, QStringLiteral("picture-grid"));
+}
+
+void shootList(const DeviceLists &lists, ThumbnailLoader *loader)
+{
+    PhotoListModel model;
+    model.setThumbnailLoader(loader);
+    model.setList(lists.photoLibrary);
+    NVXImageTableView table;
+    table.setPhotoModel(&model);
+    table.resize(846, 420);
+    table.show();
+    table.viewport()->repaint();
+    spin([&] { return loader->pendingCount() == 0; });
+    table.viewport()->repaint();
+    for (int row : {0, 2})
+        table.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    shoot(&table, QStringLiteral("picture-list"));
+    table.selectAll();
+    shoot(&table, QStringLiteral("picture-list-all"));
+}
+
+void post(const char *name, const QVariant &value = {}, const QVariantMap &info = {})
+{
+    if (value.isValid())
+        NotificationCenter::defaultCenter().postValue(QString::fromLatin1(name), value, info);
+    else
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
+    settle(30);
+}
+
+void shootFeedback()
+{
+    FeedbackWindow::setClosePause(60000); // keep finished windows on screen for their picture
+    {
+        NVXProgressWindowController progress(FeedbackOperation{}, 5, 3);
+        progress.show();
+        settle();
+        post("Trans_CounterProgress", {}, {{"CurItemIndex", 7}, {"TotalItemCount", 24}, {"TransFileName", "IMG_0042.JPG"}});
+        post("Trans_FileProgress", {}, {{"TotalProgress", 37.5}});
+        shoot(&progress, QStringLiteral("progress-window"));
+        progress.close(); // asks for confirmation
+        settle();
+        if (QMessageBox *box = progress.cancelConfirmation())
+            shoot(box, QStringLiteral("progress-cancel-confirmation"));
+    }
+    {
+        NVXProgressWindowController progress(FeedbackOperation{}, 4, 5);
+        progress.show();
+        settle();
+        post("Trans_FileProgress", {}, {{"TotalProgress", 62.0}});
+        post("Trans_Error", QStringLiteral("MSG_SystemError_Unknown_Error"));
+        shoot(&progress, QStringLiteral("progress-window-failed"));
+    }
+    {
+        NVXWaitCompleteWindowController wait{FeedbackOperation{}};
+        wait.show();
+        settle();
+        post("Procedure_Message", Localization::text("MSG_COM_Sync_SendMessage"));
+        shoot(&wait, QStringLiteral("wait-edit"));
+    }
+    {
+        NVXDeleteCameraRollWaitWindowController wait{FeedbackOperation{}};
+        wait.show();
+        settle();
+        post("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
+        shoot(&wait, QStringLiteral("wait-camera-roll"));
+        post("Cameraroll_Error", Localization::text("MSG_COM_Wait_TimedOut"));
+        shoot(&wait, QStringLiteral("wait-camera-roll-timed-out"));
+    }
+    {
+        NVXWaitDisplayImageWindowController wait{FeedbackOperation{}};
+        wait.show();
+        settle();
+        post("Procedure_Message", Localization::text("MSG_COM_Load"));
+        shoot(&wait, QStringLiteral("wait-refresh"));
+    }
+    const QString ok = QStringLiteral("Transferred");
+    const QString cancelled = QStringLiteral("Cancelled before it was copied");
+    {
+        TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}, {"IMG_0003.JPG", ok}}, {});
+        NVXTranResultWindowController window(result);
+        shoot(&window, QStringLiteral("result-all-succeeded"));
+    }
+    {
+        TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}}, {{"IMG_0003.JPG", cancelled}});
+        NVXTranResultWindowController window(result);
+        shoot(&window, QStringLiteral("result-some-skipped"));
+        window.openLink(QUrl(QStringLiteral("succeed")));
+        settle();
+        if (window.detailWindow())
+            shoot(window.detailWindow(), QStringLiteral("result-detail"));
+    }
+    {
+        TransferResultList result;
+        NVXTranResultWindowController window(result);
+        shoot(&window, QStringLiteral("result-empty"));
+    }
+}
+
+int runAllScales(const QString &self, const QString &out)
+{
+    for (const char *scale : {"1", "2"}) {
+        const int status = QProcess::execute(self, {QStringLiteral("-o"), out, QStringLiteral("--scale"),
+                                                    QString::fromLatin1(scale)});
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString out = QStringLiteral("gallery");
+    QString scale;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("-o") && i + 1 < argc)
+            out = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--scale") && i + 1 < argc)
+            scale = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: snapvale-gallery [-o DIR] [--scale 1|2]\n");
+            return 2;
+        }
+    }
+    if (scale.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runAllScales(QCoreApplication::applicationFilePath(), out);
+    }
+    bool numeric = false;
+    if (scale.toDouble(&numeric) <= 0 || !numeric) {
+        std::fprintf(stderr, "--scale needs a positive number\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", scale.toLatin1());
+    QTemporaryDir home(QDir::tempPath() + "/snapvale-gallery-XXXXXX");
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    QApplication app(argc, argv);
+    g_out = out;
+    g_scale = scale;
+    QDir().mkpath(out);
+
+    // The demo device, loaded the way the application loads it.
+    const QString folder = home.path() + "/demo-device";
+    QString error;
+    const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
+    if (!DeviceGenerator::write(options, DeviceGenerator::describe(options), folder, &error)) {
+        std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
+        return 1;
+    }
+    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    NVXIpodPool::singleton().startListen();
+    QString key;
+    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
+        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+    });
+    auto device = SimulatedDeviceHub::instance().attach(folder);
+    spin([&] { return !key.isEmpty(); });
+    NotificationCenter::defaultCenter().removeObserver(&key);
+    const NVXIPodPtr record = key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
+    if (!record) {
+        std::fprintf(stderr, "the demo device did not arrive\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        DeviceSession session(record);
+        bool loaded = false;
+        QString failure;
+        QObject::connect(&session, &DeviceSession::loaded, [&] { loaded = true; });
+        QObject::connect(&session, &DeviceSession::failed, [&](const QString &why) { failure = why; });
+        session.load();
+        spin([&] { return loaded || !failure.isEmpty(); }, 120000);
+        if (!loaded) {
+            std::fprintf(stderr, "the demo device could not be loaded: %s\n", qPrintable(failure));
+            status = 1;
+        } else {
+            const DeviceLists lists = session.lists();
+            ThumbnailLoader *loader = session.thumbnails();
+            for (const NVXPhotoDataPtr &p : lists.everyRecord())
+                loader->request(p);
+            spin([&] { return loader->pendingCount() == 0; }, 120000);
+
+            shootArtwork();
+            shootButtons();
+            shootMenu(lists);
+            shootOverview(lists, loader);
+            shootGrid(lists, loader);
+            shootList(lists, loader);
+            shootFeedback();
+        }
+    }
+    SimulatedDeviceHub::instance().detach(device);
+    spin([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 5000);
+    NVXIpodPool::singleton().applicationWillTerminate();
+    MobileDevice::setBackend(nullptr);
+    const QStringList missing = Artwork::missingNames();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "pictures without a drawing: %s\n", qPrintable(missing.join(", ")));
+        status = 1;
+    }
+    std::fprintf(stderr, "%d pictures at scale %s in %s\n", g_written, qPrintable(scale), qPrintable(out));
+    return status;
+}

@@ -1,0 +1,158 @@
+#include "FeedbackTestSupport.h"
+#include "Localization.h"
+#include "NVXProgressWindowController.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgressFixture {
+    ProgressFixture() : window(op.hooks(), 5, 3), run(window) {}
+    void answerConfirmation(bool yes)
+    {
+        ASSERT_TRUE(waitUntil([&] { return window.cancelConfirmation() != nullptr; }));
+        QMessageBox *box = window.cancelConfirmation();
+        for (QAbstractButton *b : box->buttons())
+            if ((box->buttonRole(b) == QMessageBox::AcceptRole) == yes) {
+                b->click();
+                break;
+            }
+        QCoreApplication::processEvents();
+    }
+    FakeOperation op;
+    NVXProgressWindowController window;
+    WindowRun run;
+};
+
+} // namespace
+
+TEST(ProgressWindow, ShowsTheTransferSentFromAWorkerAndClosesWith1000)
+{
+    ProgressFixture f;
+    ASSERT_TRUE(waitUntil([&] { return f.op.starts == 1; })) << "the window starts its operation once shown";
+
+    postFromWorker("Trans_Start", Localization::text("MSG_COM_Loading"));
+    ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == Localization::text("MSG_COM_Loading"); }));
+
+    postFromWorker("Trans_CounterProgress", {},
+                   {{"CurItemIndex", 1}, {"TotalItemCount", 2}, {"TransFileName", "IMG_0001.JPG"}});
+    ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == "Copying 1 of 2: IMG_0001.JPG"; }))
+        << f.window.statusText().toStdString();
+    postFromWorker("Trans_CounterProgress", {}, {{"CurItemIndex", 2}, {"TotalItemCount", 2}});
+    ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == "Copying 2 of 2"; }));
+
+    // The first file holds 96 % of the bytes: past 90 % the driver reports
+    // 1/2 x 10 + 90 = 95 until the second file begins.
+    for (double p : {40.0, 95.0}) {
+        postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", p}});
+        ASSERT_TRUE(waitUntil([&] { return f.window.progressValue() == int(p); }));
+    }
+    EXPECT_EQ(f.window.percentText(), "95% done");
+
+    postFromWorker("Trans_Complete", Localization::text("MSG_COM_Transfer_Completed"));
+    EXPECT_EQ(f.run.waitForEnd(), 1000);
+    EXPECT_FALSE(f.op.threadBreak);
+}
+
+TEST(ProgressWindow, CancelConfirmedOnceAsksToStopAndStillClosesOnCompletion)
+{
+    ProgressFixture f;
+    QTest::keyClick(&f.window, Qt::Key_Escape);
+    f.answerConfirmation(true);
+    EXPECT_TRUE(f.op.threadBreak);
+    EXPECT_TRUE(f.run.stillOpen()) << "the first confirmation only asks the operation to stop";
+    EXPECT_EQ(f.op.syncEnds, 0);
+    postFromWorker("Trans_Complete");
+    EXPECT_EQ(f.run.waitForEnd(), 1000);
+}
+
+TEST(ProgressWindow, CancelConfirmedTwiceEndsTheSyncAndTheWindow)
+{
+    ProgressFixture f;
+    f.window.close(); // the window manager's close button
+    f.answerConfirmation(false);
+    EXPECT_FALSE(f.op.threadBreak) << "answered with the second button: nothing changes";
+    EXPECT_TRUE(f.run.stillOpen());
+
+    f.window.close();
+    f.answerConfirmation(true);
+    EXPECT_TRUE(f.run.stillOpen()) << "after a refused confirmation the next one is the first";
+    QTest::keyClick(&f.window, Qt::Key_Escape);
+    f.answerConfirmation(true);
+    EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::Cancelled);
+    EXPECT_EQ(f.op.syncEnds, 1);
+    EXPECT_EQ(f.window.cancelClickCount(), 2);
+}
+
+TEST(ProgressWindow, EscapeAndTheCloseButtonNeverEndTheRunWithoutAnAnswer)
+{
+    ProgressFixture f;
+    QTest::keyClick(&f.window, Qt::Key_Escape);
+    EXPECT_TRUE(f.run.stillOpen());
+    ASSERT_NE(f.window.cancelConfirmation(), nullptr);
+    // Escape in the confirmation answers "no".
+    QTest::keyClick(f.window.cancelConfirmation(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return f.window.cancelConfirmation() == nullptr; }));
+    f.window.close();
+    EXPECT_TRUE(f.run.stillOpen());
+    EXPECT_FALSE(f.op.threadBreak);
+}
+
+TEST(ProgressWindow, DepartureStopsTheOperationAndTellsTheViewOnce)
+{
+    ProgressFixture f;
+    PostCounter disconnect("Progress_Device_Disconnect");
+    postFromWorker("Device_Disconnect_Close_Window");
+    EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::DeviceLeft);
+    EXPECT_EQ(disconnect.count, 1);
+    EXPECT_EQ(disconnect.last.value("progress"), QVariant(false));
+    EXPECT_TRUE(f.op.isProgress);
+    EXPECT_TRUE(f.op.threadBreak);
+    EXPECT_EQ(f.op.syncEnds, 1);
+    // A completion arriving afterwards changes nothing.
+    postFromWorker("Trans_Complete");
+    postFromWorker("Device_Disconnect_Close_Window");
+    QTest::qWait(60);
+    EXPECT_TRUE(f.run.spy.isEmpty());
+    EXPECT_EQ(disconnect.count, 1);
+}
+
+TEST(ProgressWindow, AnErrorShowsTheFailureAndEndsTheRun)
+{
+    ProgressFixture f;
+    postFromWorker("Trans_Error", QStringLiteral("MSG_SystemError_Unknown_Error"));
+    EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::Failed);
+    EXPECT_EQ(f.window.failureText(), Localization::text("MSG_SystemError_Unknown_Error"));
+    EXPECT_FALSE(f.window.failureText().isEmpty());
+    EXPECT_EQ(f.window.statusText(), f.window.failureText());
+}
+
+TEST(ProgressWindow, UpdatesForAWindowAlreadyGoneAreDropped)
+{
+    FakeOperation op;
+    auto *window = new NVXProgressWindowController(op.hooks(), 3, 5);
+    window->open();
+    // The worker posts while the view deletes the window; the queued
+    // updates must not reach it.
+    postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", 50.0}});
+    delete window;
+    postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", 60.0}});
+    postFromWorker("Trans_Complete");
+    QTest::qWait(60);
+    SUCCEED();
+}
+
+TEST(ProgressWindow, EndPointPicturesFollowTheTransferKinds)
+{
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(1), "progress_ipod");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(2), "progress_iphone");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(3), "progress_iphone");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(4), "progress_ipad");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(5), "progress_pc");
+    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(6), "progress_music");
+    EXPECT_TRUE(NVXProgressWindowController::pictureNameOfKind(7).isEmpty());
+}
