@@ -151,5 +151,145 @@
         <source>Result</source>
         <translation>Result</translation>
     </message>
+    <message id="MSG_Product_Start">
+        <source>Starting Snapvale…</source>
+        <translation>Starting Snapvale…</translation>
+    </message>
+    <message id="MSG_Product_Start_Load_Version">
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message id="MSG_Product_Start_Load_Connected_Device">
+        <source>Looking for a connected device…</source>
+        <translation>Looking for a connected device…</translation>
+    </message>
+    <message id="MSG_Product_Start_Get_Photo_Data">
+        <source>Reading the pictures on the device…</source>
+        <translation>Reading the pictures on the device…</translation>
+    </message>
+    <message id="MainWindow_Menu_About">
+        <source>About Snapvale</source>
+        <translation>About Snapvale</translation>
+    </message>
+    <message id="MainWindow_Menu_Home">
+        <source>Snapvale Home Page</source>
+        <translation>Snapvale Home Page</translation>
+    </message>
+    <message id="MainWindow_Menu_OnlineHelp">
+        <source>Online Guide</source>
+        <translation>Online Guide</translation>
+    </message>
+    <message id="MainWindow_Menu_File">
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message id="MainWindow_Menu_Help">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MainWindow_Menu_Quit">
+        <source>&amp;Quit</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message id="MainWindow_About_Text">
+        <source>Snapvale %1
+
+Manage the pictures on an iPhone, iPad or iPod touch from this computer.</source>
+        <translation>Snapvale %1
+
+Manage the pictures on an iPhone, iPad or iPod touch from this computer.</translation>
+    </message>
+    <message id="Home_Url">
+        <source>https://www.norvix.com/snapvale/</source>
+        <translation>https://www.norvix.com/snapvale/</translation>
+    </message>
+    <message id="Help_Url">
+        <source>https://www.norvix.com/snapvale/guide/</source>
+        <translation>https://www.norvix.com/snapvale/guide/</translation>
+    </message>
+    <message id="NVXNoconnect_Welcome">
+        <source>Welcome to Snapvale</source>
+        <translation>Welcome to Snapvale</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Showcase_Photo_Collection">
+        <source>Browse every picture on your device</source>
+        <translation>Browse every picture on your device</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Organize_Albums">
+        <source>Keep them in order in albums</source>
+        <translation>Keep them in order in albums</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Tranfer_Photos">
+        <source>Copy pictures to this computer</source>
+        <translation>Copy pictures to this computer</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Noconnect_Snapvale">
+        <source>Connect an iPhone, iPad or iPod touch with its USB cable to begin.</source>
+        <translation>Connect an iPhone, iPad or iPod touch with its USB cable to begin.</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Connecting">
+        <source>Connecting to the device…</source>
+        <translation>Connecting to the device…</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Loading_data">
+        <source>Reading the pictures on the device…</source>
+        <translation>Reading the pictures on the device…</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Preparing_View">
+        <source>Preparing the view…</source>
+        <translation>Preparing the view…</translation>
+    </message>
+    <message id="NVXNoconnect_Connect_Device_Database_Corrupted">
+        <source>The photo library of this device could not be read. Take a picture with the device, then connect it again.</source>
+        <translation>The photo library of this device could not be read. Take a picture with the device, then connect it again.</translation>
+    </message>
+    <message id="NVXNoconnect_Load_Failed">
+        <source>The pictures on this device could not be read: %1</source>
+        <translation>The pictures on this device could not be read: %1</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Refresh">
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Export">
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_View">
+        <source>Thumbnails</source>
+        <translation>Thumbnails</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_List">
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected">
+        <source>No item is selected.</source>
+        <translation>No item is selected.</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Item_Single">
+        <source>Delete the selected picture from the device?</source>
+        <translation>Delete the selected picture from the device?</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Item">
+        <source>Delete the %1 selected pictures from the device?</source>
+        <translation>Delete the %1 selected pictures from the device?</translation>
+    </message>
+    <message id="NVXBrowser_Empty_Category">
+        <source>There are no pictures here.</source>
+        <translation>There are no pictures here.</translation>
+    </message>
+    <message id="NVXBrowser_Title_Count">
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message id="NVXBrowser_Refresh_Failed">
+        <source>The pictures could not be read again: %1</source>
+        <translation>The pictures could not be read again: %1</translation>
+    </message>
 </context>
 </TS>

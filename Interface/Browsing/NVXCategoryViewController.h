@@ -1,0 +1,88 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+#include "PhotoCategory.h"
+#include "PhotoListModel.h"
+
+#include <QWidget>
+
+class DeviceSession;
+class NVXDisplayPictureView;
+class NVXImageButton;
+class NVXImageTableView;
+class PhotoListModel;
+class QAbstractItemView;
+class QLabel;
+class QStackedWidget;
+
+// The pictures of one category (Camera Roll, Photo Library, Photo Stream or
+// one album) as a thumbnail grid or a list, with the function bar above
+// them: the title with the count, refresh, export (and, in the Camera Roll,
+// delete), and the grid and list buttons.
+//
+// Grid and list are two views over one model; the check marks are the
+// views' selection, carried over when the mode changes. Buttons that act on
+// the selection are enabled only while something is selected. The view
+// never touches the device: the list comes from the device session and is
+// swapped in (setList) on the UI thread when the session announces an
+// update; the browser asks for refreshes through actionRequested().
+class NVXCategoryViewController : public QWidget {
+    Q_OBJECT
+public:
+    enum class Action { Refresh, Export, Delete };
+    Q_ENUM(Action)
+
+    NVXCategoryViewController(PhotoCategory category, const QString &title, DeviceSession *session,
+                              const NVXPhotoList &list, bool grid, QWidget *parent = nullptr);
+    ~NVXCategoryViewController() override;
+
+    PhotoCategory category() const { return category_; }
+    // True in grid mode, false in list mode.
+    bool isView() const { return grid_; }
+    void displayView();     // to the grid
+    void displayListView(); // to the list
+    // Replaces the pictures shown (after the session's update); the check
+    // marks of pictures still present stay.
+    void setList(const NVXPhotoList &list);
+    const NVXPhotoList &list() const { return list_; }
+    void setTitle(const QString &title);
+    QString titleText() const;
+    // The checked pictures, in list order.
+    QList<NVXPhotoDataPtr> selectedPhotos() const;
+    void selectAll();
+
+    NVXDisplayPictureView *gridView() const { return grid_view_; }
+    NVXImageTableView *tableView() const { return table_; }
+    NVXImageButton *button(Action action) const;
+    bool isShowingEmptyState() const;
+
+signals:
+    // A function button was used; the photos are the selection at that moment.
+    void actionRequested(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void selectionChanged();
+    void showCurrent();
+    QList<int> selectedRows() const;
+    void copySelection(QAbstractItemView *from, QAbstractItemView *to);
+    void request(Action action);
+
+    PhotoCategory category_;
+    QString title_;
+    NVXPhotoList list_;
+    bool grid_;
+    PhotoListModel *model_;
+    QLabel *titleLabel_;
+    QStackedWidget *stack_;
+    NVXDisplayPictureView *grid_view_;
+    NVXImageTableView *table_;
+    QLabel *empty_;
+    NVXImageButton *refresh_;
+    NVXImageButton *export_;
+    NVXImageButton *delete_ = nullptr;
+    NVXImageButton *gridButton_;
+    NVXImageButton *listButton_;
+};

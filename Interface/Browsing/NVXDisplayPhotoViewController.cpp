@@ -1,0 +1,228 @@
+#include "NVXDisplayPhotoViewController.h"
+
+#include "InterfaceStyle.h"
+#include "Localization.h"
+#include "NVXBGColoerView.h"
+#include "NVXListButton.h"
+#include "NotificationCenter.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const PhotoCategory kMenu[] = {PhotoCategory::CameraRoll, PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream,
+                               PhotoCategory::MyAlbums};
+
+// The refresh kind of the session for a category.
+unsigned refreshKind(PhotoCategory category)
+{
+    switch (category) {
+    case PhotoCategory::PhotoLibrary: return 1;
+    case PhotoCategory::PhotoStream: return 2;
+    case PhotoCategory::CameraRoll: return 3;
+    default: return 4;
+    }
+}
+
+} // namespace
+
+NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *session, QWidget *parent)
+    : QWidget(parent), session_(session), lists_(session ? session->lists() : DeviceLists{})
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *menu = new NVXBGColoerView(this);
+    menu->setBackground(QColor(238, 241, 245));
+    menu->setFixedWidth(NVXListButton::kWidth);
+    menu_ = menu;
+    auto *entries = new QVBoxLayout(menu);
+    entries->setContentsMargins(0, 12, 0, 12);
+    entries->setSpacing(0);
+    for (PhotoCategory category : kMenu) {
+        auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), 0, menu);
+        entry->setFocusPolicy(Qt::NoFocus);
+        connect(entry, &QAbstractButton::clicked, this, [this, category] { enterCategory(category); });
+        entries->addWidget(entry);
+        entries_.insert(category, entry);
+        // The albums view comes with its own window; until then the entry
+        // is not offered rather than shown without an action.
+        entry->setVisible(category != PhotoCategory::MyAlbums);
+    }
+    entries->addStretch(1);
+    row->addWidget(menu);
+
+    auto *line = new QWidget(this);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, QColor(208, 212, 217));
+    line->setPalette(lp);
+    row->addWidget(line);
+
+    content_ = new QStackedWidget(this);
+    row->addWidget(content_, 1);
+
+    refreshMenu();
+    observeNavigation();
+    if (session) {
+        connect(session, &DeviceSession::updated, this,
+                [this](const DeviceLists &lists) { sessionUpdated(lists); });
+        connect(session, &DeviceSession::failed, this, [this](const QString &why) { sessionFailed(why); });
+    }
+}
+
+NVXDisplayPhotoViewController::~NVXDisplayPhotoViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void NVXDisplayPhotoViewController::observeNavigation()
+{
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    const std::pair<const char *, PhotoCategory> names[] = {{"Camera_Roll_View", PhotoCategory::CameraRoll},
+                                                            {"Photo_Library_View", PhotoCategory::PhotoLibrary},
+                                                            {"Phtot_stream_View", PhotoCategory::PhotoStream}};
+    for (const auto &[name, category] : names) {
+        const PhotoCategory c = category;
+        nc.addObserver(this, QString::fromLatin1(name), nullptr, [this, c](const Notification &n) {
+            // Delivered later, on this object's thread: the poster may be
+            // the view that this replaces.
+            const bool hasMode = n.userInfo.contains(QStringLiteral("ShowView"));
+            const bool grid = n.userInfo.value(QStringLiteral("ShowView"), true).toBool();
+            QMetaObject::invokeMethod(
+                this,
+                [this, c, hasMode, grid] {
+                    const NVXCategoryViewController *current = views_.value(c);
+                    openCategory(c, hasMode ? grid : (current ? current->isView() : true));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+NVXPhotoList NVXDisplayPhotoViewController::listOf(PhotoCategory category) const
+{
+    switch (category) {
+    case PhotoCategory::CameraRoll: return lists_.cameraRoll;
+    case PhotoCategory::PhotoLibrary: return lists_.photoLibrary;
+    case PhotoCategory::PhotoStream: return lists_.photoStream;
+    case PhotoCategory::MyAlbums: return lists_.albums;
+    case PhotoCategory::SingleAlbum: return {};
+    }
+    return {};
+}
+
+void NVXDisplayPhotoViewController::refreshMenu()
+{
+    for (PhotoCategory category : kMenu) {
+        const NVXPhotoList list = listOf(category);
+        NVXListButton *entry = entries_.value(category);
+        entry->setCount(list ? int(list->size()) : 0);
+        entry->setEnabled(!entry->looksEmpty());
+    }
+}
+
+void NVXDisplayPhotoViewController::select(PhotoCategory category)
+{
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+        it.value()->setIsHover(it.key() == category);
+}
+
+NVXCategoryViewController *NVXDisplayPhotoViewController::currentView() const
+{
+    return qobject_cast<NVXCategoryViewController *>(content_->currentWidget());
+}
+
+NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory category, bool grid)
+{
+    auto *view = new NVXCategoryViewController(category, PhotoCategories::displayName(category), session_,
+                                               listOf(category), grid, content_);
+    connect(view, &NVXCategoryViewController::actionRequested, this,
+            [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
+                viewAction(action, photos);
+            });
+    content_->addWidget(view);
+    return view;
+}
+
+bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
+{
+    NVXListButton *entry = entries_.value(category);
+    if (!entry || !entry->isEnabled() || updating_)
+        return false;
+    if (category == PhotoCategory::MyAlbums)
+        return false; // the albums view arrives with its own window
+    select(category);
+    NVXCategoryViewController *view = views_.value(category);
+    if (!view) {
+        view = makeView(category, true);
+        views_.insert(category, view);
+    }
+    content_->setCurrentWidget(view);
+    return true;
+}
+
+void NVXDisplayPhotoViewController::openCategory(PhotoCategory category, bool grid)
+{
+    if (category == PhotoCategory::MyAlbums || category == PhotoCategory::SingleAlbum)
+        return;
+    refreshMenu();
+    select(category);
+    if (NVXCategoryViewController *old = views_.value(category)) {
+        content_->removeWidget(old);
+        old->deleteLater();
+    }
+    NVXCategoryViewController *view = makeView(category, grid);
+    views_.insert(category, view);
+    content_->setCurrentWidget(view);
+}
+
+void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action action,
+                                               const QList<NVXPhotoDataPtr> &photos)
+{
+    switch (action) {
+    case NVXCategoryViewController::Action::Refresh:
+        if (session_ && !updating_) {
+            NVXCategoryViewController *view = currentView();
+            setUpdating(true);
+            session_->refresh(refreshKind(view ? view->category() : PhotoCategory::CameraRoll));
+        }
+        break;
+    case NVXCategoryViewController::Action::Export: emit exportRequested(photos); break;
+    case NVXCategoryViewController::Action::Delete: emit deleteRequested(photos); break;
+    }
+}
+
+void NVXDisplayPhotoViewController::setUpdating(bool updating)
+{
+    // While the worker changes the lists, nothing here may act on them.
+    updating_ = updating;
+    setEnabled(!updating);
+    if (updating)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
+{
+    lists_ = lists;
+    refreshMenu();
+    for (auto it = views_.cbegin(); it != views_.cend(); ++it)
+        if (it.value())
+            it.value()->setList(listOf(it.key()));
+    setUpdating(false);
+}
+
+void NVXDisplayPhotoViewController::sessionFailed(const QString &)
+{
+    // The lists shown stay; the window that holds the browser tells why.
+    setUpdating(false);
+}

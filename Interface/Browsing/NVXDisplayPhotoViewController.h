@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DeviceSession.h"
+#include "PhotoListModel.h"
+#include "NVXCategoryViewController.h"
+#include "PhotoCategory.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class NVXListButton;
+class QStackedWidget;
+
+// The photo browser: the category menu on the left (Camera Roll, Photo
+// Library, Photo Stream, My Albums, each with its count) and one category
+// view at a time on the right.
+//
+// It reads the lists of its device session and follows the session's
+// updates: new lists are swapped in on the UI thread, and while an update
+// the browser asked for runs, the browser is disabled so no menu entry or
+// button acts on lists that are about to change. Navigation notifications
+// ("Camera_Roll_View", "Photo_Library_View", "Phtot_stream_View") are
+// handled as queued calls, so a view that posts one is never deleted inside
+// its own code; replaced views are deleted with deleteLater.
+class NVXDisplayPhotoViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit NVXDisplayPhotoViewController(DeviceSession *session, QWidget *parent = nullptr);
+    ~NVXDisplayPhotoViewController() override;
+
+    // Shows a category from the menu: a category shown before keeps its
+    // mode and check marks. An empty Camera Roll or Photo Stream does not
+    // open (false).
+    bool enterCategory(PhotoCategory category);
+    // Shows a fresh view of the category in the given mode (navigation).
+    void openCategory(PhotoCategory category, bool grid);
+
+    NVXCategoryViewController *currentView() const;
+    NVXListButton *menuEntry(PhotoCategory category) const { return entries_.value(category); }
+    const DeviceLists &lists() const { return lists_; }
+    // True while an update asked for by the browser runs.
+    bool isUpdating() const { return updating_; }
+
+signals:
+    // A category view asks for an export or a deletion (the window that
+    // holds the browser runs it).
+    void exportRequested(const QList<NVXPhotoDataPtr> &photos);
+    void deleteRequested(const QList<NVXPhotoDataPtr> &photos);
+
+private:
+    void observeNavigation();
+    void sessionUpdated(const DeviceLists &lists);
+    void sessionFailed(const QString &why);
+    void refreshMenu();
+    void select(PhotoCategory category);
+    NVXPhotoList listOf(PhotoCategory category) const;
+    NVXCategoryViewController *makeView(PhotoCategory category, bool grid);
+    void viewAction(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
+    void setUpdating(bool updating);
+
+    QPointer<DeviceSession> session_;
+    DeviceLists lists_;
+    QMap<PhotoCategory, NVXListButton *> entries_;
+    QMap<PhotoCategory, QPointer<NVXCategoryViewController>> views_;
+    QStackedWidget *content_;
+    QWidget *menu_;
+    bool updating_ = false;
+};

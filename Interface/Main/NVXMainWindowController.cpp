@@ -1,0 +1,293 @@
+#include "NVXMainWindowController.h"
+
+#include "DeviceSession.h"
+#include "InterfaceStyle.h"
+#include "Localization.h"
+#include "NVXBaseInfo.h"
+#include "NVXDeviceBaseInfo.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXIpodPool.h"
+#include "NVXLogManager.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXSoftWareInfo.h"
+#include "NVXTileBackgroundView.h"
+#include "NotificationCenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+void info(const QString &line)
+{
+    NVXLogManager::singleton().writeInfoLog(line);
+}
+
+} // namespace
+
+NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(parent)
+{
+    const NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    setWindowTitle(software.getProductTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/snapvale.svg")));
+    setMinimumSize(900, 620);
+    resize(1000, 680);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    box_ = new QStackedWidget(central);
+    noConnect_ = new NVXNoConnectViewController(box_);
+    box_->addWidget(noConnect_);
+    column->addWidget(box_, 1);
+
+    // The bottom band with the version label.
+    auto *bottom = new NVXTileBackgroundView(QStringLiteral("btm-center"), central);
+    bottom->setFixedHeight(30);
+    auto *bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(14, 0, 14, 0);
+    bottomRow->addStretch(1);
+    softWareVersion_ = new QLabel(QStringLiteral("%1 V%2.%3").arg(software.getProductTitle(), software.version(),
+                                                                  software.buildDate()),
+                                  bottom);
+    softWareVersion_->setFont(InterfaceStyle::font(11));
+    QPalette vp = softWareVersion_->palette();
+    vp.setColor(QPalette::WindowText, QColor(112, 115, 116));
+    softWareVersion_->setPalette(vp);
+    bottomRow->addWidget(softWareVersion_);
+    column->addWidget(bottom);
+
+    setCentralWidget(central);
+    buildMenus();
+}
+
+NVXMainWindowController::~NVXMainWindowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void NVXMainWindowController::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(Localization::text("MainWindow_Menu_File"));
+    QAction *quit = file->addAction(Localization::text("MainWindow_Menu_Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *help = menuBar()->addMenu(Localization::text("MainWindow_Menu_Help"));
+    const std::pair<const char *, const char *> links[] = {{"MainWindow_Menu_OnlineHelp", "Help_Url"},
+                                                           {"MainWindow_Menu_Home", "Home_Url"}};
+    for (const auto &[title, url] : links) {
+        const QString address = Localization::text(url);
+        QAction *a = help->addAction(Localization::text(title));
+        a->setEnabled(!address.isEmpty());
+        connect(a, &QAction::triggered, this, [address] { QDesktopServices::openUrl(QUrl(address)); });
+    }
+    if (QAction *guide = help->actions().value(0))
+        guide->setShortcut(QKeySequence::HelpContents);
+    help->addSeparator();
+    QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, Localization::text("MainWindow_Menu_About"),
+                           Localization::text("MainWindow_About_Text").arg(NVXSoftWareInfo::singleton().version()));
+    });
+}
+
+NVXMainWindowController::View NVXMainWindowController::currentView() const
+{
+    return browser_ && box_->currentWidget() == browser_ ? View::Browser : View::NoDevice;
+}
+
+void NVXMainWindowController::logDevice(const NVXIPodPtr &record)
+{
+    const NVXDeviceBaseInfo *d = record ? record->deviceInfo() : nullptr;
+    if (!d)
+        return;
+    const QString rule(47, QLatin1Char('-'));
+    info(QStringLiteral("IPod create success."));
+    info(rule);
+    info(QStringLiteral("DeviceName: %1").arg(d->deviceName()));
+    info(QStringLiteral("Family: %1").arg(d->getIPodFamilyString()));
+    info(QStringLiteral("Serial Number: %1").arg(d->serialNumber()));
+    info(QStringLiteral("UDID: %1").arg(d->serialNumberForHashing()));
+    info(QStringLiteral("Version: %1").arg(d->productVersion()));
+    info(QStringLiteral("WifiConnection: %1").arg(d->isWifiConnect() ? "True" : "False"));
+    info(QStringLiteral("Jailbreaked: %1").arg(d->isJailbreak() ? "True" : "False"));
+    info(rule);
+}
+
+bool NVXMainWindowController::takeDevice(const NVXIPodPtr &record)
+{
+    if (session_ || !record)
+        return false;
+    logDevice(record);
+    loaded_ = false;
+    auto *session = new DeviceSession(record, this);
+    session_ = session;
+    // Every announcement names its session: one from a session that is no
+    // longer the device in use is dropped.
+    connect(session, &DeviceSession::loaded, this, [this, session] { sessionLoaded(session); });
+    connect(session, &DeviceSession::failed, this,
+            [this, session](const QString &why) { sessionFailed(session, why); });
+    connect(session, &DeviceSession::left, this, [this, session] { sessionLeft(session); });
+    noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Loading_data"));
+    session->load();
+    return true;
+}
+
+void NVXMainWindowController::sessionLoaded(DeviceSession *session)
+{
+    if (session != session_ || session->hasLeft())
+        return;
+    loaded_ = true;
+    const DeviceLists &l = session->lists();
+    auto count = [](const NVXPhotoList &list) { return list ? int(list->size()) : 0; };
+    info(QStringLiteral("--------In device, photo counts---------"));
+    info(QStringLiteral("In device, all photo counts: %1").arg(count(l.allPhotos)));
+    info(QStringLiteral("In device, CameraRoll photo counts: %1").arg(count(l.cameraRoll)));
+    info(QStringLiteral("In device, PhotoLibrary photo counts: %1").arg(count(l.photoLibrary)));
+    info(QStringLiteral("In device, PhotoStream photo counts: %1").arg(count(l.photoStream)));
+    info(QStringLiteral("In device, album counts: %1").arg(count(l.albums)));
+    info(QString(40, QLatin1Char('-')));
+    noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Preparing_View"));
+    displayPhotoView();
+    emit deviceLoaded();
+}
+
+void NVXMainWindowController::sessionFailed(DeviceSession *session, const QString &why)
+{
+    if (session != session_ || session->hasLeft())
+        return;
+    if (loaded_) {
+        showAlert(Localization::text("NVXNoconnect_Warning"),
+                  Localization::text("NVXBrowser_Refresh_Failed").arg(why));
+        return;
+    }
+    // The device stays taken (further arrivals wait until it leaves).
+    info(QStringLiteral("The connection device database is corrupted. (NoConnectView)"));
+    noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Noconnect_Snapvale"));
+    const bool noDatabase = why == QLatin1String("the device has no photo database");
+    showAlert(Localization::text("NVXNoconnect_Warning"),
+              noDatabase ? Localization::text("NVXNoconnect_Connect_Device_Database_Corrupted")
+                         : Localization::text("NVXNoconnect_Load_Failed").arg(why));
+    emit deviceLoadFailed(why);
+}
+
+void NVXMainWindowController::sessionLeft(DeviceSession *session)
+{
+    if (session != session_)
+        return;
+    info(QStringLiteral("Connect device counts: %1 (NoConnectView)")
+             .arg(NVXIpodPool::singleton().getConnectedDeviceCount()));
+    info(QStringLiteral("Disconnect the device, uniqueKey:%1 (NoConnectView)")
+             .arg(session->record() ? session->record()->uniqueKey() : QString()));
+    // Every open dialog, progress, result or preview window closes itself.
+    NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
+    if (alert_)
+        alert_->close();
+    showNoConnectView();
+    session_ = nullptr;
+    session->deleteLater();
+    loaded_ = false;
+    noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Noconnect_Snapvale"));
+    emit deviceLeft();
+    if (taking_)
+        QMetaObject::invokeMethod(this, [this] { takeNextDevice(); }, Qt::QueuedConnection);
+}
+
+void NVXMainWindowController::takeNextDevice()
+{
+    if (session_)
+        return;
+    if (NVXIPodPtr next = NVXIpodPool::singleton().getNextConnectedIpod()) {
+        noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Connecting"));
+        takeDevice(next);
+    }
+}
+
+void NVXMainWindowController::startTakingDevices()
+{
+    if (taking_)
+        return;
+    taking_ = true;
+    info(QStringLiteral("Enter not connected view."));
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    // Device events may come from the listener's thread: each is handed to
+    // the UI thread with its data.
+    nc.addObserver(this, QStringLiteral("Device_Connected"), nullptr, [this](const Notification &n) {
+        const QString key = n.userInfo.value(QStringLiteral("DeviceInfo")).value<NVXBaseInfo>().uniqueKey();
+        QMetaObject::invokeMethod(
+            this,
+            [this, key] {
+                if (session_)
+                    return;
+                if (NVXIPodPtr record = NVXIpodPool::singleton().getIPodByKey(key)) {
+                    noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Connecting"));
+                    takeDevice(record);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
+        const QString message = n.value.toString();
+        QMetaObject::invokeMethod(this, [this, message] { showAlert(message, QString()); }, Qt::QueuedConnection);
+    });
+    // The registry has listened since the start: a device it already holds
+    // (one that arrived while nobody took devices) is taken now.
+    QMetaObject::invokeMethod(this, [this] { takeNextDevice(); }, Qt::QueuedConnection);
+}
+
+void NVXMainWindowController::showNoConnectView()
+{
+    box_->setCurrentWidget(noConnect_);
+    if (browser_) {
+        box_->removeWidget(browser_);
+        browser_->deleteLater();
+        browser_ = nullptr;
+    }
+}
+
+void NVXMainWindowController::displayPhotoView()
+{
+    if (!session_)
+        return;
+    if (browser_) {
+        box_->removeWidget(browser_);
+        browser_->deleteLater();
+    }
+    browser_ = new NVXDisplayPhotoViewController(session_, box_);
+    box_->addWidget(browser_);
+    box_->setCurrentWidget(browser_);
+    // Until the overview exists, a loaded device opens on the Camera Roll
+    // (or the first category that has pictures).
+    for (PhotoCategory c : {PhotoCategory::CameraRoll, PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream})
+        if (browser_->enterCategory(c))
+            break;
+}
+
+void NVXMainWindowController::showAlert(const QString &message, const QString &informative)
+{
+    if (alert_)
+        alert_->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, NVXSoftWareInfo::singleton().getProductTitle(), message,
+                                QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+    box->setInformativeText(informative);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    alert_ = box;
+    if (isVisible())
+        box->open();
+    else
+        QMetaObject::invokeMethod(this, [box = QPointer<QMessageBox>(box)] { if (box) box->open(); },
+                                  Qt::QueuedConnection);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "DeviceSession.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXIPod.h"
+
+#include <QMessageBox>
+
+#include <QMainWindow>
+#include <QPointer>
+
+class NVXNoConnectViewController;
+class QLabel;
+class QStackedWidget;
+
+// The main window: a top band with the product title, the content area with
+// one view at a time (the no-device view or the photo browser), and a
+// bottom band with the version label.
+//
+// It holds the device in use as a DeviceSession: taking a device makes its
+// session and loads it off the UI thread; the load's outcome reaches the
+// window only through the session's announcements, so a load of a device
+// that has left (or of an earlier device) shows nothing. When the device
+// leaves, every open dialog is told to close, the window returns to the
+// no-device view, the old browser and session are deleted later (never
+// inside their own code), and the next registered device is taken.
+class NVXMainWindowController : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class View { NoDevice, Browser };
+
+    explicit NVXMainWindowController(QWidget *parent = nullptr);
+    ~NVXMainWindowController() override;
+
+    View currentView() const;
+    NVXNoConnectViewController *noConnectView() const { return noConnect_; }
+    NVXDisplayPhotoViewController *browser() const { return browser_; }
+    DeviceSession *session() const { return session_; }
+    // The alert shown last (database missing, load failed, device locked);
+    // nullptr when none is open.
+    QMessageBox *alert() const { return alert_; }
+
+    // Takes the device and starts its load; false when a device is in use.
+    bool takeDevice(const NVXIPodPtr &record);
+    // From now on the window takes arriving devices itself (after the start
+    // window's phase); a device already registered is taken at once.
+    void startTakingDevices();
+    bool isTakingDevices() const { return taking_; }
+
+    void showNoConnectView();
+    void displayPhotoView();
+    void showAlert(const QString &message, const QString &informative);
+
+signals:
+    void deviceLoaded();
+    void deviceLoadFailed(const QString &why);
+    void deviceLeft();
+
+private:
+    void buildMenus();
+    void sessionLoaded(DeviceSession *session);
+    void sessionFailed(DeviceSession *session, const QString &why);
+    void sessionLeft(DeviceSession *session);
+    void takeNextDevice();
+    void logDevice(const NVXIPodPtr &record);
+
+    QStackedWidget *box_;
+    NVXNoConnectViewController *noConnect_;
+    QPointer<NVXDisplayPhotoViewController> browser_;
+    QPointer<DeviceSession> session_;
+    QPointer<QMessageBox> alert_;
+    QLabel *softWareVersion_;
+    bool loaded_ = false;
+    bool taking_ = false;
+};

@@ -1,0 +1,166 @@
+// snapvale [--demo] [--simulate DIR]... [--screenshot FILE]
+//
+// The desktop application. Real devices are reached through the USB device
+// service; --demo generates a demo device into a temporary folder and
+// attaches it (removed at quit), --simulate attaches simulated device
+// folders. --screenshot renders the main window once the device has loaded
+// (or the no-device view has opened) into a PNG file and quits: for machines
+// without a display.
+
+#include "CompositeDeviceBackend.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "MyHelper.h"
+#include "NVXAppDelegate.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXIpodPool.h"
+#include "NVXMainWindowController.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXSoftWareInfo.h"
+#include "SimulatedDeviceHub.h"
+#include "ThumbnailLoader.h"
+#include "UsbDeviceBackend.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Saves the main window once what it shows has settled: the browser with
+// the thumbnails on screen, or the no-device view.
+bool saveScreenshot(NVXMainWindowController *window, const QString &path)
+{
+    if (DeviceSession *session = window->session()) {
+        if (ThumbnailLoader *loader = session->thumbnails())
+            waitFor([&] { return loader->pendingCount() == 0; }, 60000);
+    }
+    waitFor([] { return false; }, 300);
+    window->repaint();
+    return window->grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Snapvale"));
+    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("com.norvix.Snapvale"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/snapvale.svg")));
+    Localization::install();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Manage the pictures on an iOS device."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Attach a generated demo device."));
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"),
+                                            QStringLiteral("Attach the simulated device in DIR (repeatable)."),
+                                            QStringLiteral("DIR"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Save the main window to FILE once shown, then quit."),
+        QStringLiteral("FILE"));
+    parser.addOptions({demoOption, simulateOption, screenshotOption});
+    parser.process(app);
+
+    // One instance at a time: a second one would share (and at quit delete)
+    // the temporary folder under the first.
+    QLockFile instanceLock(MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock"));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(100)) {
+        qint64 pid = 0;
+        QString host, name;
+        instanceLock.getLockInfo(&pid, &host, &name);
+        const QString message = QStringLiteral("Snapvale is already running (process %1).").arg(pid);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (!parser.isSet(screenshotOption))
+            QMessageBox::information(nullptr, QStringLiteral("Snapvale"), message);
+        return 1;
+    }
+
+    // Real devices and simulated ones together.
+    static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
+    MobileDevice::setBackend(&both);
+    const QString serviceProblem = UsbDeviceBackend::serviceProblem();
+    if (!serviceProblem.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
+
+    QStringList folders = parser.values(simulateOption);
+    std::unique_ptr<QTemporaryDir> demoFolder;
+    if (parser.isSet(demoOption)) {
+        demoFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/snapvale-demo-XXXXXX"));
+        const QString folder = demoFolder->path() + QStringLiteral("/device");
+        const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
+        QString error;
+        if (!demoFolder->isValid() ||
+            !DeviceGenerator::write(options, DeviceGenerator::describe(options), folder, &error)) {
+            std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
+            return 1;
+        }
+        folders.prepend(folder);
+    }
+    QList<std::shared_ptr<SimulatedDevice>> attached;
+    for (const QString &folder : folders) {
+        QString error;
+        auto device = SimulatedDeviceHub::instance().attach(folder, &error);
+        if (!device) {
+            std::fprintf(stderr, "%s: not a simulated device: %s\n", qPrintable(folder), qPrintable(error));
+            return 1;
+        }
+        attached.append(device);
+    }
+
+    int status = 0;
+    {
+        NVXAppDelegate controller;
+        controller.mainWindow()->noConnectView()->setServiceProblem(serviceProblem);
+        const QString screenshot = parser.value(screenshotOption);
+        if (!screenshot.isEmpty()) {
+            QObject::connect(&controller, &NVXAppDelegate::mainWindowShown, &app, [&] {
+                QTimer::singleShot(0, &app, [&] {
+                    if (saveScreenshot(controller.mainWindow(), screenshot)) {
+                        std::printf("%s\n", qPrintable(QFileInfo(screenshot).absoluteFilePath()));
+                    } else {
+                        std::fprintf(stderr, "could not write %s\n", qPrintable(screenshot));
+                        status = 1;
+                    }
+                    std::fflush(stdout);
+                    app.quit();
+                });
+            });
+        }
+        controller.start();
+        const int code = app.exec();
+        if (status == 0)
+            status = code;
+    }
+
+    for (const auto &device : attached)
+        SimulatedDeviceHub::instance().detach(device);
+    NVXIpodPool::singleton().stopListen();
+    NVXIpodPool::singleton().applicationWillTerminate();
+    MobileDevice::setBackend(nullptr);
+    // The temporary folder is this instance's alone (the lock above).
+    QDir(MyHelper::getAppTempPath()).removeRecursively();
+    return status;
+}
