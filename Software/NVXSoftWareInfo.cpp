@@ -69,6 +69,9 @@ NVXSoftWareInfo::NVXSoftWareInfo(const QString &settingsPath, const QString &see
     const QVariant must = settings->value(QStringLiteral("MustUpdate"));
     if (isBoolean(must))
         mustUpdate_.store(must.toBool());
+    const QVariant background = settings->value(QStringLiteral("CheckUpdatesInBackground"));
+    if (isBoolean(background))
+        checkUpdatesInBackground_.store(background.toBool());
     const QVariant newVersion = settings->value(QStringLiteral("NewVersion"));
     if (isString(newVersion))
         newversion_ = newVersion.toString();
@@ -110,6 +113,7 @@ bool NVXSoftWareInfo::save()
     bool ok = false;
     if (settings) {
         settings->insert(QStringLiteral("MustUpdate"), mustUpdate());
+        settings->insert(QStringLiteral("CheckUpdatesInBackground"), checkUpdatesInBackground());
         const QString newest = newversion();
         if (!newest.isNull())
             settings->insert(QStringLiteral("NewVersion"), newest);

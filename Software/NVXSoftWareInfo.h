@@ -15,7 +15,9 @@
 // application support folder, an XML property list with a dictionary root,
 // seeded from the resources on first access. The file is read once, at
 // creation: "ProductName" (string) replaces the product name, "MustUpdate"
-// (boolean) and "NewVersion" (string) set the update state; a key that is
+// (boolean) and "NewVersion" (string) set the update state,
+// "CheckUpdatesInBackground" (boolean, true when absent) allows the silent
+// update check after start; a key that is
 // absent, or holds a value of another type, leaves the default. A file that
 // is not a property list, or whose root is not a dictionary, counts as absent.
 //
@@ -46,6 +48,10 @@ public:
     void setMustUpdate(bool mustUpdate) { mustUpdate_.store(mustUpdate); }
     QString iTunesVersion() const;
     void setITunesVersion(const QString &version);
+    // Whether the update check runs by itself after the main window has
+    // loaded; a check the person asks for runs either way.
+    bool checkUpdatesInBackground() const { return checkUpdatesInBackground_.load(); }
+    void setCheckUpdatesInBackground(bool check) { checkUpdatesInBackground_.store(check); }
     bool isSupportWifi() const { return isSupportWifi_.load(); }
     void setIsSupportWifi(bool support) { isSupportWifi_.store(support); }
 
@@ -54,8 +60,8 @@ public:
     // ("1.0.9" is older than "1.0.10").
     bool checkMustUpdate() const;
 
-    // Reads the settings file, sets "MustUpdate" and (when a new version is
-    // known) "NewVersion", and writes the whole dictionary back atomically,
+    // Reads the settings file, sets "MustUpdate", "CheckUpdatesInBackground"
+    // and (when a new version is known) "NewVersion", and writes the whole dictionary back atomically,
     // so keys this store does not use survive. Writes the console line
     // "success!" or "fail!" and answers whether the file was written; a file
     // that is missing or unreadable is left as it is and gives "fail!". The
@@ -75,6 +81,7 @@ private:
     const QString buildDate_ = QStringLiteral("20150416");
     std::atomic<bool> isSupportWifi_{false};
     std::atomic<bool> mustUpdate_{false};
+    std::atomic<bool> checkUpdatesInBackground_{true};
 
     mutable std::mutex mutex_; // guards the two strings below
     QString newversion_;

@@ -55,17 +55,22 @@ TEST_F(SoftWareInfoTest, FirstAccessSeedsTheFileAndKeepsTheDefaults)
 
 TEST_F(SoftWareInfoTest, ReadsItsKeysAndIgnoresValuesOfAnotherType)
 {
-    writeSettings({{"ProductName", "Other Name"}, {"MustUpdate", true}, {"NewVersion", "2.0"}});
+    writeSettings({{"ProductName", "Other Name"},
+                   {"MustUpdate", true},
+                   {"NewVersion", "2.0"},
+                   {"CheckUpdatesInBackground", false}});
     NVXSoftWareInfo info(settings(), kSeed, "1.0.0");
     EXPECT_EQ(info.getProductTitle(), "Other Name");
     EXPECT_TRUE(info.mustUpdate());
     EXPECT_EQ(info.newversion(), "2.0");
+    EXPECT_FALSE(info.checkUpdatesInBackground());
 
-    writeSettings({{"ProductName", 5}, {"MustUpdate", "YES"}, {"NewVersion", 2}});
+    writeSettings({{"ProductName", 5}, {"MustUpdate", "YES"}, {"NewVersion", 2}, {"CheckUpdatesInBackground", 0}});
     NVXSoftWareInfo wrongTypes(settings(), kSeed, "1.0.0");
     EXPECT_EQ(wrongTypes.getProductTitle(), "Snapvale");
     EXPECT_FALSE(wrongTypes.mustUpdate());
     EXPECT_TRUE(wrongTypes.newversion().isNull());
+    EXPECT_TRUE(wrongTypes.checkUpdatesInBackground()) << "the background check is on unless turned off";
 }
 
 TEST_F(SoftWareInfoTest, SaveRewritesTheWholeDictionaryKeepingUnknownKeys)
@@ -76,16 +81,19 @@ TEST_F(SoftWareInfoTest, SaveRewritesTheWholeDictionaryKeepingUnknownKeys)
     writeSettings(unknown);
     NVXSoftWareInfo info(settings(), kSeed, "1.0.0");
 
-    // No new version known: only "MustUpdate" is added.
+    // No new version known: "NewVersion" is not added.
     ASSERT_TRUE(info.save());
     QVariantMap expected = unknown;
     expected.insert("MustUpdate", false);
+    expected.insert("CheckUpdatesInBackground", true);
     EXPECT_EQ(PropertyList::readFile(settings()).toMap(), expected);
 
     info.setMustUpdate(true);
     info.setNewversion("1.2.10");
+    info.setCheckUpdatesInBackground(false);
     ASSERT_TRUE(info.save());
     expected.insert("MustUpdate", true);
+    expected.insert("CheckUpdatesInBackground", false);
     expected.insert("NewVersion", "1.2.10");
     EXPECT_EQ(PropertyList::readFile(settings()).toMap(), expected);
     EXPECT_TRUE(contents(settings()).startsWith("<?xml")) << "the settings file stays an XML property list";
