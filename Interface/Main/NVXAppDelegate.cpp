@@ -83,6 +83,15 @@ void NVXAppDelegate::start()
         timer_->start();
     }
     NVXIpodPool::singleton().startListen();
+    // A device the registry already holds was announced before this
+    // controller listened: it is taken as if it had just arrived.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (NVXIPodPtr present = NVXIpodPool::singleton().getNextConnectedIpod())
+                deviceConnected(present->uniqueKey());
+        },
+        Qt::QueuedConnection);
 }
 
 void NVXAppDelegate::stopObserving()

@@ -1,0 +1,289 @@
+// The application's windows with simulated devices: the start phase and its
+// two exits, devices taken by the main window, departures at any moment
+// returning to the no-device view with nothing shown for a device that
+// left, and the browser's categories. Ticks are driven by the tests.
+
+#include "DeviceEvents.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "NVXDeviceBaseInfo.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "NVXAppDelegate.h"
+#include "NVXCategoryViewController.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXIpodPool.h"
+#include "NVXListButton.h"
+#include "NVXMainWindowController.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXStartViewController.h"
+#include "NotificationCenter.h"
+#include "SimulatedDeviceHub.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString text(const char *key)
+{
+    return Localization::text(key);
+}
+
+// Device folders made by code, attached and detached through the hub the
+// way the program does it; the registry listens for the test's life.
+class Devices {
+public:
+    Devices()
+    {
+        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        NVXIpodPool::singleton().startListen();
+    }
+    ~Devices()
+    {
+        detachAllSimulatedDevices();
+        NVXIpodPool::singleton().applicationWillTerminate();
+        MobileDevice::setBackend(nullptr);
+    }
+    // Makes a device folder; `serial` tells devices apart.
+    QString make(const QString &serial, DeviceOptions options = {})
+    {
+        options.serialNumber = serial;
+        const QString folder = dir.path() + QLatin1Char('/') + serial;
+        QString error;
+        EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
+        return folder;
+    }
+    std::shared_ptr<SimulatedDevice> attach(const QString &folder)
+    {
+        auto device = SimulatedDeviceHub::instance().attach(folder);
+        EXPECT_TRUE(device != nullptr);
+        const QString serial = QDir(folder).dirName();
+        EXPECT_TRUE(spinUntil([&] { return NVXIpodPool::singleton().checkIPodExsit(serial); }, 10000));
+        return device;
+    }
+    void detach(const std::shared_ptr<SimulatedDevice> &device)
+    {
+        SimulatedDeviceHub::instance().detach(device);
+    }
+    TempDir dir;
+};
+
+bool showsBrowser(NVXMainWindowController *w)
+{
+    return w->currentView() == NVXMainWindowController::View::Browser && w->browser();
+}
+
+// After a departure: the no-device view, no session, no browser, and it
+// stays so while any work of the departed device could still arrive.
+void expectBackToNoDevice(NVXMainWindowController *w)
+{
+    ASSERT_TRUE(spinUntil([&] { return w->session() == nullptr; }, 10000));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(w->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(w->browser(), nullptr);
+    EXPECT_EQ(w->noConnectView()->status(), text("NVXNoconnect_Connect_Noconnect_Snapvale"));
+}
+
+} // namespace
+
+TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensAfterTheFifthTick)
+{
+    Devices devices;
+    NVXAppDelegate app(0);
+    app.setNoDevicePause(0);
+    app.start();
+    ASSERT_TRUE(app.isStartWindowOpen());
+    EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start"));
+    for (int i = 0; i < 4; ++i) {
+        app.tick();
+        EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Load_Connected_Device"));
+    }
+    EXPECT_FALSE(app.mainWindow()->isVisible());
+    app.tick();
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }));
+    EXPECT_FALSE(app.isStartWindowOpen());
+    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_TRUE(app.mainWindow()->isTakingDevices());
+}
+
+TEST(StartWindow, ADevicePresentAtStartIsLoadedAtTheSecondTickAndShownInTheBrowser)
+{
+    Devices devices;
+    DeviceOptions options;
+    options.cameraRoll = 5;
+    devices.attach(devices.make(QStringLiteral("SERIALA"), options));
+    NVXAppDelegate app(0);
+    app.start();
+    ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
+    app.tick();
+    app.tick();
+    EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Get_Photo_Data"));
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
+    EXPECT_FALSE(app.isStartWindowOpen());
+    ASSERT_TRUE(showsBrowser(app.mainWindow()));
+    NVXCategoryViewController *view = app.mainWindow()->browser()->currentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->category(), PhotoCategory::CameraRoll);
+    EXPECT_EQ(view->list()->size(), 5);
+}
+
+TEST(StartWindow, ADeviceWithoutItsPhotoDatabaseOpensTheNoDeviceViewAtOnceWithTheAlertAndStaysTaken)
+{
+    Devices devices;
+    const QString folder = devices.make(QStringLiteral("NODB"));
+    ASSERT_TRUE(QFile::remove(folder + "/Media/PhotoData/Photos.sqlite"));
+    devices.attach(folder);
+    NVXAppDelegate app(0);
+    app.start();
+    ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
+    app.tick();
+    app.tick();
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
+    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
+    EXPECT_EQ(app.mainWindow()->alert()->informativeText(), text("NVXNoconnect_Connect_Device_Database_Corrupted"));
+    // Taken: a second device that arrives now is not taken.
+    EXPECT_NE(app.mainWindow()->session(), nullptr);
+    DeviceSession *first = app.mainWindow()->session();
+    DeviceOptions options;
+    options.cameraRoll = 2;
+    devices.attach(devices.make(QStringLiteral("SECOND"), options));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(app.mainWindow()->session(), first);
+    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+}
+
+TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions a;
+    a.cameraRoll = 3;
+    auto first = devices.attach(devices.make(QStringLiteral("FIRST"), a));
+    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    EXPECT_EQ(window.browser()->currentView()->list()->size(), 3);
+
+    // A second device waits while the first is in use.
+    DeviceOptions b;
+    b.cameraRoll = 7;
+    devices.attach(devices.make(QStringLiteral("SECOND"), b));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(window.session()->record()->deviceInfo()->serialNumber(), QStringLiteral("FIRST"));
+    EXPECT_EQ(window.browser()->currentView()->list()->size(), 3);
+
+    QPointer<NVXDisplayPhotoViewController> oldBrowser = window.browser();
+    devices.detach(first);
+    // Back to the no-device view, then the second device is taken.
+    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window) && window.browser() != oldBrowser; }, 20000));
+    EXPECT_EQ(window.browser()->currentView()->list()->size(), 7);
+    spinUntil([&] { return oldBrowser.isNull(); });
+    EXPECT_TRUE(oldBrowser.isNull()); // the old browser was deleted (later)
+}
+
+TEST(MainWindow, ADepartureDuringTheLoadShowsNothingOfThatDevice)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.show();
+    DeviceOptions slow;
+    slow.cameraRoll = 30;
+    slow.link.requestLatency = std::chrono::milliseconds(2); // every file request waits, so the load takes a while
+    auto device = devices.attach(devices.make(QStringLiteral("LEAVING"), slow));
+    window.startTakingDevices();
+    ASSERT_TRUE(spinUntil([&] { return window.session() != nullptr; }));
+    devices.detach(device);
+    expectBackToNoDevice(&window);
+}
+
+TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClosesDialogs)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions options;
+    options.cameraRoll = 4;
+    auto device = devices.attach(devices.make(QStringLiteral("BROWSED"), options));
+    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    int closeWindowPosts = 0;
+    NotificationCenter::defaultCenter().addObserver(&closeWindowPosts, "Device_Disconnect_Close_Window", nullptr,
+                                                    [&](const Notification &) { ++closeWindowPosts; });
+    QPointer<NVXDisplayPhotoViewController> browser = window.browser();
+    devices.detach(device);
+    expectBackToNoDevice(&window);
+    NotificationCenter::defaultCenter().removeObserver(&closeWindowPosts);
+    EXPECT_EQ(closeWindowPosts, 1);
+    EXPECT_TRUE(spinUntil([&] { return browser.isNull(); }));
+}
+
+TEST(MainWindow, ALockedDeviceIsNotTakenAndTheAlertSaysWhatToDo)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions locked;
+    locked.passcodeLocked = true;
+    SimulatedDeviceHub::instance().attach(devices.make(QStringLiteral("LOCKED"), locked));
+    ASSERT_TRUE(spinUntil([&] { return window.alert() && window.alert()->isVisible(); }, 10000));
+    EXPECT_FALSE(window.alert()->text().isEmpty());
+    EXPECT_EQ(window.session(), nullptr);
+    EXPECT_EQ(window.currentView(), NVXMainWindowController::View::NoDevice);
+}
+
+TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.resize(1000, 680);
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions options;
+    options.cameraRoll = 6;
+    options.library = 4;
+    options.stream = 0;
+    devices.attach(devices.make(QStringLiteral("MENU"), options));
+    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    NVXDisplayPhotoViewController *browser = window.browser();
+
+    EXPECT_EQ(browser->menuEntry(PhotoCategory::CameraRoll)->count(), 6);
+    EXPECT_EQ(browser->menuEntry(PhotoCategory::PhotoLibrary)->count(), 4);
+    EXPECT_EQ(browser->menuEntry(PhotoCategory::PhotoStream)->count(), 0);
+    EXPECT_TRUE(browser->menuEntry(PhotoCategory::CameraRoll)->isHover());
+    // An empty Photo Stream does not open.
+    EXPECT_FALSE(browser->menuEntry(PhotoCategory::PhotoStream)->isEnabled());
+    EXPECT_FALSE(browser->enterCategory(PhotoCategory::PhotoStream));
+
+    // A category entered again from the menu keeps its mode and marks.
+    NVXCategoryViewController *roll = browser->currentView();
+    roll->displayListView();
+    roll->selectAll();
+    ASSERT_TRUE(browser->enterCategory(PhotoCategory::PhotoLibrary));
+    EXPECT_EQ(browser->currentView()->category(), PhotoCategory::PhotoLibrary);
+    EXPECT_EQ(browser->currentView()->list()->size(), 4);
+    EXPECT_TRUE(browser->menuEntry(PhotoCategory::PhotoLibrary)->isHover());
+    EXPECT_FALSE(browser->menuEntry(PhotoCategory::CameraRoll)->isHover());
+    ASSERT_TRUE(browser->enterCategory(PhotoCategory::CameraRoll));
+    EXPECT_EQ(browser->currentView(), roll);
+    EXPECT_FALSE(roll->isView());
+    EXPECT_EQ(roll->selectedPhotos().size(), 6);
+
+    // A navigation notification posted by the view itself is handled after
+    // the poster has returned: the view is still alive right after posting.
+    QPointer<NVXCategoryViewController> poster = roll;
+    NotificationCenter::defaultCenter().post(QStringLiteral("Camera_Roll_View"), nullptr,
+                                             {{QStringLiteral("ShowView"), true}});
+    EXPECT_EQ(browser->currentView(), roll);
+    ASSERT_TRUE(spinUntil([&] { return browser->currentView() != poster.data(); }));
+    EXPECT_TRUE(browser->currentView()->isView()); // fresh, in the mode asked for
+    EXPECT_TRUE(browser->currentView()->selectedPhotos().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return poster.isNull(); })); // deleted later
+}
