@@ -17,6 +17,11 @@
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
 #include "NVXBorderRectAndColorView.h"
+#include "NVXCategoryViewController.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXMainWindowController.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXStartViewController.h"
 #include "NVXCategoryPictureButton.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXDisplayPictureView.h"
@@ -401,6 +406,62 @@ void shootFeedback()
     }
 }
 
+void shootStartWindow()
+{
+    NVXStartViewController start;
+    start.setAttribute(Qt::WA_TranslucentBackground);
+    start.setStatus(Localization::text("MSG_Product_Start_Load_Connected_Device"));
+    shoot(&start, QStringLiteral("start-window"));
+}
+
+void shootNoDeviceView()
+{
+    NVXMainWindowController window;
+    window.resize(1000, 680);
+    shoot(&window, QStringLiteral("main-no-device"));
+    window.noConnectView()->setServiceProblem(
+        QStringLiteral("The USB device service (usbmuxd) is not running: real devices cannot be seen. "
+                       "Start it with \"sudo systemctl start usbmuxd\"."));
+    shoot(&window, QStringLiteral("main-no-device-service-problem"));
+}
+
+// The main window takes the demo device the way the program does and shows
+// each category as grid and as list.
+void shootBrowser()
+{
+    NVXMainWindowController window;
+    window.resize(1000, 680);
+    window.show();
+    window.startTakingDevices();
+    if (!spin([&] { return window.browser() && window.browser()->currentView(); }, 60000)) {
+        std::fprintf(stderr, "the browser did not open\n");
+        return;
+    }
+    NVXDisplayPhotoViewController *browser = window.browser();
+    const std::pair<PhotoCategory, const char *> categories[] = {{PhotoCategory::CameraRoll, "camera-roll"},
+                                                                 {PhotoCategory::PhotoLibrary, "photo-library"},
+                                                                 {PhotoCategory::PhotoStream, "photo-stream"}};
+    for (const auto &[category, name] : categories) {
+        if (!browser->enterCategory(category))
+            continue;
+        NVXCategoryViewController *view = browser->currentView();
+        view->displayView();
+        for (int row : {0, 3})
+            if (row < view->list()->size())
+                view->gridView()->selectionModel()->select(view->gridView()->model()->index(row, 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        settle();
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        shoot(&window, QStringLiteral("browser-%1-grid").arg(QString::fromLatin1(name)));
+        view->displayListView();
+        settle();
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
+    }
+}
+
 int runAllScales(const QString &self, const QString &out)
 {
     for (const char *scale : {"1", "2"}) {
@@ -496,8 +557,12 @@ int main(int argc, char **argv)
             shootGrid(lists, loader);
             shootList(lists, loader);
             shootFeedback();
+            shootStartWindow();
+            shootNoDeviceView();
         }
     }
+    if (status == 0)
+        shootBrowser();
     SimulatedDeviceHub::instance().detach(device);
     spin([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 5000);
     NVXIpodPool::singleton().applicationWillTerminate();
