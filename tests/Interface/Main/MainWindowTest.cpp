@@ -7,7 +7,9 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "NVXDeviceBaseInfo.h"
+#include "FeedbackWindow.h"
 #include "Localization.h"
+#include "NVXImageButton.h"
 #include "MobileDevice.h"
 #include "NVXAppDelegate.h"
 #include "NVXCategoryViewController.h"
@@ -286,4 +288,61 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
     EXPECT_TRUE(browser->currentView()->isView()); // fresh, in the mode asked for
     EXPECT_TRUE(browser->currentView()->selectedPhotos().isEmpty());
     EXPECT_TRUE(spinUntil([&] { return poster.isNull(); })); // deleted later
+}
+
+namespace {
+
+// A main window showing the browser of one attached device.
+struct BrowsingFixture {
+    BrowsingFixture()
+    {
+        window.resize(1000, 680);
+        window.show();
+        window.startTakingDevices();
+        DeviceOptions options;
+        options.cameraRoll = 5;
+        device = devices.attach(devices.make(QStringLiteral("REFRESHED"), options));
+        EXPECT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    }
+    Devices devices;
+    NVXMainWindowController window;
+    std::shared_ptr<SimulatedDevice> device;
+};
+
+} // namespace
+
+TEST(Browser, RefreshRunsInAWaitWindowWithTheBrowserDisabledUntilTheUpdateArrives)
+{
+    FeedbackWindow::setClosePause(0);
+    BrowsingFixture f;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXDisplayPhotoViewController *browser = f.window.browser();
+    NVXCategoryViewController *roll = browser->currentView();
+    roll->selectAll();
+    roll->button(NVXCategoryViewController::Action::Refresh)->click();
+    EXPECT_TRUE(browser->isUpdating());
+    EXPECT_FALSE(browser->isEnabled()); // no menu entry or button acts on lists being replaced
+    QPointer<QDialog> wait = browser->waitWindow();
+    ASSERT_FALSE(wait.isNull());
+    ASSERT_TRUE(spinUntil([&] { return !browser->isUpdating(); }, 20000));
+    EXPECT_TRUE(browser->isEnabled());
+    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
+    // The same view shows the re-read list, its check marks kept.
+    EXPECT_EQ(browser->currentView(), roll);
+    EXPECT_EQ(roll->list()->size(), 5);
+    EXPECT_EQ(roll->selectedPhotos().size(), 5);
+}
+
+TEST(Browser, ADepartureDuringARefreshClosesTheWaitWindowAndReturnsToTheNoDeviceView)
+{
+    FeedbackWindow::setClosePause(0);
+    BrowsingFixture f;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXDisplayPhotoViewController *browser = f.window.browser();
+    browser->currentView()->button(NVXCategoryViewController::Action::Refresh)->click();
+    QPointer<QDialog> wait = browser->waitWindow();
+    ASSERT_FALSE(wait.isNull());
+    f.devices.detach(f.device);
+    expectBackToNoDevice(&f.window);
+    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
 }

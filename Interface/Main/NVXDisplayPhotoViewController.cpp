@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "NVXBGColoerView.h"
 #include "NVXListButton.h"
+#include "NVXWaitDisplayImageWindowController.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
@@ -191,8 +192,21 @@ void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action
     case NVXCategoryViewController::Action::Refresh:
         if (session_ && !updating_) {
             NVXCategoryViewController *view = currentView();
+            const unsigned kind = refreshKind(view ? view->category() : PhotoCategory::CameraRoll);
             setUpdating(true);
-            session_->refresh(refreshKind(view ? view->category() : PhotoCategory::CameraRoll));
+            // The wait window starts the refresh on the session's worker and
+            // closes when the session announces the outcome (or the device
+            // leaves). It is not run in a nested loop: nothing here waits
+            // for it, so a departure can delete the browser at any moment.
+            FeedbackOperation operation;
+            operation.start = [session = session_, kind] {
+                if (session)
+                    session->refresh(kind);
+            };
+            auto *wait = new NVXWaitDisplayImageWindowController(std::move(operation), window());
+            wait->setAttribute(Qt::WA_DeleteOnClose);
+            wait_ = wait;
+            wait->open();
         }
         break;
     case NVXCategoryViewController::Action::Export: emit exportRequested(photos); break;
@@ -211,8 +225,15 @@ void NVXDisplayPhotoViewController::setUpdating(bool updating)
         unsetCursor();
 }
 
+void NVXDisplayPhotoViewController::endWait()
+{
+    if (wait_)
+        NotificationCenter::defaultCenter().post(QStringLiteral("Procedure_Complete"));
+}
+
 void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
 {
+    endWait();
     lists_ = lists;
     refreshMenu();
     for (auto it = views_.cbegin(); it != views_.cend(); ++it)
@@ -224,5 +245,6 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
 void NVXDisplayPhotoViewController::sessionFailed(const QString &)
 {
     // The lists shown stay; the window that holds the browser tells why.
+    endWait();
     setUpdating(false);
 }

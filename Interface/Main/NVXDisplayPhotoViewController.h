@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QDialog>
 #include <QWidget>
 
 class NVXListButton;
@@ -41,6 +42,8 @@ public:
     const DeviceLists &lists() const { return lists_; }
     // True while an update asked for by the browser runs.
     bool isUpdating() const { return updating_; }
+    // The wait window of a running refresh; nullptr when none.
+    QDialog *waitWindow() const { return wait_; }
 
 signals:
     // A category view asks for an export or a deletion (the window that
@@ -58,6 +61,7 @@ private:
     NVXCategoryViewController *makeView(PhotoCategory category, bool grid);
     void viewAction(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
     void setUpdating(bool updating);
+    void endWait();
 
     QPointer<DeviceSession> session_;
     DeviceLists lists_;
@@ -65,5 +69,6 @@ private:
     QMap<PhotoCategory, QPointer<NVXCategoryViewController>> views_;
     QStackedWidget *content_;
     QWidget *menu_;
+    QPointer<QDialog> wait_;
     bool updating_ = false;
 };
