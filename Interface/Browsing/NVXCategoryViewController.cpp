@@ -1,7 +1,6 @@
 #include "NVXCategoryViewController.h"
 
 #include "ButtonPictures.h"
-#include "DeviceSession.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXDisplayPictureView.h"
@@ -33,12 +32,12 @@ NVXImageButton *functionButton(const char *image, const char *titleKey, QWidget 
 } // namespace
 
 NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, const QString &title,
-                                                     DeviceSession *session, const NVXPhotoList &list, bool grid,
+                                                     ThumbnailLoader *loader, const NVXPhotoList &list, bool grid,
                                                      QWidget *parent)
     : QWidget(parent), category_(category), title_(title), list_(list ? list : makePhotoList()), grid_(grid),
       model_(new PhotoListModel(this))
 {
-    model_->setThumbnailLoader(session ? session->thumbnails() : nullptr);
+    model_->setThumbnailLoader(loader);
     model_->setList(list_);
 
     auto *column = new QVBoxLayout(this);

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-class DeviceSession;
+class ThumbnailLoader;
 class NVXDisplayPictureView;
 class NVXImageButton;
 class NVXImageTableView;
@@ -32,7 +32,9 @@ public:
     enum class Action { Refresh, Export, Delete };
     Q_ENUM(Action)
 
-    NVXCategoryViewController(PhotoCategory category, const QString &title, DeviceSession *session,
+    // `loader` is the device session's thumbnail loader (may be null:
+    // placeholders only).
+    NVXCategoryViewController(PhotoCategory category, const QString &title, ThumbnailLoader *loader,
                               const NVXPhotoList &list, bool grid, QWidget *parent = nullptr);
     ~NVXCategoryViewController() override;
 

@@ -5,6 +5,7 @@
 #include "NVXBGColoerView.h"
 #include "NVXListButton.h"
 #include "NVXWaitDisplayImageWindowController.h"
+#include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
@@ -143,7 +144,8 @@ NVXCategoryViewController *NVXDisplayPhotoViewController::currentView() const
 
 NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory category, bool grid)
 {
-    auto *view = new NVXCategoryViewController(category, PhotoCategories::displayName(category), session_,
+    auto *view = new NVXCategoryViewController(category, PhotoCategories::displayName(category),
+                                               session_ ? session_->thumbnails() : nullptr,
                                                listOf(category), grid, content_);
     connect(view, &NVXCategoryViewController::actionRequested, this,
             [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
