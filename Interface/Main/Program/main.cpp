@@ -10,6 +10,7 @@
 #include "CompositeDeviceBackend.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
+#include "InstanceLock.h"
 #include "Localization.h"
 #include "MobileDevice.h"
 #include "MyHelper.h"
@@ -27,15 +28,41 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
+
+int g_quitPipe[2] = {-1, -1};
+
+void quitOnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(g_quitPipe[1], &byte, 1);
+}
+
+// Ctrl+C or a termination request ends the event loop the ordinary way, so
+// the demo device's folder and the temporary folder are removed as at quit.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::pipe(g_quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = quitOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 void waitFor(const std::function<bool()> &done, int ms)
 {
@@ -85,13 +112,12 @@ int main(int argc, char **argv)
 
     // One instance at a time: a second one would share (and at quit delete)
     // the temporary folder under the first.
-    QLockFile instanceLock(MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock"));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(100)) {
-        qint64 pid = 0;
-        QString host, name;
-        instanceLock.getLockInfo(&pid, &host, &name);
-        const QString message = QStringLiteral("Snapvale is already running (process %1).").arg(pid);
+    InstanceLock instanceLock(MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock"));
+    if (!instanceLock.acquire()) {
+        QString message = QStringLiteral("Snapvale is already running");
+        if (const QString who = instanceLock.holder(); !who.isEmpty())
+            message += QStringLiteral(" (%1)").arg(who);
+        message += QLatin1Char('.');
         std::fprintf(stderr, "%s\n", qPrintable(message));
         if (!parser.isSet(screenshotOption))
             QMessageBox::information(nullptr, QStringLiteral("Snapvale"), message);
@@ -130,6 +156,7 @@ int main(int argc, char **argv)
         attached.append(device);
     }
 
+    quitOnTerminationSignals(app);
     int status = 0;
     {
         NVXAppDelegate controller;
