@@ -2,6 +2,7 @@
 
 #include "InterfaceStyle.h"
 #include "Localization.h"
+#include "NVXAlbumListView.h"
 #include "NVXBGColoerView.h"
 #include "NVXListButton.h"
 #include "NVXWaitDisplayImageWindowController.h"
@@ -27,6 +28,7 @@ unsigned refreshKind(PhotoCategory category)
     case PhotoCategory::PhotoLibrary: return 1;
     case PhotoCategory::PhotoStream: return 2;
     case PhotoCategory::CameraRoll: return 3;
+    case PhotoCategory::SingleAlbum: return 5;
     default: return 4;
     }
 }
@@ -53,9 +55,6 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
         connect(entry, &QAbstractButton::clicked, this, [this, category] { enterCategory(category); });
         entries->addWidget(entry);
         entries_.insert(category, entry);
-        // The albums view comes with its own window; until then the entry
-        // is not offered rather than shown without an action.
-        entry->setVisible(category != PhotoCategory::MyAlbums);
     }
     entries->addStretch(1);
     row->addWidget(menu);
@@ -70,6 +69,9 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
 
     content_ = new QStackedWidget(this);
     row->addWidget(content_, 1);
+    albumList_ = new NVXAlbumListView(content_);
+    content_->addWidget(albumList_);
+    connect(albumList_, &NVXAlbumListView::albumChosen, this, [this](int key) { openSingleAlbum(key); });
 
     refreshMenu();
     observeNavigation();
@@ -160,9 +162,12 @@ bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
     NVXListButton *entry = entries_.value(category);
     if (!entry || !entry->isEnabled() || updating_)
         return false;
-    if (category == PhotoCategory::MyAlbums)
-        return false; // the albums view arrives with its own window
     select(category);
+    if (category == PhotoCategory::MyAlbums) {
+        refreshAlbumList();
+        content_->setCurrentWidget(albumList_);
+        return true;
+    }
     NVXCategoryViewController *view = views_.value(category);
     if (!view) {
         view = makeView(category, true);
@@ -187,6 +192,66 @@ void NVXDisplayPhotoViewController::openCategory(PhotoCategory category, bool gr
     content_->setCurrentWidget(view);
 }
 
+NVXPhotoList NVXDisplayPhotoViewController::albumPhotos(int albumKey) const
+{
+    // The pseudo albums are made from every picture of the device.
+    if (albumKey == -100 || albumKey == -101) {
+        NVXPhotoList out = makePhotoList();
+        if (lists_.allPhotos)
+            for (const NVXPhotoDataPtr &p : std::as_const(*lists_.allPhotos))
+                if (albumKey == -100 ? p->photoKind == 1 : p->photoKindSubtype == 1)
+                    out->append(p);
+        return out;
+    }
+    return lists_.albumPhotos.value(albumKey);
+}
+
+NVXPhotoDataPtr NVXDisplayPhotoViewController::albumRecord(int albumKey) const
+{
+    if (lists_.albums)
+        for (const NVXPhotoDataPtr &album : std::as_const(*lists_.albums))
+            if (album && album->albumZpk == albumKey)
+                return album;
+    return nullptr;
+}
+
+void NVXDisplayPhotoViewController::refreshAlbumList()
+{
+    QHash<int, int> counts;
+    if (lists_.albums)
+        for (const NVXPhotoDataPtr &album : std::as_const(*lists_.albums)) {
+            const NVXPhotoList photos = albumPhotos(album->albumZpk);
+            counts.insert(album->albumZpk, photos ? int(photos->size()) : 0);
+        }
+    albumList_->setAlbums(lists_.albums, counts);
+}
+
+bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
+{
+    // Identified by its key: an album the device does not have opens
+    // nothing (never another album in its place).
+    const NVXPhotoDataPtr album = albumRecord(albumKey);
+    if (!album || updating_)
+        return false;
+    if (single_) {
+        content_->removeWidget(single_);
+        single_->deleteLater();
+    }
+    select(PhotoCategory::MyAlbums);
+    auto *view = new NVXCategoryViewController(PhotoCategory::SingleAlbum, album->albumTitle,
+                                               session_ ? session_->thumbnails() : nullptr, albumPhotos(albumKey),
+                                               grid, content_);
+    connect(view, &NVXCategoryViewController::actionRequested, this,
+            [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
+                viewAction(action, photos);
+            });
+    content_->addWidget(view);
+    content_->setCurrentWidget(view);
+    single_ = view;
+    singleKey_ = albumKey;
+    return true;
+}
+
 void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action action,
                                                const QList<NVXPhotoDataPtr> &photos)
 {
@@ -194,16 +259,17 @@ void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action
     case NVXCategoryViewController::Action::Refresh:
         if (session_ && !updating_) {
             NVXCategoryViewController *view = currentView();
-            const unsigned kind = refreshKind(view ? view->category() : PhotoCategory::CameraRoll);
+            const unsigned kind = refreshKind(view ? view->category() : PhotoCategory::MyAlbums);
+            const int albumKey = kind == 5 ? singleKey_ : 0;
             setUpdating(true);
             // The wait window starts the refresh on the session's worker and
             // closes when the session announces the outcome (or the device
             // leaves). It is not run in a nested loop: nothing here waits
             // for it, so a departure can delete the browser at any moment.
             FeedbackOperation operation;
-            operation.start = [session = session_, kind] {
+            operation.start = [session = session_, kind, albumKey] {
                 if (session)
-                    session->refresh(kind);
+                    session->refresh(kind, albumKey);
             };
             auto *wait = new NVXWaitDisplayImageWindowController(std::move(operation), window());
             wait->setAttribute(Qt::WA_DeleteOnClose);
@@ -241,6 +307,20 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
     for (auto it = views_.cbegin(); it != views_.cend(); ++it)
         if (it.value())
             it.value()->setList(listOf(it.key()));
+    refreshAlbumList();
+    if (single_) {
+        if (albumRecord(singleKey_)) {
+            single_->setList(albumPhotos(singleKey_));
+        } else {
+            // The album is gone: back to the list of albums.
+            const bool shown = content_->currentWidget() == single_;
+            content_->removeWidget(single_);
+            single_->deleteLater();
+            singleKey_ = 0;
+            if (shown)
+                content_->setCurrentWidget(albumList_);
+        }
+    }
     setUpdating(false);
 }
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class NVXAlbumListView;
 class NVXListButton;
 class QStackedWidget;
 
@@ -36,6 +37,12 @@ public:
     bool enterCategory(PhotoCategory category);
     // Shows a fresh view of the category in the given mode (navigation).
     void openCategory(PhotoCategory category, bool grid);
+    // Opens the album with this key (a pseudo album: -100 videos, -101
+    // panoramas); false, opening nothing, when the device has no such album.
+    bool openSingleAlbum(int albumKey, bool grid = true);
+    // The key of the album shown; 0 when no album is shown.
+    int shownAlbumKey() const { return singleKey_; }
+    NVXAlbumListView *albumList() const { return albumList_; }
 
     NVXCategoryViewController *currentView() const;
     NVXListButton *menuEntry(PhotoCategory category) const { return entries_.value(category); }
@@ -58,6 +65,9 @@ private:
     void refreshMenu();
     void select(PhotoCategory category);
     NVXPhotoList listOf(PhotoCategory category) const;
+    NVXPhotoList albumPhotos(int albumKey) const;
+    NVXPhotoDataPtr albumRecord(int albumKey) const;
+    void refreshAlbumList();
     NVXCategoryViewController *makeView(PhotoCategory category, bool grid);
     void viewAction(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
     void setUpdating(bool updating);
@@ -70,5 +80,8 @@ private:
     QStackedWidget *content_;
     QWidget *menu_;
     QPointer<QDialog> wait_;
+    NVXAlbumListView *albumList_;
+    QPointer<NVXCategoryViewController> single_;
+    int singleKey_ = 0;
     bool updating_ = false;
 };

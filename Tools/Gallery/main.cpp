@@ -16,6 +16,7 @@
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
+#include "NVXAlbumListView.h"
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
@@ -459,6 +460,15 @@ void shootBrowser()
         if (ThumbnailLoader *loader = window.session()->thumbnails())
             spin([&] { return loader->pendingCount() == 0; });
         shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
+    }
+    if (browser->enterCategory(PhotoCategory::MyAlbums)) {
+        shoot(&window, QStringLiteral("browser-albums"));
+        if (browser->albumList()->count() > 0 && browser->openSingleAlbum(browser->albumList()->albumKey(0))) {
+            settle();
+            if (ThumbnailLoader *loader = window.session()->thumbnails())
+                spin([&] { return loader->pendingCount() == 0; });
+            shoot(&window, QStringLiteral("browser-single-album-grid"));
+        }
     }
 }
 

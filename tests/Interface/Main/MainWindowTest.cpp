@@ -11,6 +11,7 @@
 #include "Localization.h"
 #include "NVXImageButton.h"
 #include "MobileDevice.h"
+#include "NVXAlbumListView.h"
 #include "NVXAppDelegate.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
@@ -345,4 +346,44 @@ TEST(Browser, ADepartureDuringARefreshClosesTheWaitWindowAndReturnsToTheNoDevice
     f.devices.detach(f.device);
     expectBackToNoDevice(&f.window);
     EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
+}
+
+TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.resize(1000, 680);
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions options;
+    options.cameraRoll = 2;
+    options.albums = 3;
+    devices.attach(devices.make(QStringLiteral("ALBUMS"), options));
+    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    NVXDisplayPhotoViewController *browser = window.browser();
+    const DeviceLists &lists = browser->lists();
+    ASSERT_GE(lists.albums->size(), 2);
+
+    ASSERT_TRUE(browser->enterCategory(PhotoCategory::MyAlbums));
+    EXPECT_EQ(browser->albumList()->count(), lists.albums->size());
+    // Every album the list offers opens that album's pictures.
+    for (int row = 0; row < browser->albumList()->count(); ++row) {
+        const int key = browser->albumList()->albumKey(row);
+        ASSERT_TRUE(browser->openSingleAlbum(key));
+        EXPECT_EQ(browser->shownAlbumKey(), key);
+        NVXCategoryViewController *view = browser->currentView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->category(), PhotoCategory::SingleAlbum);
+        const NVXPhotoList expected = lists.albumPhotos.value(key);
+        EXPECT_EQ(view->list()->size(), expected ? expected->size() : 0);
+        EXPECT_TRUE(browser->menuEntry(PhotoCategory::MyAlbums)->isHover());
+    }
+    // A key the device has no album for (the newest key plus one) opens
+    // nothing and leaves the album shown as it was.
+    int highest = 0;
+    for (const auto &a : *lists.albums)
+        highest = qMax(highest, a->albumZpk);
+    const int shown = browser->shownAlbumKey();
+    EXPECT_FALSE(browser->openSingleAlbum(highest + 1));
+    EXPECT_EQ(browser->shownAlbumKey(), shown);
 }
