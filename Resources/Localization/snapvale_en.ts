@@ -150,6 +150,7 @@
     <message id="TransResDetail_Column_Status">
         <source>Result</source>
         <translation>Result</translation>
+    </message>
     <message id="UpdateFile_Url">
         <source>https://updates.snapvale.invalid/snapvale/release.plist</source>
         <translation>https://updates.snapvale.invalid/snapvale/release.plist</translation>
