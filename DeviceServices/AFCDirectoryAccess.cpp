@@ -533,29 +533,18 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         in->closeFile();
         return false;
     }
-    const std::uint32_t step = withProgress ? kCopyStep : kBulkBuffer;
-    // Device reads keep their step size (and one notification each); the
-    // local writes are gathered into large blocks, which the file system
-    // takes far faster than 10,240-byte pieces.
+    // The device is asked for large blocks whether or not progress is
+    // reported: over USB every request costs a round trip, so 10,240-byte
+    // requests would spend more time waiting than moving bytes. Progress is
+    // still posted once per 10,240-byte step of what arrived. The local
+    // writes are gathered into the same large blocks.
     // One buffer per thread, kept between copies: a fresh megabyte per file
     // costs its page faults again every time.
     thread_local std::vector<char> buffer(kBulkBuffer);
-    qint64 pending = 0;
     qint64 total = 0;
     bool ok = true;
-    auto drain = [&] {
-        if (pending > 0 && out.write(buffer.data(), pending) != pending) {
-            lasterror_ = QStringLiteral("Can't write output file");
-            ok = false;
-        }
-        pending = 0;
-    };
     for (;;) {
-        if (qint64(buffer.size()) - pending < step)
-            drain();
-        if (!ok)
-            break;
-        const qint64 n = in->readN(step, buffer.data() + pending);
+        const qint64 n = in->readN(kBulkBuffer, buffer.data());
         if (n < 0) {
             lasterror_ = in->lasterror(); // the device side failed or left
             ok = false;
@@ -563,16 +552,23 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         }
         if (n == 0)
             break; // the true end of the file
-        pending += n;
-        total += n;
+        if (out.write(buffer.data(), n) != n) {
+            lasterror_ = QStringLiteral("Can't write output file");
+            ok = false;
+            break;
+        }
         if (withProgress) {
-            progress["CurCopiedSize"] = qint32(n);
-            progress["TotalCopiedSize"] = qint32(total);
-            post(kCopyProgress, progress);
+            for (qint64 done = 0; done < n; done += kCopyStep) {
+                const qint64 piece = std::min<qint64>(kCopyStep, n - done);
+                total += piece;
+                progress["CurCopiedSize"] = qint32(piece);
+                progress["TotalCopiedSize"] = qint32(total);
+                post(kCopyProgress, progress);
+            }
+        } else {
+            total += n;
         }
     }
-    if (ok)
-        drain();
     out.close();
     in->closeFile();
     if (ok)

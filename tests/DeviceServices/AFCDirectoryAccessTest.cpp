@@ -139,7 +139,9 @@ TEST_F(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
 
 TEST_F(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
 {
-    ASSERT_TRUE(afc->copyDataToFiel(QByteArray(100000, 'd'), "/DCIM/big.bin"));
+    // Larger than one device read (copies ask for large blocks).
+    const int size = 3 * int(AFCDirectoryAccess::kBulkBuffer);
+    ASSERT_TRUE(afc->copyDataToFiel(QByteArray(size, 'd'), "/DCIM/big.bin"));
     sim->faults()->detachAfterBytes = sim->faults()->bytesTransferred + 30000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyRemoteFileToLocalFile("/DCIM/big.bin", dir.file("big.bin")));
@@ -148,7 +150,7 @@ TEST_F(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
     ASSERT_FALSE(spy.steps.empty());
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
     EXPECT_GT(spy.steps.back().total, 0);
-    EXPECT_LT(spy.steps.back().total, 100000);
+    EXPECT_LT(spy.steps.back().total, size);
 }
 
 TEST_F(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)
