@@ -26,6 +26,15 @@ const QString MySyncImportOrExport::kProcedureMessage = QStringLiteral("Procedur
 const QString MySyncImportOrExport::kProcedureComplete = QStringLiteral("Procedure_Complete");
 const QString MySyncImportOrExport::kProcedureError = QStringLiteral("Procedure_Error");
 const QString MySyncImportOrExport::kChangesArray = QStringLiteral("Changes_Array");
+const QString MySyncImportOrExport::kTransPopup = QStringLiteral("Trans_Popup");
+const QString MySyncImportOrExport::kTransSoftUpdate = QStringLiteral("Trans_SoftUpdate");
+const QString MySyncImportOrExport::kTransCreateTrackComplete = QStringLiteral("Trans_CreateTrackComplete");
+const QString MySyncImportOrExport::kTransTrackFileExsit = QStringLiteral("Trans_TrackFileExsit");
+const QString MySyncImportOrExport::kProcedureObject = QStringLiteral("Procedure_Object");
+const QString MySyncImportOrExport::kProcedureSoftUpdate = QStringLiteral("Procedure_SoftUpdate");
+const QString MySyncImportOrExport::kDeviceDisconnectCloseWindow = QStringLiteral("Device_Disconnect_Close_Window");
+const QString MySyncImportOrExport::kProgressDeviceDisconnect = QStringLiteral("Progress_Device_Disconnect");
+const QString MySyncImportOrExport::kTransResultDeviceDisconnect = QStringLiteral("Trans_Result_Device_Disconnect");
 
 namespace {
 

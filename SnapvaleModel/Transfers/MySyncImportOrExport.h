@@ -73,6 +73,17 @@ public:
     static const QString kProcedureComplete;    // "Procedure_Complete"
     static const QString kProcedureError;       // "Procedure_Error"
     static const QString kChangesArray;         // "Changes_Array"
+    // Names the windows subscribe to that no procedure posts.
+    static const QString kTransPopup;               // "Trans_Popup"
+    static const QString kTransSoftUpdate;          // "Trans_SoftUpdate"
+    static const QString kTransCreateTrackComplete; // "Trans_CreateTrackComplete"
+    static const QString kTransTrackFileExsit;      // "Trans_TrackFileExsit"
+    static const QString kProcedureObject;          // "Procedure_Object"
+    static const QString kProcedureSoftUpdate;      // "Procedure_SoftUpdate"
+    // Window-side names around a departure.
+    static const QString kDeviceDisconnectCloseWindow;  // "Device_Disconnect_Close_Window"
+    static const QString kProgressDeviceDisconnect;     // "Progress_Device_Disconnect", {"progress": false}
+    static const QString kTransResultDeviceDisconnect;  // "Trans_Result_Device_Disconnect", {"transResult": false}
 
     // ---- Initializers (each empties the shared result record) --------------
     // "albumImport": the computer folder `folderPath` as a new album.

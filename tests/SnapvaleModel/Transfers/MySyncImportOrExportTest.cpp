@@ -62,6 +62,21 @@ TEST(TransferProgress, TheLastTenthFollowsTheFileCount)
     EXPECT_EQ(counter.value("TransFileName").toString(), "b.jpg");
 }
 
+TEST(TransferProgress, UploadedPicturesAreHandedToTheViewWithTheKind)
+{
+    auto op = MySyncImportOrExport::initWithZpk(nullptr, {}, nullptr);
+    OperationRecorder rec(op, MySyncImportOrExport::kChangesArray);
+    op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000067");
+    op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000068");
+    op->refreshView();
+    const auto notes = rec.named(MySyncImportOrExport::kChangesArray);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().object, op.get());
+    EXPECT_EQ(notes.first().userInfo.value("importData").toStringList(),
+              (QStringList{"00000000-0000-0000-0000-000000000067", "00000000-0000-0000-0000-000000000068"}));
+    EXPECT_EQ(notes.first().userInfo.value("flag").toString(), "libraryImport");
+}
+
 TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
 {
     TransferFixture f;
