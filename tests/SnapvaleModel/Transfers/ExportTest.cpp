@@ -232,6 +232,8 @@ TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(lines[i], line(QStringLiteral("IMG_000%1.JPG").arg(i + 1), kFailed)) << i;
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
-    for (const auto &e : NVXTransResult::singleton().photoFailedArray().value())
+    const auto failed = NVXTransResult::singleton().photoFailedArray();
+    ASSERT_TRUE(failed.has_value());
+    for (const auto &e : *failed)
         EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
 }
