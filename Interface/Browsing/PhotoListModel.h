@@ -9,7 +9,6 @@
 
 class ThumbnailLoader;
 
-Q_DECLARE_METATYPE(NVXPhotoDataPtr)
 
 // The item model of a picture grid or list: one row per record of a session
 // list (shared, not copied), in list order. Thumbnails come from the

@@ -125,6 +125,12 @@ void NotificationCenter::postValue(const QString &name, const QVariant &value, c
     deliver(Notification{name, nullptr, userInfo, value});
 }
 
+void NotificationCenter::postFrom(const QString &name, const void *sender, const QVariant &value,
+                                  const QVariantMap &userInfo)
+{
+    deliver(Notification{name, sender, userInfo, value});
+}
+
 void NotificationCenter::deliver(const Notification &note)
 {
     const QString &name = note.name;

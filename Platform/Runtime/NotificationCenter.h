@@ -63,6 +63,10 @@ public:
     // Posts with no sender and `value` as the notification's object; sender
     // filters do not match it.
     void postValue(const QString &name, const QVariant &value, const QVariantMap &userInfo = {});
+    // Posts with `sender` (matched by sender filters) and `value` as the
+    // object carried, for notifications that name both who posted them and
+    // what they carry.
+    void postFrom(const QString &name, const void *sender, const QVariant &value, const QVariantMap &userInfo = {});
 
     // Number of live registrations (for tests and diagnostics).
     std::size_t observerCount() const;

@@ -227,6 +227,7 @@
         <source>Version</source>
         <translation>Version</translation>
     </message>
+<<<<<<< HEAD
     <message id="MSG_Product_Start">
         <source>Starting Snapvale…</source>
         <translation>Starting Snapvale…</translation>
@@ -366,6 +367,47 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
     <message id="NVXBrowser_Refresh_Failed">
         <source>The pictures could not be read again: %1</source>
         <translation>The pictures could not be read again: %1</translation>
+=======
+    <message id="MSG_COM_Transfer_Failed">
+        <source>The picture could not be transferred.</source>
+        <translation>The picture could not be transferred.</translation>
+    </message>
+    <message id="MSG_TranResult_Success">
+        <source>Transferred.</source>
+        <translation>Transferred.</translation>
+    </message>
+    <message id="MSG_TranResult_Cancelled">
+        <source>Cancelled or not found on the device.</source>
+        <translation>Cancelled or not found on the device.</translation>
+    </message>
+    <message id="TransResDetail_State_Success">
+        <source>Succeeded</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message id="TransResDetail_State_Failed">
+        <source>Not transferred</source>
+        <translation>Not transferred</translation>
+    </message>
+    <message id="TransResDetail_State_Error">
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message id="TransResDetail_State_Ignore">
+        <source>Ignored</source>
+        <translation>Ignored</translation>
+    </message>
+    <message id="TransResDetail_State_Exist">
+        <source>Already present</source>
+        <translation>Already present</translation>
+    </message>
+    <message id="TransResDetail_State_NotExist">
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message id="TransResDetail_State_TransNotSupport">
+        <source>Not supported</source>
+        <translation>Not supported</translation>
+>>>>>>> main
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -54,3 +55,6 @@ using NVXPhotoArray = QList<NVXPhotoDataPtr>;
 using NVXPhotoList = std::shared_ptr<NVXPhotoArray>;
 
 inline NVXPhotoList makePhotoList() { return std::make_shared<NVXPhotoArray>(); }
+
+// Records and lists travel inside open-ended dictionaries (the export request).
+Q_DECLARE_METATYPE(NVXPhotoDataPtr)

@@ -5,11 +5,16 @@
 //   snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]… [--delete-album <key>]…
 //   snapvale-cli devices [--simulate <device folder>]…
 //   snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]
+//   snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream |
+//                       --album <title>… | --photo <key>…) [--json]
+//   snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>… --yes
 
 #include "CliOutput.h"
 #include "DescribeLibrary.h"
 #include "DeviceArrivals.h"
 #include "DeviceLoad.h"
+#include "DeleteCameraRollCommand.h"
+#include "ExportCommand.h"
 #include "LibraryListing.h"
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
@@ -32,7 +37,10 @@ int usage()
                  "       snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]..."
                  " [--delete-album <key>]...\n"
                  "       snapvale-cli devices [--simulate <device folder>]...\n"
-                 "       snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]\n");
+                 "       snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]\n"
+                 "       snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream"
+                 " | --album <title>... | --photo <key>...) [--json]\n"
+                 "       snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>... --yes\n");
     return 2;
 }
 
@@ -235,6 +243,60 @@ int describeLibrary(const QStringList &args)
     return command.run();
 }
 
+// export and delete-camera-roll: the options, then the command.
+int exportPictures(const QStringList &args)
+{
+    ExportCommand command;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == "--json") {
+            command.json = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage();
+        const QString value = args.at(++i);
+        bool ok = true;
+        if (a == "--simulate" && command.deviceFolder.isEmpty())
+            command.deviceFolder = value;
+        else if (a == "--to" && command.target.isEmpty())
+            command.target = value;
+        else if (a == "--category" && command.category.isEmpty())
+            command.category = value;
+        else if (a == "--album")
+            command.albums << value;
+        else if (a == "--photo")
+            command.photoKeys << value.toInt(&ok);
+        else
+            ok = false;
+        if (!ok)
+            return usage();
+    }
+    const int status = command.run();
+    return status == 2 ? usage() : status;
+}
+
+int deleteCameraRoll(const QStringList &args)
+{
+    DeleteCameraRollCommand command;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        bool ok = true;
+        if (a == "--yes")
+            command.confirmed = true;
+        else if (a == "--simulate" && i + 1 < args.size() && command.deviceFolder.isEmpty())
+            command.deviceFolder = args.at(++i);
+        else if (a == "--photo" && i + 1 < args.size())
+            command.photoKeys << args.at(++i).toInt(&ok);
+        else
+            ok = false;
+        if (!ok)
+            return usage();
+    }
+    const int status = command.run();
+    return status == 2 && command.confirmed ? usage() : status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,5 +316,9 @@ int main(int argc, char **argv)
         return devices(args);
     if (verb == "load")
         return load(args);
+    if (verb == "export")
+        return exportPictures(args);
+    if (verb == "delete-camera-roll")
+        return deleteCameraRoll(args);
     return usage();
 }

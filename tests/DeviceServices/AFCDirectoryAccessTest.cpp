@@ -162,7 +162,9 @@ TEST_P(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
 
 TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
 {
-    ASSERT_TRUE(afc->copyDataToFiel(QByteArray(100000, 'd'), "/DCIM/big.bin"));
+    // Larger than one device read (copies ask for large blocks).
+    const int size = 3 * int(AFCDirectoryAccess::kBulkBuffer);
+    ASSERT_TRUE(afc->copyDataToFiel(QByteArray(size, 'd'), "/DCIM/big.bin"));
     faults->detachAfterBytes = faults->bytesTransferred + 30000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyRemoteFileToLocalFile("/DCIM/big.bin", dir.file("big.bin")));
@@ -171,7 +173,7 @@ TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
     ASSERT_FALSE(spy.steps.empty());
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
     EXPECT_GT(spy.steps.back().total, 0);
-    EXPECT_LT(spy.steps.back().total, 100000);
+    EXPECT_LT(spy.steps.back().total, size);
 }
 
 TEST_P(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "ATHCopyFileToDeviceListener.h"
+#include "MyNVXATHSync.h"
+#include "NVXDisplayPhotoData.h"
+#include "NVXIPod.h"
+#include "NVXPhotoData.h"
+#include "NVXRefreshDelegate.h"
+#include "NVXTransResult.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+
+class AFCDirectoryAccess;
+class NVXOperationQueue;
+struct Notification;
+
+// One transfer or library edit on one device: an export of pictures to the
+// computer, an import into the device library or an album, a deletion of
+// pictures or albums, an album rename, an add-to-album, or a refresh of the
+// cached photo model. A view makes it with the initializer of the wanted
+// kind and hands it to a progress or wait window, which starts it; the
+// procedure runs on a worker and reports through the default notification
+// centre.
+//
+// Ownership: the operation is shared. The worker's task holds it until the
+// procedure has ended, so a window that closes early (a departure, a second
+// cancel) and a view that drops its reference never free it under the
+// worker. Every notification the operation posts carries the operation as
+// its sender (so a window observes its own operation only, with a sender
+// filter) and the documented object as its value (Notification::value);
+// "Trans_Start" and the first "Procedure_Message" come from the thread that
+// starts, everything else from the worker.
+//
+// Only one worker per device runs at a time: a new operation's worker waits
+// (at most Limits::previousWorkerMs) for the previous one of the same device
+// to end before it starts; creating an operation empties the shared result
+// record at once, and a previous worker still winding down cannot write
+// into it any more.
+//
+// The cancel flag, the departure flag (isProgress) and the request to end
+// the sync session are atomic; the windows only set them. The worker closes
+// the sync session itself at its next step, never the window's thread.
+//
+// Anything a procedure throws is caught on the worker: a transfer posts
+// "Trans_Error" (value: the key "MSG_SystemError_Unknown_Error") and then
+// "Trans_Complete"; an edit posts "Procedure_Error" (same value) and then
+// "Procedure_Complete", so every window closes.
+class MySyncImportOrExport : public ATHCopyFileToDeviceListener,
+                             public std::enable_shared_from_this<MySyncImportOrExport> {
+public:
+    using Ptr = std::shared_ptr<MySyncImportOrExport>;
+    using DisplayPhoto = std::shared_ptr<NVXDisplayPhotoData>;
+
+    struct Limits {
+        int previousWorkerMs = 30000; // the wait for the previous worker of the same device
+    };
+
+    // ---- Notification names -----------------------------------------------
+    static const QString kTransStart;           // "Trans_Start"
+    static const QString kTransCurrentMessage;  // "Trans_Current_Message"
+    static const QString kTransCounterProgress; // "Trans_CounterProgress"
+    static const QString kTransFileProgress;    // "Trans_FileProgress"
+    static const QString kTransError;           // "Trans_Error"
+    static const QString kTransComplete;        // "Trans_Complete"
+    static const QString kProcedureMessage;     // "Procedure_Message"
+    static const QString kProcedureComplete;    // "Procedure_Complete"
+    static const QString kProcedureError;       // "Procedure_Error"
+    static const QString kChangesArray;         // "Changes_Array"
+    // Names the windows subscribe to that no procedure posts.
+    static const QString kTransPopup;               // "Trans_Popup"
+    static const QString kTransSoftUpdate;          // "Trans_SoftUpdate"
+    static const QString kTransCreateTrackComplete; // "Trans_CreateTrackComplete"
+    static const QString kTransTrackFileExsit;      // "Trans_TrackFileExsit"
+    static const QString kProcedureObject;          // "Procedure_Object"
+    static const QString kProcedureSoftUpdate;      // "Procedure_SoftUpdate"
+    // Window-side names around a departure.
+    static const QString kDeviceDisconnectCloseWindow;  // "Device_Disconnect_Close_Window"
+    static const QString kProgressDeviceDisconnect;     // "Progress_Device_Disconnect", {"progress": false}
+    static const QString kTransResultDeviceDisconnect;  // "Trans_Result_Device_Disconnect", {"transResult": false}
+
+    // ---- Initializers (each empties the shared result record) --------------
+    // "albumImport": the computer folder `folderPath` as a new album.
+    static Ptr initWithPath(const QString &folderPath, const QList<DisplayPhoto> &array, NVXIPodPtr iPod);
+    // "libraryImport": into `importPd` (an album record) or the library (nullptr).
+    static Ptr initWithZpk(NVXPhotoDataPtr importPd, const QList<DisplayPhoto> &filesArray, NVXIPodPtr iPod);
+    // "libraryExport": the request dictionary (NVXExportRequest) into `path`.
+    static Ptr initWithexport(const QVariantMap &exportDic, const QString &path, NVXIPodPtr iPod);
+    // "Delete": {"photoZpks"} (isDelete) or {"albumZpks", "photoZpks"}.
+    static Ptr initWithDelete(const QVariantMap &dic, bool isDelete, NVXIPodPtr iPod);
+    // "Refresh" of one kind (the kinds of NVXGetAllPhotoData::refreshChangePhotoData).
+    static Ptr initWithRefresh(unsigned refreshAlbum, std::weak_ptr<NVXRefreshDelegate> delegate, NVXIPodPtr iPod);
+    static Ptr initWithRefreshSingleAlbum(unsigned refreshAlbum, std::weak_ptr<NVXRefreshDelegate> delegate,
+                                          int albumZpk, NVXIPodPtr iPod);
+    // "Rename": the album's UUID as text (release 8) or its 16 bytes.
+    static Ptr initWithRename(const QString &rename, const QVariant &albumUUID, const QString &oriName,
+                              NVXIPodPtr iPod);
+    // "AddToAlbum".
+    static Ptr initWithAddToAlbum(const QStringList &albumUuidArray, const QStringList &photoUuidArray,
+                                  NVXIPodPtr iPod);
+    // A new album in the model only; no procedure reads the name.
+    static Ptr initWithNewAlbum(const QString &newAlbum, NVXIPodPtr iPod);
+
+    ~MySyncImportOrExport() override;
+    MySyncImportOrExport(const MySyncImportOrExport &) = delete;
+    MySyncImportOrExport &operator=(const MySyncImportOrExport &) = delete;
+
+    void setLimits(const Limits &limits) { limits_ = limits; }
+
+    // Start a transfer kind / an edit kind: posts "Trans_Start" /
+    // "Procedure_Message" with the text of "MSG_COM_Loading" and hands the
+    // procedure to the transfer queue (at most 4 at once).
+    void startTransProgress();
+    void startDeleteProcedure();
+
+    // Cancel: also the sync session's own flag.
+    void setThreadBreak(bool value);
+    bool threadBreak() const { return threadBreak_.load(); }
+    // The device left while the operation ran (set by the window).
+    void setIsProgress(bool value) { isProgress_.store(value); }
+    bool isProgress() const { return isProgress_.load(); }
+    // A sync request has been sent.
+    bool isSynced() const { return athSync_ && athSync_->isSuccessSync(); }
+    // When cancelled: asks the worker to close the sync session. Safe from
+    // any thread; returns at once.
+    void endSync();
+    // Whether a worker is running this operation's procedure now.
+    bool isRunning() const { return running_.load(); }
+
+    // ---- Listener calls and progress ------------------------------------
+    void beginCopyFileToDevice(int index, int total, const QString &fileName) override;
+    void completedCopyThumbInfo(const QString &devicePath) override;
+    // Observer of the file-copy notifications: the total progress.
+    void fileCopyProgress(const Notification &note);
+    // Posts "Changes_Array" with the uploaded UUIDs.
+    void refreshView();
+    static QString createPhotoUUID(const QString &hex);
+
+    // ---- Procedures (on the worker) ------------------------------------------
+    void exportImageToMac();
+    void importPhoto();
+    void importAlbum();
+    void deletePhotoOrAlbum();
+    void refreshAlbumOrPhoto();
+    void addToAlbum();
+    void renameAlbum();
+
+    // ---- What the operation holds (tests, windows) ------------------------
+    QString flag() const { return flag_; }
+    QString refreshDelAdd() const { return refreshDelAdd_; }
+    QString folderName() const { return _folderName; }
+    qint64 transTotalSize() const { return _transTotalSize; }
+    int successCount() const { return _successCount; }
+    int ignoreCount() const { return _ignoreCount; }
+    int faildCount() const { return _faildCount; }
+    MyNVXATHSync *athSync() const { return athSync_.get(); }
+    const NVXIPodPtr &iPod() const { return _iPod; }
+
+    // For tests of the progress rule: the planned bytes and files.
+    void setTransTotalSize(qint64 bytes) { _transTotalSize = bytes; }
+    void setTotalItemCount(int count) { _totalItemCount = count; }
+
+    // The queue every operation's procedure runs on (at most 4 at once).
+    static NVXOperationQueue &processingQueue();
+
+private:
+    explicit MySyncImportOrExport(NVXIPodPtr iPod);
+    void makeSyncSession();
+    void start(bool transfer);
+    void runOnWorker(bool transfer);
+    void dispatchTransfer();
+    void dispatchEdit();
+    // Closes the sync session when endSync() asked for it (worker only).
+    void closeSyncIfRequested();
+    void post(const QString &name, const QVariant &value = QVariant(), const QVariantMap &userInfo = {});
+    void postText(const QString &name, const char *key);
+    void failImportUnavailable(const QList<DisplayPhoto> &pictures);
+    void failEditUnavailable(const char *what);
+    void logInfo(const QString &line) const;
+
+    // Export steps.
+    void exportOne(AFCDirectoryAccess &media, const NVXPhotoDataPtr &record, const QString &folder, int total,
+                   bool *folderMade);
+    bool deviceGone();
+    bool makeFolder(const QString &folder, bool *folderMade);
+
+    NVXIPodPtr _iPod;
+    std::unique_ptr<MyNVXATHSync> athSync_;
+    std::weak_ptr<NVXRefreshDelegate> _refreshDelegate;
+    QString _folderPath;
+    bool _isExistAlbum = false;
+    QList<DisplayPhoto> _filesArray;
+    QVariantMap _exportDic;
+    QString _folderName;
+    QString flag_;
+    QList<DisplayPhoto> alArray;
+    NVXPhotoDataPtr _importPd;
+    QVariantMap _dic;
+    bool _isDelete = false;
+    QString refreshDelAdd_;
+    unsigned refreshAlbum = 0;
+    int _albumZpk = 0;
+    QString _rename;
+    QVariant _albumUUID;
+    QString _oriName;
+    QString _newAlbum;
+    QStringList _albumUuidArray;
+    QStringList _photoUuidArray;
+
+    qint64 _transTotalSize = 0;
+    qint64 _transCopidByte = 0;
+    qint64 _currentFileSize = 0;
+    qint64 _currentFileCopidSize = 0;
+    int _totalItemCount = 0;
+    int _currItemIndex = 0;
+    int _successCount = 0, _exsitCount = 0, _faildCount = 0, _ignoreCount = 0;
+    QStringList _refreshArray;
+    QStringList _successedPhoto;
+    NVXTransResult::Writer _transResult;
+    Limits limits_;
+
+    std::atomic<bool> threadBreak_{false};
+    std::atomic<bool> isProgress_{false};
+    std::atomic<bool> endSyncRequested_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> started_{false};
+    bool deviceGone_ = false;
+};

@@ -1,0 +1,284 @@
+#include "NVXDeleteCameraRollPhotos.h"
+
+#include "ICDeviceBrowser.h"
+#include "Localization.h"
+#include "NVXLogManager.h"
+#include "NVXOperationQueue.h"
+#include "NotificationCenter.h"
+
+#include <cstdio>
+
+const QString NVXDeleteCameraRollPhotos::kMessage = QStringLiteral("Cameraroll_Message");
+const QString NVXDeleteCameraRollPhotos::kComplete = QStringLiteral("Cameraroll_Complete");
+const QString NVXDeleteCameraRollPhotos::kError = QStringLiteral("Cameraroll_Error");
+
+NVXOperationQueue &NVXDeleteCameraRollPhotos::processQueue()
+{
+    static NVXOperationQueue *queue = [] {
+        // Never destroyed: a deletion may still be ending while the process exits.
+        auto *q = new NVXOperationQueue;
+        q->setMaxConcurrentOperationCount(3);
+        return q;
+    }();
+    return *queue;
+}
+
+NVXDeleteCameraRollPhotos::Ptr NVXDeleteCameraRollPhotos::initWithArray(const QStringList &deleteArray,
+                                                                        NVXIPodPtr iPod)
+{
+    return Ptr(new NVXDeleteCameraRollPhotos(deleteArray, std::move(iPod)));
+}
+
+NVXDeleteCameraRollPhotos::NVXDeleteCameraRollPhotos(QStringList deleteArray, NVXIPodPtr iPod)
+    : deleteArray_(std::move(deleteArray)), _iPod(std::move(iPod))
+{
+    if (_iPod && _iPod->deviceInfo())
+        serial_ = _iPod->deviceInfo()->serialNumberForHashing();
+}
+
+NVXDeleteCameraRollPhotos::~NVXDeleteCameraRollPhotos() = default;
+
+void NVXDeleteCameraRollPhotos::log(const QString &line) const { NVXLogManager::singleton().writeInfoLog(line); }
+
+void NVXDeleteCameraRollPhotos::startDeviceBrowser()
+{
+    NotificationCenter::defaultCenter().postFrom(kMessage, this, Localization::text("MSG_COM_Deleting"));
+    Ptr self = shared_from_this();
+    processQueue().addOperation([self] { self->run(); });
+}
+
+bool NVXDeleteCameraRollPhotos::isMine(const ICDevice &device) const
+{
+    return !serial_.isEmpty() && device.serialNumberString() == serial_;
+}
+
+void NVXDeleteCameraRollPhotos::finishLocked(const QString &reason)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    reason_ = reason;
+    changed_.notify_all();
+}
+
+void NVXDeleteCameraRollPhotos::run()
+{
+    std::unique_ptr<ICDeviceBrowser> browser;
+    if (deleteArray_.isEmpty()) {
+        log(QStringLiteral("Camera Roll deletion: nothing chosen"));
+    } else if (serial_.isEmpty()) {
+        std::lock_guard lock(mutex_);
+        finishLocked(QStringLiteral("the device has no identifier to find its camera by"));
+    } else {
+        browser = std::make_unique<ICDeviceBrowser>();
+        browser->setDelegate(weak_from_this());
+        browser->setBrowsedDeviceTypeMask(browser->browsedDeviceTypeMask() | ICDeviceBrowser::kCameraMask);
+        {
+            std::lock_guard lock(mutex_);
+            touchLocked();
+        }
+        if (!browser->start()) {
+            std::lock_guard lock(mutex_);
+            finishLocked(QStringLiteral("no device service is running"));
+        }
+        // Wait for the end, as long as the device keeps answering.
+        std::unique_lock lock(mutex_);
+        while (!finished_) {
+            const auto deadline = lastAnswer_ + std::chrono::milliseconds(limits_.answerMs);
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= lastAnswer_ + std::chrono::milliseconds(limits_.answerMs))
+                finishLocked(mDevice_ ? QStringLiteral("the device stopped answering for %1 s").arg(limits_.answerMs / 1000.0)
+                                      : QStringLiteral("the device was not seen as a camera within %1 s")
+                                            .arg(limits_.answerMs / 1000.0));
+        }
+    }
+
+    // Tear down: no report reaches this object once the browser has stopped.
+    std::shared_ptr<ICDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        device = mDevice_;
+    }
+    if (browser) {
+        browser->setDelegate({});
+        if (device) {
+            device->setDelegate({});
+            device->requestCloseSession();
+        }
+        browser->stop();
+        browser.reset();
+    }
+
+    QVariant value;
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        // Chosen pictures that were neither deleted nor reported failed.
+        for (const QString &path : std::as_const(deleteArray_)) {
+            bool accounted = deleted_.contains(path);
+            for (const QString &f : std::as_const(failed_))
+                accounted = accounted || f.startsWith(path + QStringLiteral(": "));
+            if (!accounted)
+                failed_.append(path + QStringLiteral(": ") +
+                               (reason_.isEmpty() ? QStringLiteral("not deleted") : reason_));
+        }
+        if (!reason_.isEmpty())
+            NVXLogManager::singleton().writeErrorLog(QStringLiteral("Camera Roll deletion ended: %1").arg(reason_));
+        for (const QString &f : std::as_const(failed_))
+            NVXLogManager::singleton().writeWarnLog(QStringLiteral("Camera Roll deletion: %1").arg(f));
+        if (failed_.isEmpty() && reason_.isEmpty() && !deleteArray_.isEmpty())
+            value = Localization::text("MSG_COM_Deleted");
+        completed_ = true;
+    }
+    NotificationCenter::defaultCenter().postFrom(kComplete, this, value);
+}
+
+bool NVXDeleteCameraRollPhotos::isFinished() const
+{
+    std::lock_guard lock(mutex_);
+    return completed_;
+}
+
+QStringList NVXDeleteCameraRollPhotos::deletedItems() const
+{
+    std::lock_guard lock(mutex_);
+    return deleted_;
+}
+
+QStringList NVXDeleteCameraRollPhotos::failedItems() const
+{
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+QString NVXDeleteCameraRollPhotos::failureReason() const
+{
+    std::lock_guard lock(mutex_);
+    return reason_;
+}
+
+// ---- Reports (on the browser's thread) ------------------------------------------
+
+void NVXDeleteCameraRollPhotos::didAddDevice(ICDeviceBrowser &, const std::shared_ptr<ICDevice> &device, bool)
+{
+    std::fprintf(stderr, "Device Name is %s\n", qPrintable(device->name()));
+    if (!isMine(*device))
+        return;
+    log(QStringLiteral("Add device, device serialNumberForHashing: %1").arg(device->serialNumberString()));
+    {
+        std::lock_guard lock(mutex_);
+        touchLocked();
+        if (finished_ || mDevice_)
+            return;
+        if (!device->isCamera()) {
+            // A device of a backend that offers no camera: nothing to wait for.
+            finishLocked(device->unavailableReason().isEmpty() ? QStringLiteral("the device is no camera")
+                                                               : device->unavailableReason());
+            return;
+        }
+        mDevice_ = device;
+    }
+    device->setDelegate(weak_from_this());
+    device->requestOpenSession();
+}
+
+void NVXDeleteCameraRollPhotos::didRemoveDevice(ICDeviceBrowser &, const std::shared_ptr<ICDevice> &device, bool)
+{
+    if (!isMine(*device))
+        return;
+    log(QStringLiteral("Remove device, device serialNumberForHashing: %1").arg(device->serialNumberString()));
+    std::lock_guard lock(mutex_);
+    finishLocked(QStringLiteral("the device has left"));
+}
+
+void NVXDeleteCameraRollPhotos::didRemoveDevice(ICDevice &device)
+{
+    std::fprintf(stderr, "didRemoveDevice: \n%s\n", qPrintable(device.name()));
+    if (!isMine(device))
+        return;
+    std::lock_guard lock(mutex_);
+    finishLocked(QStringLiteral("the device has left"));
+}
+
+void NVXDeleteCameraRollPhotos::didOpenSessionWithError(ICDevice &device, const QString &error)
+{
+    std::fprintf(stderr, "%s: open session: %s\n", qPrintable(device.name()), qPrintable(error));
+    std::lock_guard lock(mutex_);
+    if (mDevice_.get() != &device)
+        return;
+    log(QStringLiteral("Camera open session error is %1").arg(error.isEmpty() ? QStringLiteral("(null)") : error));
+    touchLocked();
+    if (!error.isEmpty())
+        finishLocked(QStringLiteral("the camera session did not open: %1").arg(error));
+}
+
+void NVXDeleteCameraRollPhotos::didCloseSessionWithError(ICDevice &device, const QString &error)
+{
+    std::fprintf(stderr, "%s: close session: %s\n", qPrintable(device.name()), qPrintable(error));
+    log(QStringLiteral("Camera close session erroe is %1").arg(error.isEmpty() ? QStringLiteral("(null)") : error));
+}
+
+void NVXDeleteCameraRollPhotos::deviceDidBecomeReady(ICDevice &camera)
+{
+    std::shared_ptr<ICDevice> device;
+    QList<ICCameraItem> requests;
+    {
+        std::lock_guard lock(mutex_);
+        if (mDevice_.get() != &camera || finished_)
+            return;
+        touchLocked();
+        device = mDevice_;
+        const QList<ICCameraItem> files = camera.mediaFiles();
+        // Folder and name: the same name in two camera folders is two pictures.
+        for (const QString &path : std::as_const(deleteArray_)) {
+            bool found = false;
+            for (const ICCameraItem &item : files)
+                if (item.path() == path) {
+                    if (!requests.contains(item))
+                        requests.append(item);
+                    found = true;
+                    break;
+                }
+            if (!found)
+                failed_.append(path + QStringLiteral(": not on the device"));
+        }
+        requested_ = int(requests.size());
+        log(QStringLiteral("Request Delete Files, Remove files count: %1").arg(requested_));
+        if (requests.isEmpty()) {
+            finishLocked(QString());
+            return;
+        }
+    }
+    device->requestDeleteFiles(requests);
+}
+
+void NVXDeleteCameraRollPhotos::didRemoveItems(ICDevice &camera, const QList<ICCameraItem> &items)
+{
+    std::lock_guard lock(mutex_);
+    if (mDevice_.get() != &camera)
+        return;
+    touchLocked();
+    for (const ICCameraItem &item : items) {
+        deleted_.append(item.path());
+        ++answered_;
+    }
+    if (answered_ >= requested_)
+        finishLocked(QString());
+}
+
+void NVXDeleteCameraRollPhotos::didFailToDeleteItem(ICDevice &camera, const ICCameraItem &item, const QString &error)
+{
+    std::lock_guard lock(mutex_);
+    if (mDevice_.get() != &camera)
+        return;
+    touchLocked();
+    failed_.append(item.path() + QStringLiteral(": ") + error);
+    ++answered_;
+    if (answered_ >= requested_)
+        finishLocked(QString());
+}
+
+void NVXDeleteCameraRollPhotos::didEncounterError(ICDevice &device, const QString &error)
+{
+    NVXLogManager::singleton().writeErrorLog(QStringLiteral("camera %1: %2").arg(device.name(), error));
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "NVXTransResultEntry.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+// The process-wide record of the last transfer: one entry per picture, in
+// the order the pictures were handled, and four counters. Every new
+// transfer or edit operation empties it when it is created; the result
+// window reads it after the transfer ended.
+//
+// Every call is guarded by one lock, so a reader never sees a half-written
+// entry. A transfer writes through a Writer taken when the operation was
+// created: once the record has been emptied again for a newer operation,
+// the older operation's late writes are dropped, so a worker that is still
+// winding down never mixes its pictures into the next operation's results.
+class NVXTransResult {
+public:
+    static NVXTransResult &singleton();
+
+    NVXTransResult(const NVXTransResult &) = delete;
+    NVXTransResult &operator=(const NVXTransResult &) = delete;
+
+    // All counters to 0, all entries removed; writers taken before are
+    // retired.
+    void reInit();
+    // At the end of the application: the same as reInit().
+    void applicationWillTerminate() { reInit(); }
+
+    // Appends an entry whose reason is the localized text of `messageID`.
+    void recordPhotoReult(const QString &itemName, int resultStatus, const QString &messageID);
+    void recordPhotoReult(const QString &itemName, int resultStatus, const QString &messageID,
+                          const QString &reason);
+
+    // Entries whose code is 1, in recording order; nothing (not an empty
+    // list) while the record holds no entry at all.
+    std::optional<QList<NVXTransResultEntryPtr>> photoSucceedArray() const;
+    // Entries whose code is not 1 (cancelled, skipped and failed alike); nothing
+    // while the record holds no entry at all.
+    std::optional<QList<NVXTransResultEntryPtr>> photoSkippedArray() const;
+    // The two kinds of the skipped list apart: entries that failed (the copy
+    // or the device failed) and those cancelled or skipped. Nothing while
+    // the record holds no entry at all.
+    std::optional<QList<NVXTransResultEntryPtr>> photoFailedArray() const;
+    std::optional<QList<NVXTransResultEntryPtr>> photoCancelledArray() const;
+
+    QList<NVXTransResultEntryPtr> photoResultInfoArray() const;
+    void setPhotoResultInfoArray(const QList<NVXTransResultEntryPtr> &entries);
+
+    int photoSuccessCount() const;
+    void setPhotoSuccessCount(int count);
+    int photoExsitCount() const;
+    void setPhotoExsitCount(int count);
+    int photoFaildCount() const;
+    void setPhotoFaildCount(int count);
+    int photoIgnoreCount() const;
+    void setPhotoIgnoreCount(int count);
+
+    // The right to write the record for one operation. Records the
+    // procedures' outcomes with the counter that goes with each; every call
+    // is dropped once the record has been emptied after the writer was taken.
+    class Writer {
+    public:
+        Writer() = default;
+        // Code 1 with "MSG_TranResult_Success"; raises photoSuccessCount.
+        void transferred(const QString &itemName) const;
+        // Code 2 with "MSG_TranResult_Cancelled"; raises photoIgnoreCount.
+        void cancelled(const QString &itemName) const;
+        // Code 2 with "MSG_COM_Transfer_Failed"; raises photoFaildCount. The
+        // entry's reason is the localized message, followed by `why` when given.
+        void failed(const QString &itemName, const QString &why = QString()) const;
+        // Whether the record still belongs to this writer's operation.
+        bool isCurrent() const;
+
+    private:
+        friend class NVXTransResult;
+        explicit Writer(std::uint64_t generation) : generation_(generation) {}
+        std::uint64_t generation_ = 0;
+    };
+    // A writer for the contents the record has now (after a reInit(): an
+    // operation's).
+    Writer writer() const;
+
+private:
+    NVXTransResult() = default;
+    std::optional<QList<NVXTransResultEntryPtr>> entriesWhere(bool (*keep)(const NVXTransResultEntry &)) const;
+    // Appends and raises `counter` when `generation` is current.
+    void recordFor(std::uint64_t generation, const QString &itemName, int status, const QString &messageID,
+                   const QString &reason, int NVXTransResult::*counter);
+
+    mutable std::mutex mutex_;
+    QList<NVXTransResultEntryPtr> _photoResultInfoArray;
+    int _photoSuccessCount = 0;
+    int _photoExsitCount = 0;
+    int _photoFaildCount = 0;
+    int _photoIgnoreCount = 0;
+    std::uint64_t generation_ = 1;
+};

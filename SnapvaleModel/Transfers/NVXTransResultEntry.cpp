@@ -1,0 +1,30 @@
+#include "NVXTransResultEntry.h"
+
+#include "Localization.h"
+
+const QString NVXTransResultEntry::kMessageSuccess = QStringLiteral("MSG_TranResult_Success");
+const QString NVXTransResultEntry::kMessageCancelled = QStringLiteral("MSG_TranResult_Cancelled");
+const QString NVXTransResultEntry::kMessageFailed = QStringLiteral("MSG_COM_Transfer_Failed");
+
+NVXTransResultEntry::NVXTransResultEntry(QString itemName, int resultState, QString messageID, QString reason)
+    : _itemName(std::move(itemName)), _resultState(resultState), _reason(std::move(reason)),
+      _messageID(std::move(messageID))
+{
+}
+
+QString NVXTransResultEntry::stateKey(int code)
+{
+    static const char *const keys[] = {"TransResDetail_State_Success",  "TransResDetail_State_Failed",
+                                       "TransResDetail_State_Error",    "TransResDetail_State_Ignore",
+                                       "TransResDetail_State_Exist",    "TransResDetail_State_NotExist",
+                                       "TransResDetail_State_TransNotSupport"};
+    if (code < 1 || code > 7)
+        return QString();
+    return QString::fromLatin1(keys[code - 1]);
+}
+
+QString NVXTransResultEntry::resultStateString() const
+{
+    const QString key = stateKey(_resultState);
+    return key.isNull() ? QString() : Localization::text(key);
+}

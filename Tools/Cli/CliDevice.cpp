@@ -1,0 +1,56 @@
+#include "CliDevice.h"
+
+#include <QEventLoop>
+
+CliDevice::CliDevice() = default;
+
+CliDevice::~CliDevice() = default;
+
+bool CliDevice::open(const QString &folder, QString *error)
+{
+    if (!arrivals_.attach({folder}, error))
+        return false;
+    if (!arrivals_.waitForArrivals()) {
+        *error = QStringLiteral("the device in %1 cannot be reached").arg(folder);
+        return false;
+    }
+    if (arrivals_.lockedCount() > 0) {
+        *error = arrivals_.lockedMessage();
+        return false;
+    }
+    if (arrivals_.records().isEmpty()) {
+        *error = QStringLiteral("the device in %1 reports no serial number").arg(folder);
+        return false;
+    }
+    record_ = arrivals_.records().first();
+    serial_ = record_->uniqueKey();
+    DeviceSession session(record_);
+    QEventLoop loop;
+    bool done = false;
+    QString why;
+    QObject::connect(&session, &DeviceSession::failed, &loop, [&](const QString &reason) {
+        why = reason;
+        done = true;
+        loop.quit();
+    });
+    QObject::connect(&session, &DeviceSession::left, &loop, [&] {
+        why = QStringLiteral("the device left during the load");
+        done = true;
+        loop.quit();
+    });
+    QObject::connect(&session, &DeviceSession::loaded, &loop, [&](const DeviceLists &lists) {
+        lists_ = lists;
+        done = true;
+        loop.quit();
+    });
+    session.load();
+    if (!done)
+        loop.exec();
+    if (!why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool CliDevice::hasLeft() const { return arrivals_.hasLeft(serial_); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DeviceArrivals.h"
+#include "DeviceSession.h"
+#include "NVXIPod.h"
+
+#include <QString>
+
+#include <memory>
+
+// One simulated device for a command that works on its pictures: attached,
+// registered and loaded through its device session (the database only, no
+// thumbnails), with its departure heard while the command runs.
+class CliDevice {
+public:
+    CliDevice();
+    ~CliDevice();
+    CliDevice(const CliDevice &) = delete;
+    CliDevice &operator=(const CliDevice &) = delete;
+
+    // False with a message when the folder is no device, the device is
+    // locked or cannot be reached, or its library cannot be read.
+    bool open(const QString &folder, QString *error);
+
+    const NVXIPodPtr &record() const { return record_; }
+    const DeviceLists &lists() const { return lists_; }
+    // Whether the device left since it was opened (events are heard while
+    // the caller runs the event loop).
+    bool hasLeft() const;
+
+private:
+    DeviceArrivals arrivals_;
+    NVXIPodPtr record_;
+    QString serial_;
+    DeviceLists lists_;
+};

@@ -1,0 +1,60 @@
+#include "DeleteCameraRollCommand.h"
+
+#include "CliDevice.h"
+#include "CliOutput.h"
+#include "NVXDeleteCameraRollPhotos.h"
+#include "SimulatedImageCapture.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+
+int DeleteCameraRollCommand::run()
+{
+    if (deviceFolder.isEmpty() || photoKeys.isEmpty())
+        return 2;
+    if (!confirmed) {
+        std::fputs("snapvale-cli: deleting pictures from the device cannot be undone; add --yes to go ahead\n",
+                   stderr);
+        return 2;
+    }
+    SimulatedImageCapture::install();
+    auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
+    QString error;
+    if (!device->open(deviceFolder, &error))
+        return fail(error);
+    const NVXPhotoList roll = device->lists().cameraRoll;
+    QStringList paths;
+    for (int key : std::as_const(photoKeys)) {
+        NVXPhotoDataPtr match;
+        for (const NVXPhotoDataPtr &p : roll ? *roll : NVXPhotoArray())
+            if (p->photoZpk == key)
+                match = p;
+        if (!match)
+            return fail(QStringLiteral("the Camera Roll has no picture with key %1").arg(key));
+        paths.append(match->photoPath + '/' + match->photoName);
+    }
+
+    auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, device->record());
+    deleter->startDeviceBrowser();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (deleter->isFinished())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+
+    QByteArray out;
+    for (const QString &p : deleter->deletedItems())
+        out += "deleted\t" + printable(p) + '\n';
+    for (const QString &f : deleter->failedItems())
+        out += "not deleted\t" + printable(f) + '\n';
+    if (!writeOut(out))
+        return fail(QStringLiteral("could not write the results"));
+    if (!deleter->failureReason().isEmpty())
+        return fail(deleter->failureReason());
+    return deleter->failedItems().isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// snapvale-cli export: builds the export request the application would
+// (a category or albums, one folder each; chosen pictures, flat), runs the
+// export operation, shows its progress from the "Trans_" notifications (a
+// bar on a terminal, plain lines otherwise, on standard error) and prints
+// each picture's outcome. Exit status 1 when any picture failed.
+class ExportCommand {
+public:
+    QString deviceFolder;
+    QString target;
+    QString category;     // "camera-roll", "library" or "stream"
+    QStringList albums;   // album titles
+    QList<int> photoKeys; // picture keys
+    bool json = false;
+
+    // The exit status; 2 for a request that names nothing to export.
+    int run();
+};

@@ -1,0 +1,239 @@
+#include "TransferFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+const QString kOk = QStringLiteral("1 MSG_TranResult_Success");
+const QString kCancelled = QStringLiteral("2 MSG_TranResult_Cancelled");
+const QString kFailed = QStringLiteral("2 MSG_COM_Transfer_Failed");
+
+// Runs an export of `request` into the fixture's folder and waits for its end.
+std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const NVXExportRequest &request,
+                                             MySyncImportOrExport::Ptr *keep = nullptr)
+{
+    auto op = MySyncImportOrExport::initWithexport(request.toDictionary(), f.target(), f.record());
+    auto recorder = std::make_unique<OperationRecorder>(op);
+    op->startTransProgress();
+    EXPECT_TRUE(recorder->waitForCompletion());
+    MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+    if (keep)
+        *keep = op;
+    return recorder;
+}
+
+QString line(const QString &name, const QString &outcome) { return name + ' ' + outcome; }
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Export, TheSamePictureTwiceGoesToTheNextFreeName)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    const auto rec = runExport(f, NVXExportRequest::library({p, p}));
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
+    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0001.JPG", kOk)}));
+    const auto complete = rec->named(MySyncImportOrExport::kTransComplete);
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_FALSE(complete.first().value.toString().isEmpty()); // the "transfer completed" text
+}
+
+TEST(Export, AlbumsGoSideBySideAndAlbumsOfOneTitleOrAKeyNameStayApart)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto a = f.addFile("DCIM/100APPLE", "IMG_0001.JPG");
+    const auto b = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0002.JPG");
+    const auto c = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0003.JPG");
+    const auto d = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0004.JPG");
+    const auto e = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0005.JPG");
+    auto request = NVXExportRequest::albums();
+    request.addAlbum("Camera Roll", {a});
+    request.addAlbum("Photo Stream", {b});
+    request.addAlbum("Trip", {c});
+    request.addAlbum("Trip", {d});
+    request.addAlbum("Flag", {e});
+    request.addAlbum("ExportPhotos", {a});
+    runExport(f, request);
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()),
+              (QStringList{"Camera Roll/IMG_0001.JPG", "ExportPhotos/IMG_0001.JPG", "Flag/IMG_0005.JPG",
+                           "Photo Stream/IMG_0002.JPG", "Trip (2)/IMG_0004.JPG", "Trip/IMG_0003.JPG"}));
+}
+
+TEST(Export, AnEmptyLibraryRequestCopiesNothingAndStillCompletes)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto rec = runExport(f, NVXExportRequest::library({}));
+    EXPECT_EQ(rec->count(MySyncImportOrExport::kTransComplete), 1);
+    EXPECT_EQ(rec->count(MySyncImportOrExport::kTransCounterProgress), 0);
+    EXPECT_FALSE(QFileInfo::exists(f.exportRoot()));
+    EXPECT_FALSE(NVXTransResult::singleton().photoSucceedArray().has_value());
+}
+
+TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    NVXPhotoArray photos;
+    for (int i = 1; i <= 5; ++i)
+        photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i));
+    auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library(photos).toDictionary(), f.target(),
+                                                   f.record());
+    OperationRecorder rec(op);
+    // The window's confirmed cancel, as the first copy ends.
+    NotificationCenter::defaultCenter().addObserver(&rec, AFCDirectoryAccess::kCopyDone, nullptr,
+                                                    [&](const Notification &) { op->setThreadBreak(true); });
+    op->startTransProgress();
+    ASSERT_TRUE(rec.waitForCompletion());
+    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
+                                          line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
+                                          line("IMG_0005.JPG", kCancelled)}));
+    EXPECT_EQ(rec.count(MySyncImportOrExport::kTransCounterProgress), 1);
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
+}
+
+TEST(Export, OnlyTheCameraFolderHasEditedCompanions)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto camera = f.addFile("DCIM/100APPLE", "IMG_0005.JPG", 2000);
+    f.addFile("PhotoData/Metadata/DCIM/100APPLE", "IMG_0005.JPG", 1500);
+    const auto second = f.addFile("DCIM/101APPLE", "IMG_0007.JPG", 2000);
+    f.addFile("PhotoData/Metadata/DCIM/101APPLE", "IMG_0007.JPG", 1500);
+    runExport(f, NVXExportRequest::library({camera, second}));
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()),
+              (QStringList{"IMG_0005(1).JPG", "IMG_0005.JPG", "IMG_0007.JPG"}));
+    EXPECT_EQ(read(f.exportRoot() + "/IMG_0005.JPG").size(), 1500);   // the edited version
+    EXPECT_EQ(read(f.exportRoot() + "/IMG_0005(1).JPG").size(), 2000); // the picture
+    EXPECT_EQ(read(f.exportRoot() + "/IMG_0007.JPG"),
+              TransferFixture::contentOf("DCIM/101APPLE/IMG_0007.JPG", 2000));
+}
+
+TEST(Export, ThreePicturesWithTheSecondMissingRecordSuccessCancelledSuccess)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto one = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    const auto missing = TransferFixture::recordOf("DCIM/101APPLE", "IMG_0002.JPG", 3000);
+    const auto three = f.addFile("DCIM/101APPLE", "IMG_0003.JPG");
+    runExport(f, NVXExportRequest::library({one, missing, three}));
+    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
+                                          line("IMG_0003.JPG", kOk)}));
+    EXPECT_EQ(NVXTransResult::singleton().photoSucceedArray()->size(), 2);
+    EXPECT_EQ(NVXTransResult::singleton().photoSkippedArray()->size(), 1);
+}
+
+// Names from the device never place a file outside the export folder.
+TEST(Export, HostileNamesStayInsideTheExportFolder)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    // A device file that a name climbing out of its folder would reach.
+    const auto climbing = f.addFile("DCIM", "x");
+    climbing->photoPath = "DCIM/100APPLE";
+    climbing->photoName = "../x";
+    const auto slash = f.addFile("DCIM/a", "b");
+    slash->photoPath = "DCIM";
+    slash->photoName = "a/b";
+    const auto dots = TransferFixture::recordOf("DCIM/101APPLE", "..", 10);
+    const auto empty = TransferFixture::recordOf("DCIM/101APPLE", "", 10);
+    const auto plain = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    QString nul = QStringLiteral("IMG");
+    nul += QChar(0);
+    nul += QStringLiteral("1.JPG");
+    const auto withNul = TransferFixture::recordOf("DCIM/101APPLE", nul, 10);
+
+    auto request = NVXExportRequest::albums();
+    request.addAlbum("../../up", {climbing, plain});
+    request.addAlbum("a/b", {slash});
+    request.addAlbum("..", {plain});
+    request.addAlbum("", {dots, empty, withNul});
+    request.addAlbum(".", {plain});
+    runExport(f, request);
+
+    // Nothing beside the export folder, and every file inside it.
+    EXPECT_EQ(QDir(f.outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"chosen"});
+    EXPECT_EQ(QDir(f.target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Snapvale export"});
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()),
+              (QStringList{".._.._up/IMG_0001.JPG", "Untitled album (3)/IMG_0001.JPG",
+                           "Untitled album/IMG_0001.JPG", "a_b/a_b"}));
+    const QStringList lines = resultLines();
+    EXPECT_TRUE(lines.contains(line("..", kFailed)));
+    EXPECT_TRUE(lines.contains(line("", kFailed)));
+    EXPECT_TRUE(lines.contains(line(nul, kCancelled)));   // no such device file
+    EXPECT_TRUE(lines.contains(line("../x", kCancelled))); // the device does not serve it
+}
+
+TEST(Export, AFolderThatIsALinkOutOfTheExportFolderIsNotWrittenThrough)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    QDir().mkpath(f.exportRoot());
+    QDir().mkpath(f.outside() + "/elsewhere");
+    ASSERT_TRUE(QFile::link(f.outside() + "/elsewhere", f.exportRoot() + "/Trip"));
+    auto request = NVXExportRequest::albums();
+    request.addAlbum("Trip", {p});
+    runExport(f, request);
+    EXPECT_TRUE(QDir(f.outside() + "/elsewhere").isEmpty());
+    EXPECT_EQ(resultLines(), QStringList{line("IMG_0001.JPG", kFailed)});
+}
+
+TEST(Export, AFullDiskMidwayFailsThatPictureOnlyAndLeavesNoPartialFile)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto small1 = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 20000);
+    const auto big = f.addFile("DCIM/101APPLE", "IMG_0002.JPG", 600000);
+    const auto small2 = f.addFile("DCIM/101APPLE", "IMG_0003.JPG", 20000);
+    // No file of this process may grow past 300 KB while the export runs:
+    // the second picture meets a full disk halfway.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 300000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    runExport(f, NVXExportRequest::library({small1, big, small2}));
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kFailed),
+                                          line("IMG_0003.JPG", kOk)}));
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001.JPG", "IMG_0003.JPG"}));
+    EXPECT_EQ(NVXTransResult::singleton().photoFailedArray()->size(), 1);
+    EXPECT_EQ(NVXTransResult::singleton().photoFaildCount(), 1);
+}
+
+TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    NVXPhotoArray photos;
+    for (int i = 1; i <= 4; ++i)
+        photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i), 50000);
+    // Gone halfway through the second picture.
+    f.simulated()->faults()->detachAfterBytes.store(f.simulated()->faults()->bytesTransferred.load() + 75000);
+    runExport(f, NVXExportRequest::library(photos));
+    const QStringList lines = resultLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], line("IMG_0001.JPG", kOk));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(lines[i], line(QStringLiteral("IMG_000%1.JPG").arg(i + 1), kFailed)) << i;
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
+    const auto failed = NVXTransResult::singleton().photoFailedArray();
+    ASSERT_TRUE(failed.has_value());
+    for (const auto &e : *failed)
+        EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
+}
