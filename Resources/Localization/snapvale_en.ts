@@ -227,7 +227,6 @@
         <source>Version</source>
         <translation>Version</translation>
     </message>
-<<<<<<< HEAD
     <message id="MSG_Product_Start">
         <source>Starting Snapvale…</source>
         <translation>Starting Snapvale…</translation>
@@ -364,10 +363,6 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
-    <message id="NVXBrowser_Refresh_Failed">
-        <source>The pictures could not be read again: %1</source>
-        <translation>The pictures could not be read again: %1</translation>
-=======
     <message id="MSG_COM_Transfer_Failed">
         <source>The picture could not be transferred.</source>
         <translation>The picture could not be transferred.</translation>
@@ -407,7 +402,6 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
     <message id="TransResDetail_State_TransNotSupport">
         <source>Not supported</source>
         <translation>Not supported</translation>
->>>>>>> main
     </message>
 </context>
 </TS>
