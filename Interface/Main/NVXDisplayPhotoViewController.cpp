@@ -282,6 +282,15 @@ void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action
     }
 }
 
+void NVXDisplayPhotoViewController::applyUpdate(std::function<void(NVXGetAllPhotoData &)> change,
+                                                DeviceSession::Change what)
+{
+    if (!session_)
+        return;
+    setUpdating(true);
+    session_->update(std::move(change), what);
+}
+
 void NVXDisplayPhotoViewController::setUpdating(bool updating)
 {
     // While the worker changes the lists, nothing here may act on them.

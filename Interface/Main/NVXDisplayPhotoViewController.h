@@ -47,6 +47,9 @@ public:
     NVXCategoryViewController *currentView() const;
     NVXListButton *menuEntry(PhotoCategory category) const { return entries_.value(category); }
     const DeviceLists &lists() const { return lists_; }
+    // Runs a model update on the session's worker (after an edit) with the
+    // browser disabled until the session announces the new lists.
+    void applyUpdate(std::function<void(NVXGetAllPhotoData &)> change, DeviceSession::Change what);
     // True while an update asked for by the browser runs.
     bool isUpdating() const { return updating_; }
     // The wait window of a running refresh; nullptr when none.

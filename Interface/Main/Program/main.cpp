@@ -21,6 +21,7 @@
 #include "NVXNoConnectViewController.h"
 #include "NVXSoftWareInfo.h"
 #include "SimulatedDeviceHub.h"
+#include "SimulatedImageCapture.h"
 #include "ThumbnailLoader.h"
 #include "UsbDeviceBackend.h"
 
@@ -127,6 +128,9 @@ int main(int argc, char **argv)
     // Real devices and simulated ones together.
     static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
     MobileDevice::setBackend(&both);
+    // Camera Roll deletion sees simulated devices as cameras; real ones are
+    // refused with the reason.
+    SimulatedImageCapture::install();
     const QString serviceProblem = UsbDeviceBackend::serviceProblem();
     if (!serviceProblem.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));

@@ -12,6 +12,7 @@
 #include "NVXImageButton.h"
 #include "MobileDevice.h"
 #include "NVXAlbumListView.h"
+#include "NVXDisplayPictureView.h"
 #include "NVXAppDelegate.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
@@ -21,13 +22,20 @@
 #include "NVXNoConnectViewController.h"
 #include "NVXStartViewController.h"
 #include "NotificationCenter.h"
+#include "NVXDeleteCameraRollWaitWindowController.h"
+#include "NVXProgressWindowController.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXTranResultWindowController.h"
 #include "SimulatedDeviceHub.h"
+#include "SimulatedImageCapture.h"
 #include "TempDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -386,4 +394,119 @@ TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere
     const int shown = browser->shownAlbumKey();
     EXPECT_FALSE(browser->openSingleAlbum(highest + 1));
     EXPECT_EQ(browser->shownAlbumKey(), shown);
+}
+
+namespace {
+
+// A browser on a device whose export and deletion the test drives: the
+// folder is chosen and the deletion confirmed at once.
+struct TransferFixture {
+    explicit TransferFixture(DeviceOptions options = {})
+    {
+        SimulatedImageCapture::install();
+        FeedbackWindow::setClosePause(0);
+        window.resize(1000, 680);
+        window.show();
+        window.setFolderChooser([this](QWidget *, std::function<void(const QString &)> chosen) {
+            chosen(exportDir.path());
+        });
+        window.setConfirmer([this](QWidget *, const QString &q, std::function<void()> yes) {
+            question = q;
+            yes();
+        });
+        window.startTakingDevices();
+        options.cameraRoll = options.cameraRoll ? options.cameraRoll : 6;
+        folder = devices.make(QStringLiteral("TRANSFER"), options);
+        device = devices.attach(folder);
+        EXPECT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    }
+    NVXCategoryViewController *roll() const { return window.browser()->currentView(); }
+    void check(int row)
+    {
+        QAbstractItemView *grid = roll()->gridView();
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    Devices devices;
+    TempDir exportDir;
+    NVXMainWindowController window;
+    QString folder;
+    QString question;
+    std::shared_ptr<SimulatedDevice> device;
+};
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QFileInfo(it.next()).fileName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(Transfers, AnExportOfTheSelectionEndsInTheResultWindow)
+{
+    TransferFixture f;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.check(0);
+    f.check(2);
+    QStringList chosen;
+    for (const auto &p : f.roll()->selectedPhotos())
+        if (p->photoKind == 0)
+            chosen << p->photoName;
+    f.roll()->button(NVXCategoryViewController::Action::Export)->click();
+    ASSERT_NE(f.window.feedbackWindow(), nullptr);
+    EXPECT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+    auto *result = qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow());
+    EXPECT_FALSE(result->summaryText().isEmpty());
+    const QStringList exported = filesBelow(f.exportDir.path());
+    for (const QString &name : chosen)
+        EXPECT_TRUE(exported.contains(name)) << name.toStdString();
+    result->close();
+}
+
+TEST(Transfers, ADepartureDuringTheExportClosesTheProgressWindowAndShowsNoResult)
+{
+    DeviceOptions slow;
+    slow.cameraRoll = 40;
+    slow.link.requestLatency = std::chrono::milliseconds(20);
+    TransferFixture f(slow);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.roll()->selectAll();
+    f.roll()->button(NVXCategoryViewController::Action::Export)->click();
+    QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
+    ASSERT_FALSE(progress.isNull());
+    spinUntil([] { return false; }, 100);
+    f.devices.detach(f.device);
+    expectBackToNoDevice(&f.window);
+    EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()), nullptr);
+}
+
+TEST(Transfers, CameraRollDeletionAsksRemovesTheChosenFilesByFolderAndNameAndUpdatesTheList)
+{
+    TransferFixture f;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int before = int(f.roll()->list()->size());
+    f.check(1);
+    f.check(3);
+    const auto chosen = f.roll()->selectedPhotos();
+    ASSERT_EQ(chosen.size(), 2);
+    QTest::keyClick(f.roll()->gridView(), Qt::Key_Delete);
+    EXPECT_EQ(f.question, text("MSG_COM_Confirm_Remove_Item").arg(2));
+    ASSERT_NE(qobject_cast<NVXDeleteCameraRollWaitWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return f.roll() && f.roll()->list()->size() == before - 2; }, 20000));
+    EXPECT_FALSE(f.window.browser()->isUpdating());
+    for (const auto &p : chosen) {
+        EXPECT_FALSE(QFile::exists(f.folder + "/Media/" + p->photoPath + "/" + p->photoName)) << p->photoName.toStdString();
+        for (const auto &left : *f.roll()->list())
+            EXPECT_NE(left->photoZpk, p->photoZpk);
+    }
+    EXPECT_EQ(f.window.browser()->menuEntry(PhotoCategory::CameraRoll)->count(), before - 2);
 }

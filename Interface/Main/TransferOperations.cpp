@@ -1,0 +1,19 @@
+#include "TransferOperations.h"
+
+FeedbackOperation TransferOperations::of(const MySyncImportOrExport::Ptr &operation)
+{
+    FeedbackOperation f;
+    f.start = [operation] { operation->startTransProgress(); };
+    f.setThreadBreak = [operation](bool value) { operation->setThreadBreak(value); };
+    f.setIsProgress = [operation](bool value) { operation->setIsProgress(value); };
+    f.isSynced = [operation] { return operation->isSynced(); };
+    f.endSync = [operation] { operation->endSync(); };
+    return f;
+}
+
+FeedbackOperation TransferOperations::of(const NVXDeleteCameraRollPhotos::Ptr &deleter)
+{
+    FeedbackOperation f;
+    f.start = [deleter] { deleter->startDeviceBrowser(); };
+    return f;
+}

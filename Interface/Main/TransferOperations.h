@@ -1,0 +1,16 @@
+#pragma once
+
+#include "FeedbackOperation.h"
+#include "MySyncImportOrExport.h"
+#include "NVXDeleteCameraRollPhotos.h"
+
+// What the feedback windows ask of an operation, answered by the transfer
+// driver and by the Camera Roll deleter. Each call holds the operation, so
+// it lives as long as its window.
+class TransferOperations {
+public:
+    TransferOperations() = delete;
+    static FeedbackOperation of(const MySyncImportOrExport::Ptr &operation);
+    // The deleter cannot be cancelled and keeps no sync.
+    static FeedbackOperation of(const NVXDeleteCameraRollPhotos::Ptr &deleter);
+};
