@@ -5,6 +5,7 @@
 #include "NVXAlbumListView.h"
 #include "NVXBGColoerView.h"
 #include "NVXListButton.h"
+#include "NVXTileBackgroundView.h"
 #include "NVXWaitDisplayImageWindowController.h"
 #include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
@@ -69,8 +70,25 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
 
     content_ = new QStackedWidget(this);
     row->addWidget(content_, 1);
-    albumList_ = new NVXAlbumListView(content_);
-    content_->addWidget(albumList_);
+    // The album list under a title bar like the category views' own.
+    albumPage_ = new QWidget(content_);
+    auto *pageColumn = new QVBoxLayout(albumPage_);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    auto *bar = new NVXTileBackgroundView(QStringLiteral("tvtitle_bg"), albumPage_);
+    bar->setFixedHeight(44);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(14, 0, 10, 0);
+    albumTitle_ = new QLabel(bar);
+    albumTitle_->setFont(InterfaceStyle::font(13, true));
+    QPalette tp = albumTitle_->palette();
+    tp.setColor(QPalette::WindowText, PhotoCategories::colour(PhotoCategory::MyAlbums));
+    albumTitle_->setPalette(tp);
+    barRow->addWidget(albumTitle_, 1);
+    pageColumn->addWidget(bar);
+    albumList_ = new NVXAlbumListView(albumPage_);
+    pageColumn->addWidget(albumList_, 1);
+    content_->addWidget(albumPage_);
     connect(albumList_, &NVXAlbumListView::albumChosen, this, [this](int key) { openSingleAlbum(key); });
 
     refreshMenu();
@@ -165,7 +183,7 @@ bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
     select(category);
     if (category == PhotoCategory::MyAlbums) {
         refreshAlbumList();
-        content_->setCurrentWidget(albumList_);
+        content_->setCurrentWidget(albumPage_);
         return true;
     }
     NVXCategoryViewController *view = views_.value(category);
@@ -224,6 +242,9 @@ void NVXDisplayPhotoViewController::refreshAlbumList()
             counts.insert(album->albumZpk, photos ? int(photos->size()) : 0);
         }
     albumList_->setAlbums(lists_.albums, counts);
+    albumTitle_->setText(Localization::text("NVXBrowser_Title_Count")
+                             .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
+                             .arg(lists_.albums ? lists_.albums->size() : 0));
 }
 
 bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
@@ -327,7 +348,7 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
             single_->deleteLater();
             singleKey_ = 0;
             if (shown)
-                content_->setCurrentWidget(albumList_);
+                content_->setCurrentWidget(albumPage_);
         }
     }
     setUpdating(false);

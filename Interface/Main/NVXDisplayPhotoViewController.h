@@ -83,6 +83,8 @@ private:
     QStackedWidget *content_;
     QWidget *menu_;
     QPointer<QDialog> wait_;
+    QWidget *albumPage_;
+    class QLabel *albumTitle_;
     NVXAlbumListView *albumList_;
     QPointer<NVXCategoryViewController> single_;
     int singleKey_ = 0;
