@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -60,8 +61,17 @@ void NVXAppDelegate::start()
         QMetaObject::invokeMethod(
             this,
             [this, message] {
-                if (startView_)
-                    startView_->setStatus(message);
+                // The person has to act on the device: say what to do.
+                if (!startView_)
+                    return;
+                if (alert_)
+                    alert_->close();
+                auto *box = new QMessageBox(QMessageBox::Information, mainWindow_->windowTitle(), message,
+                                            QMessageBox::Ok, startView_);
+                box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                alert_ = box;
+                box->open();
             },
             Qt::QueuedConnection);
     });
@@ -173,6 +183,8 @@ void NVXAppDelegate::enterNoConnectView()
 
 void NVXAppDelegate::closeStartWindow()
 {
+    if (alert_)
+        alert_->close();
     if (startView_) {
         startView_->close();
         startView_->deleteLater();

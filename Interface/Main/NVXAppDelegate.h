@@ -4,6 +4,7 @@
 #include "NVXStartViewController.h"
 #include "StartPhase.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -35,6 +36,9 @@ public:
     NVXStartViewController *startView() const { return startView_; }
     bool isStartWindowOpen() const { return startView_ != nullptr; }
     NVXIPodPtr takenDevice() const { return iPod_; }
+    // The alert for a locked device shown over the start window; nullptr
+    // when none is open.
+    QMessageBox *alert() const { return alert_; }
 
     // The pause between the last tick and the no-device view.
     void setNoDevicePause(int ms) { noDevicePause_ = ms; }
@@ -57,6 +61,7 @@ private:
     int noDevicePause_ = 1500;
     std::unique_ptr<NVXMainWindowController> mainWindow_;
     QPointer<NVXStartViewController> startView_;
+    QPointer<QMessageBox> alert_;
     NVXIPodPtr iPod_;
     bool observing_ = false;
     bool handedOver_ = false;

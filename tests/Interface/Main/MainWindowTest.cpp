@@ -510,3 +510,22 @@ TEST(Transfers, CameraRollDeletionAsksRemovesTheChosenFilesByFolderAndNameAndUpd
     }
     EXPECT_EQ(f.window.browser()->menuEntry(PhotoCategory::CameraRoll)->count(), before - 2);
 }
+
+TEST(StartWindow, ALockedDeviceDuringTheStartIsAnAlertAndTheCountdownGoesOn)
+{
+    Devices devices;
+    NVXAppDelegate app(0);
+    app.setNoDevicePause(0);
+    app.start();
+    DeviceOptions locked;
+    locked.passcodeLocked = true;
+    SimulatedDeviceHub::instance().attach(devices.make(QStringLiteral("LOCKEDSTART"), locked));
+    ASSERT_TRUE(spinUntil([&] { return app.alert() && app.alert()->isVisible(); }, 10000));
+    EXPECT_FALSE(app.alert()->text().isEmpty());
+    EXPECT_EQ(app.takenDevice(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        app.tick();
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }));
+    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_TRUE(spinUntil([&] { return app.alert() == nullptr; })); // went with the start window
+}
