@@ -81,6 +81,11 @@ DeviceSession::~DeviceSession()
     worker_.waitUntilAllOperationsAreFinished();
 }
 
+QString DeviceSession::noDatabaseReason()
+{
+    return QStringLiteral("the device has no photo database");
+}
+
 void DeviceSession::setThumbnailLimits(int workers, qint64 cacheBytes)
 {
     loaderWorkers_ = workers;
@@ -142,7 +147,7 @@ void DeviceSession::load()
     }
     runOnWorker([this]() -> std::function<void()> {
         if (!MyHelper::isExistDatabase(record_))
-            return [this] { emit failed(QStringLiteral("the device has no photo database")); };
+            return [this] { emit failed(noDatabaseReason()); };
         auto service = std::make_shared<NVXGetAllPhotoData>(record_);
         service->setDeferThumbnails(true);
         if (!service->getAllPhotos()) {

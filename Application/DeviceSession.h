@@ -53,6 +53,10 @@ public:
     enum class Change { Everything, CameraRoll, PhotoLibrary, PhotoStream, Albums, Album };
     Q_ENUM(Change)
 
+    // The reason failed() gives for a device without its photo database (a
+    // window shows its own words for that case).
+    static QString noDatabaseReason();
+
     explicit DeviceSession(NVXIPodPtr record, QObject *parent = nullptr);
     ~DeviceSession() override;
     DeviceSession(const DeviceSession &) = delete;

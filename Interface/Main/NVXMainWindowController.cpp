@@ -213,7 +213,7 @@ void NVXMainWindowController::sessionFailed(DeviceSession *session, const QStrin
     // The device stays taken (further arrivals wait until it leaves).
     info(QStringLiteral("The connection device database is corrupted. (NoConnectView)"));
     noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Noconnect_Snapvale"));
-    const bool noDatabase = why == QLatin1String("the device has no photo database");
+    const bool noDatabase = why == DeviceSession::noDatabaseReason();
     showAlert(Localization::text("NVXNoconnect_Warning"),
               noDatabase ? Localization::text("NVXNoconnect_Connect_Device_Database_Corrupted")
                          : Localization::text("NVXNoconnect_Load_Failed").arg(why));
