@@ -113,6 +113,8 @@ void SimulatedSyncConnection::takeDescription()
     if (!library_->load(&why))
         return finish(kRefusedDescription, why);
     pending_ = library_->missingAssets();
+    if (agent_->faults().finishInsteadOfManifest.load())
+        pending_.clear();
     if (pending_.isEmpty())
         return takeAsset(QString(), false);
     QVariantList photos;

@@ -32,6 +32,10 @@ struct SimulatedSyncFaults {
     // The device stops answering after it took the description: no manifest
     // and no end message ever come (a hung device).
     std::atomic<bool> silentAfterDescription{false};
+    // The device asks for no asset: it answers the description with
+    // "SyncFinished" at once, applying it without the pictures it would
+    // have asked for.
+    std::atomic<bool> finishInsteadOfManifest{false};
 
     QString refusedAsset() const
     {
