@@ -690,14 +690,43 @@ QList<MySyncImportOrExport::Record> MySyncImportOrExport::getImportImageInfo(con
     return records;
 }
 
-void MySyncImportOrExport::checkImportedPhoto(const QList<Record> &records, bool confirmed, const QString &why)
+QSet<QString> MySyncImportOrExport::appliedPictures(const QList<Record> &records, QString *why)
 {
+    // The device said it applied the description; read its library again
+    // to see which of the uploaded pictures it really kept (it leaves out a
+    // container it finds invalid and still ends without an error).
+    QSet<QString> applied;
     const QStringList uploaded = athSync_->uploadedAssets();
+    const std::optional<MyCreatePlist::Device> device = builderDevice(why);
+    std::optional<QVariantMap> d;
+    if (device) {
+        MyCreatePlist check(*device);
+        d = check.getPlistDictionary();
+        if (!d)
+            *why = QStringLiteral("the device's library could not be read again to check the import: %1")
+                       .arg(check.lastError());
+    }
+    if (!d)
+        return applied;
+    for (const Record &r : records) {
+        if (!uploaded.contains(r->photoUUID()))
+            continue;
+        if (NVXDescriptionEdit::findItem(*d, r->photoUUID(), NVXDescriptionEdit::kAsset) >= 0)
+            applied.insert(r->photoUUID());
+        else
+            *why = QStringLiteral("the device did not keep the picture");
+    }
+    return applied;
+}
+
+void MySyncImportOrExport::checkImportedPhoto(const QList<Record> &records, const QSet<QString> &applied,
+                                              const QString &why)
+{
     _refreshArray.clear();
     for (const Record &r : records) {
         const QString name = QFileInfo(r->photoName()).fileName();
-        // Uploaded is not enough: only the device's confirmation makes it imported.
-        if (confirmed && uploaded.contains(r->photoUUID())) {
+        // Uploaded is not enough: only what the device applied is imported.
+        if (applied.contains(r->photoUUID())) {
             ++_successCount;
             _transResult.transferred(name);
             _refreshArray << r->photoUUID();
@@ -795,12 +824,12 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
     }
     if (isProgress_.load()) {
         logInfo(QStringLiteral("When create thumbnails, disconnect device %1").arg(tag));
-        checkImportedPhoto(records, false, kDeviceLeft);
+        checkImportedPhoto(records, {}, kDeviceLeft);
         finish(true, Outcome::Failed, kDeviceLeft);
         return;
     }
     if (threadBreak_.load()) {
-        checkImportedPhoto(records, false, QString());
+        checkImportedPhoto(records, {}, QString());
         finish(true, Outcome::Cancelled, QString());
         return;
     }
@@ -832,7 +861,7 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
         return;
     }
     if (threadBreak_.load()) {
-        checkImportedPhoto(records, false, QString());
+        checkImportedPhoto(records, {}, QString());
         finish(true, Outcome::Cancelled, QString());
         return;
     }
@@ -848,12 +877,15 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
         athSync_->stopAirSync();
     if (isProgress_.load()) {
         logInfo(QStringLiteral("When sync import, disconnect device %1").arg(tag));
-        checkImportedPhoto(records, false, kDeviceLeft);
+        checkImportedPhoto(records, {}, kDeviceLeft);
         finish(true, Outcome::Failed, kDeviceLeft);
         return;
     }
     why = athSync_->lastError();
-    checkImportedPhoto(records, confirmed, why);
+    QSet<QString> applied;
+    if (confirmed)
+        applied = appliedPictures(records, &why);
+    checkImportedPhoto(records, applied, why);
     if (!_refreshArray.isEmpty())
         refreshView();
     if (confirmed)

@@ -10,6 +10,7 @@
 #include "NVXTransResult.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -219,7 +220,10 @@ private:
     // Import records for the accepted pictures, UUIDs from the builder's
     // allocator; refused pictures are recorded as failed.
     QList<Record> getImportImageInfo(const QList<DisplayPhoto> &pictures, MyCreatePlist &builder);
-    void checkImportedPhoto(const QList<Record> &records, bool confirmed, const QString &why);
+    // The UUIDs of the uploaded pictures that the device's library holds
+    // after a confirmed sync; `why` says why some (or all) are missing.
+    QSet<QString> appliedPictures(const QList<Record> &records, QString *why);
+    void checkImportedPhoto(const QList<Record> &records, const QSet<QString> &applied, const QString &why);
     void failAllImports(const QList<DisplayPhoto> &pictures, const QString &why, bool cancelled = false);
     void finish(bool transfer, Outcome outcome, const QString &reason);
     void runEdit(const QString &enterLog, const QString &completeLog, std::unique_ptr<MyCreatePlist> builder,

@@ -29,6 +29,10 @@ struct SimulatedSyncFaults {
         std::lock_guard lock(mutex_);
         refusedAsset_ = uuid.toUpper();
     }
+    // The n-th asset that arrives complete (1 the first) is refused as above;
+    // 0: none. For tests that cannot know the UUIDs beforehand.
+    std::atomic<int> refuseArrivalNumber{0};
+    std::atomic<int> arrivals{0};
     // The device stops answering after it took the description: no manifest
     // and no end message ever come (a hung device).
     std::atomic<bool> silentAfterDescription{false};

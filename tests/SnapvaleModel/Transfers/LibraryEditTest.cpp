@@ -404,12 +404,27 @@ TEST_F(LibraryEditFaults, ADeviceThatAsksForNoPictureImportsNone)
 
 TEST_F(LibraryEditFaults, ADeviceLeavingMidImportEndsWithoutReportingAnImport)
 {
-    f->agent()->faults().leaveOn(AirTrafficHost::kFileComplete, 1);
+    // The first picture is uploaded whole; the device leaves before the second.
+    f->agent()->faults().leaveOn(AirTrafficHost::kFileComplete, 2);
     const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
     const Ended r = run(op, true);
     EXPECT_EQ(r.outcome, "failed");
     EXPECT_EQ(successLines(), 0);
     EXPECT_TRUE(op->importedUuids().isEmpty());
+}
+
+// A picture uploaded whole that the device leaves out (an invalid
+// container) is not imported, although the device ended without an error.
+TEST_F(LibraryEditFaults, APictureTheDeviceDidNotKeepIsNotReportedAsImported)
+{
+    f->agent()->faults().refuseArrivalNumber = 1;
+    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "failed");
+    EXPECT_EQ(successLines(), 1);
+    const QStringList fresh = added(before.library, load(f->record()).library);
+    ASSERT_EQ(fresh.size(), 1);
+    EXPECT_EQ(op->importedUuids(), fresh);
 }
 
 TEST_F(LibraryEditFaults, APictureThatIsNoRasterImageFailsAndTheOthersGoOn)
