@@ -3,14 +3,22 @@
 #include "AFCDirectoryAccess.h"
 #include "Localization.h"
 #include "MyHelper.h"
+#include "AMDevice.h"
+#include "NVXDescriptionEdit.h"
 #include "NVXDeviceWorkerGate.h"
 #include "NVXExportRequest.h"
 #include "NVXGetAllPhotoData.h"
 #include "NVXLogManager.h"
 #include "NVXOperationQueue.h"
 #include "NotificationCenter.h"
+#include "PropertyList.h"
+#include "RasterPictureReader.h"
+#include "RegularFile.h"
+#include "ReleaseFamily.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -43,8 +51,6 @@ const QString kExportFolder = QStringLiteral("Snapvale export");
 const QString kCameraFolder = QStringLiteral("DCIM/100APPLE");
 const QString kCompanionRoot = QStringLiteral("PhotoData/Metadata/");
 const QString kDeviceLeft = QStringLiteral("the device has left");
-// What the import and edit kinds answer until their procedures exist.
-const QString kNotAvailable = QStringLiteral("this kind of operation is not available in this version");
 
 // The key of a device for the one-worker-per-device rule.
 QString deviceKey(const NVXIPodPtr &iPod)
@@ -511,35 +517,497 @@ void MySyncImportOrExport::exportImageToMac()
 
 // ---- Imports and edits ------------------------------------------------------------
 
-void MySyncImportOrExport::failImportUnavailable(const QList<DisplayPhoto> &pictures)
+QString MySyncImportOrExport::outcomeName(Outcome outcome)
 {
-    NVXLogManager::singleton().writeErrorLog(QStringLiteral("import: %1").arg(kNotAvailable));
+    switch (outcome) {
+    case Outcome::Applied:
+        return QStringLiteral("applied");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
+    case Outcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case Outcome::Pending:
+        break;
+    }
+    return QStringLiteral("pending");
+}
+
+void MySyncImportOrExport::finish(bool transfer, Outcome outcome, const QString &reason)
+{
+    outcome_ = outcome;
+    outcomeReason_ = reason;
+    if (outcome == Outcome::Failed && !reason.isEmpty())
+        NVXLogManager::singleton().writeErrorLog(QStringLiteral("%1 failed: %2").arg(transfer ? flag_ : refreshDelAdd_, reason));
+    const QVariantMap info{{QStringLiteral("outcome"), outcomeName(outcome)}, {QStringLiteral("reason"), reason}};
+    if (outcome == Outcome::Failed)
+        post(transfer ? kTransError : kProcedureError, reason);
+    post(transfer ? kTransComplete : kProcedureComplete, QVariant(), info);
+}
+
+QString MySyncImportOrExport::writeRefusal() const
+{
+    if (!_iPod || !_iPod->deviceHandle())
+        return QStringLiteral("there is no device");
+    if (!_iPod->deviceHandle()->acceptsWrites())
+        return QStringLiteral("this device's photo library can only be read here: changing it needs a sync "
+                              "service this program cannot use on a real device");
+    return QString();
+}
+
+std::optional<MyCreatePlist::Device> MySyncImportOrExport::builderDevice(QString *why)
+{
+    QString error;
+    const QString copy = MyHelper::getPhotoSqlityeDB(_iPod, &error);
+    if (copy.isEmpty() || !error.isEmpty()) {
+        *why = QStringLiteral("the device's photo library could not be copied: %1").arg(error);
+        return std::nullopt;
+    }
+    MyCreatePlist::Device d;
+    d.productVersion = _iPod->deviceInfo() ? _iPod->deviceInfo()->productVersion() : QString();
+    d.sqlPath = copy;
+    const QString folder = QFileInfo(copy).absolutePath();
+    const std::shared_ptr<AMDevice> handle = _iPod->deviceHandle();
+    d.currentLibraryUuidPlist = [handle, folder]() -> std::optional<QByteArray> {
+        static const QString remote = QStringLiteral("/Photos/Sync/CurrentLibraryUUID.plist");
+        auto media = AFCMediaDirectory::open(handle);
+        if (!media)
+            return QByteArray(); // there may be one, but it cannot be read
+        if (!media->fileExistsAtPath(remote))
+            return std::nullopt;
+        const QString local = folder + QStringLiteral("/CurrentLibraryUUID.plist");
+        QFile::remove(local);
+        const bool copied = media->copyRemoteFile1ToLocalFile(remote, local, PropertyList::kMaxBytes);
+        media->close();
+        if (!copied)
+            return QByteArray();
+        return RegularFile::read(local, PropertyList::kMaxBytes).value_or(QByteArray());
+    };
+    return d;
+}
+
+QString MySyncImportOrExport::writeDescription(MyCreatePlist &builder,
+                                               const std::function<bool(QVariantMap &, QString *)> &change,
+                                               QString *why)
+{
+    std::optional<QVariantMap> d = builder.getPlistDictionary();
+    if (!d) {
+        *why = QStringLiteral("the photo library could not be read: %1").arg(builder.lastError());
+        return QString();
+    }
+    // Without the library UUID the description has no items: the device
+    // would drop every synced picture and album.
+    if (!MyCreatePlist::carriesLibrary(*d)) {
+        const QString reason = builder.missingLibraryReason();
+        *why = QStringLiteral("the sync description would name no library (%1)")
+                   .arg(reason.isEmpty() ? QStringLiteral("no library UUID") : reason);
+        builder.savePlistToPath(std::nullopt); // removes an earlier description
+        return QString();
+    }
+    if (change && !change(*d, why)) {
+        builder.savePlistToPath(std::nullopt);
+        return QString();
+    }
+    const QString path = builder.savePlistToPath(d);
+    if (path.isEmpty())
+        *why = QStringLiteral("the sync description could not be written");
+    return path;
+}
+
+bool MySyncImportOrExport::deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use,
+                                   const QString &messageName)
+{
+    post(messageName, Localization::text("MSG_COM_Sync_Message"));
+    const std::optional<QVariantMap> ready = athSync_->startSync();
+    if (!ready)
+        return false;
+    post(messageName, Localization::text("MSG_COM_Sync_SendMessage"));
+    if (!athSync_->sendPhotoDataSync(*ready, plistPath))
+        return false;
+    const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
+    if (!manifest)
+        return false;
+    if (use == ManifestUse::Upload) {
+        athSync_->addPhotos(records, *manifest);
+    } else {
+        // An edit uploads nothing: every asset the device asks for gets a file error.
+        for (const NVXATHSyncAssetEntity &a : MyNVXATHSync::CreateAseetArray(*manifest))
+            athSync_->sendFileErrorWithAssetID(a.assetID, a.assetType.isEmpty() ? QStringLiteral("Photo") : a.assetType);
+    }
+    if (isProgress_.load())
+        return false;
+    // waitSyncFinished also answers a "SyncFinished" that came in place of the manifest.
+    return athSync_->waitSyncFinished();
+}
+
+void MySyncImportOrExport::failAllImports(const QList<DisplayPhoto> &pictures, const QString &why, bool cancelled)
+{
     for (const DisplayPhoto &p : pictures) {
         if (!p)
             continue;
-        ++_faildCount;
-        _transResult.failed(QFileInfo(p->imagePath).fileName(), kNotAvailable);
+        const QString name = QFileInfo(p->imagePath).fileName();
+        if (cancelled) {
+            ++_ignoreCount;
+            _transResult.cancelled(name);
+        } else {
+            ++_faildCount;
+            _transResult.failed(name, why.isEmpty() ? Localization::text("MSG_COM_Transfer_Failed") : why);
+        }
     }
-    post(kTransError, kUnknownError);
-    post(kTransComplete);
 }
 
-void MySyncImportOrExport::failEditUnavailable(const char *what)
+QList<MySyncImportOrExport::Record> MySyncImportOrExport::getImportImageInfo(const QList<DisplayPhoto> &pictures,
+                                                                           MyCreatePlist &builder)
 {
-    NVXLogManager::singleton().writeErrorLog(QStringLiteral("%1: %2").arg(QLatin1String(what), kNotAvailable));
-    post(kProcedureError, kUnknownError);
-    post(kProcedureComplete);
+    QList<Record> records;
+    const std::shared_ptr<NVXUUIDAllocator> allocator = builder.allocator();
+    const qint32 offset = _iPod && _iPod->deviceInfo() ? _iPod->deviceInfo()->timeZoneOffsetFromUTC() : 0;
+    const qint64 date = qint64(MyHelper::getTimeStampFromDate(QDateTime::currentDateTime().addSecs(-offset)));
+    for (const DisplayPhoto &p : pictures) {
+        if (!p)
+            continue;
+        const QString name = QFileInfo(p->imagePath).fileName();
+        // A picked file is untrusted: only a readable raster picture goes on.
+        RasterPictureReader reader(p->imagePath);
+        if (!reader.isAccepted() || !reader.size().isValid()) {
+            NVXLogManager::singleton().writeWarnLog(
+                QStringLiteral("import: %1 is not a readable picture; skipped").arg(p->imagePath));
+            ++_faildCount;
+            _transResult.failed(name, QStringLiteral("not a readable picture"));
+            continue;
+        }
+        if (!allocator) {
+            ++_faildCount;
+            _transResult.failed(name, Localization::text("MSG_COM_Transfer_Failed"));
+            continue;
+        }
+        auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+        r->setPhotoUUID(allocator->next());
+        logInfo(QStringLiteral("bit16 hexstr:%1").arg(r->photoUUID()));
+        r->setPhotoName(p->imagePath);
+        r->setPhotoDate(date);
+        records << r;
+    }
+    return records;
 }
 
-void MySyncImportOrExport::importPhoto() { failImportUnavailable(_filesArray); }
+QSet<QString> MySyncImportOrExport::appliedPictures(const QList<Record> &records, QString *why)
+{
+    // The device said it applied the description; read its library again
+    // to see which of the uploaded pictures it really kept (it leaves out a
+    // container it finds invalid and still ends without an error).
+    QSet<QString> applied;
+    const QStringList uploaded = athSync_->uploadedAssets();
+    const std::optional<MyCreatePlist::Device> device = builderDevice(why);
+    std::optional<QVariantMap> d;
+    if (device) {
+        MyCreatePlist check(*device);
+        d = check.getPlistDictionary();
+        if (!d)
+            *why = QStringLiteral("the device's library could not be read again to check the import: %1")
+                       .arg(check.lastError());
+    }
+    if (!d)
+        return applied;
+    for (const Record &r : records) {
+        if (!uploaded.contains(r->photoUUID()))
+            continue;
+        if (NVXDescriptionEdit::findItem(*d, r->photoUUID(), NVXDescriptionEdit::kAsset) >= 0)
+            applied.insert(r->photoUUID());
+        else
+            *why = QStringLiteral("the device did not keep the picture");
+    }
+    return applied;
+}
 
-void MySyncImportOrExport::importAlbum() { failImportUnavailable(alArray); }
+void MySyncImportOrExport::checkImportedPhoto(const QList<Record> &records, const QSet<QString> &applied,
+                                              const QString &why)
+{
+    _refreshArray.clear();
+    for (const Record &r : records) {
+        const QString name = QFileInfo(r->photoName()).fileName();
+        // Uploaded is not enough: only what the device applied is imported.
+        if (applied.contains(r->photoUUID())) {
+            ++_successCount;
+            _transResult.transferred(name);
+            _refreshArray << r->photoUUID();
+        } else if (threadBreak_.load() && !isProgress_.load()) {
+            ++_ignoreCount;
+            _transResult.cancelled(name);
+        } else {
+            ++_faildCount;
+            _transResult.failed(name, why.isEmpty() ? Localization::text("MSG_COM_Transfer_Failed") : why);
+        }
+    }
+    _successedPhoto = _refreshArray;
+}
 
-void MySyncImportOrExport::deletePhotoOrAlbum() { failEditUnavailable("deletion"); }
+void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool newAlbumFromFolder)
+{
+    const QString tag = newAlbumFromFolder ? QStringLiteral("(importAlbum)") : QStringLiteral("(importPhoto)");
+    logInfo(newAlbumFromFolder ? QStringLiteral("AirSyncAlbumImport ImportAlbum enter")
+                               : QStringLiteral("AirSyncPhotoImport ImportPhoto enter"));
+    int count = 0;
+    for (const DisplayPhoto &p : pictures) {
+        if (p) {
+            ++count;
+            _transTotalSize += qMax(0, p->photoSize);
+        }
+    }
+    if (count == 0) {
+        finish(true, Outcome::Applied, QString()); // nothing to do: the window closes at once
+        return;
+    }
+    const QString refusal = writeRefusal();
+    if (!refusal.isEmpty()) {
+        failAllImports(pictures, refusal);
+        finish(true, Outcome::Failed, refusal);
+        return;
+    }
+    // The target: the library, a synced album (one made on the device
+    // cannot be synced into), an album made here and not on the device yet,
+    // or a new album named after the folder.
+    QString albumUuid;
+    QString newAlbumTitle;
+    if (newAlbumFromFolder) {
+        newAlbumTitle = QFileInfo(QDir::cleanPath(_folderPath)).fileName();
+        if (newAlbumTitle.isEmpty()) {
+            const QString why = QStringLiteral("the folder gives the album no name");
+            failAllImports(pictures, why);
+            finish(true, Outcome::Failed, why);
+            return;
+        }
+    } else if (_importPd) {
+        if (_importPd->albumZpk == NVXGetAllPhotoData::kNewAlbumKey) {
+            newAlbumTitle = _importPd->albumTitle;
+        } else if (_importPd->albumKind != 1550) {
+            const QString why = QStringLiteral("pictures can only be imported into albums synced from a computer; "
+                                               "\"%1\" was made on the device")
+                                    .arg(_importPd->albumTitle);
+            failAllImports(pictures, why);
+            finish(true, Outcome::Failed, why);
+            return;
+        } else {
+            const bool textForm = ReleaseFamily(_iPod->deviceInfo() ? _iPod->deviceInfo()->productVersion()
+                                                                     : QString())
+                                      .storesUuidAsText();
+            albumUuid = MyHelper::recordUuidText(_importPd->albumUUID, _importPd->albumUUIDString, textForm);
+            if (albumUuid.isEmpty()) {
+                const QString why = QStringLiteral("the album \"%1\" has no identifier").arg(_importPd->albumTitle);
+                failAllImports(pictures, why);
+                finish(true, Outcome::Failed, why);
+                return;
+            }
+        }
+    }
+    _isExistAlbum = !newAlbumTitle.isEmpty();
 
-void MySyncImportOrExport::addToAlbum() { failEditUnavailable("add to album"); }
+    logInfo(QStringLiteral("Prepare import photo counts: %1 %2").arg(count).arg(tag));
+    postText(kTransCurrentMessage, "MSG_COM_Sync_ReadDataBase");
+    QString why;
+    const std::optional<MyCreatePlist::Device> device = builderDevice(&why);
+    if (!device) {
+        failAllImports(pictures, Localization::text("MSG_COM_Transfer_Failed"));
+        finish(true, Outcome::Failed, why);
+        return;
+    }
+    MyCreatePlist builder(*device);
+    const QList<Record> records = getImportImageInfo(pictures, builder);
+    if (records.isEmpty()) {
+        const bool unreadable = !builder.lastError().isEmpty();
+        if (unreadable) {
+            why = QStringLiteral("the photo library could not be read: %1").arg(builder.lastError());
+            finish(true, Outcome::Failed, why);
+        } else {
+            finish(true, Outcome::Failed, QStringLiteral("none of the pictures can be read"));
+        }
+        return;
+    }
+    if (isProgress_.load()) {
+        logInfo(QStringLiteral("When create thumbnails, disconnect device %1").arg(tag));
+        checkImportedPhoto(records, {}, kDeviceLeft);
+        finish(true, Outcome::Failed, kDeviceLeft);
+        return;
+    }
+    if (threadBreak_.load()) {
+        checkImportedPhoto(records, {}, QString());
+        finish(true, Outcome::Cancelled, QString());
+        return;
+    }
 
-void MySyncImportOrExport::renameAlbum() { failEditUnavailable("rename"); }
+    postText(kTransCurrentMessage, "MSG_COM_Sync_CreatePlist");
+    logInfo(QStringLiteral("Create import device plist file %1").arg(tag));
+    const QString plist = writeDescription(
+        builder,
+        [&](QVariantMap &d, QString *w) {
+            QVariantMap newAlbum;
+            if (!newAlbumTitle.isEmpty()) {
+                newAlbum = builder.createNullAlbumInfo(newAlbumTitle);
+                if (newAlbum.isEmpty()) {
+                    *w = QStringLiteral("no identifier could be made for the new album");
+                    return false;
+                }
+            }
+            logInfo(QStringLiteral("Add import image uuid to PhotoLibrary or CorrespondingAlbum"));
+            return NVXDescriptionEdit::addImportedPictures(d, records, albumUuid, newAlbum, w);
+        },
+        &why);
+    logInfo(QStringLiteral("Create import device plist file end %1").arg(tag));
+    if (plist.isEmpty()) {
+        for (const Record &r : records) {
+            ++_faildCount;
+            _transResult.failed(QFileInfo(r->photoName()).fileName(), Localization::text("MSG_COM_Transfer_Failed"));
+        }
+        finish(true, Outcome::Failed, why);
+        return;
+    }
+    if (threadBreak_.load()) {
+        checkImportedPhoto(records, {}, QString());
+        finish(true, Outcome::Cancelled, QString());
+        return;
+    }
+
+    bool confirmed = false;
+    try {
+        confirmed = deliver(plist, records, ManifestUse::Upload, kTransCurrentMessage);
+    } catch (...) {
+        setThreadBreak(true);
+        confirmed = false;
+    }
+    if (!confirmed && threadBreak_.load())
+        athSync_->stopAirSync();
+    if (isProgress_.load()) {
+        logInfo(QStringLiteral("When sync import, disconnect device %1").arg(tag));
+        checkImportedPhoto(records, {}, kDeviceLeft);
+        finish(true, Outcome::Failed, kDeviceLeft);
+        return;
+    }
+    why = athSync_->lastError();
+    QSet<QString> applied;
+    if (confirmed)
+        applied = appliedPictures(records, &why);
+    checkImportedPhoto(records, applied, why);
+    if (!_refreshArray.isEmpty())
+        refreshView();
+    if (confirmed)
+        finish(true, _faildCount == 0 && _ignoreCount == 0 ? Outcome::Applied : Outcome::Failed,
+               _faildCount ? QStringLiteral("%1 of the pictures were not imported").arg(_faildCount + _ignoreCount)
+                           : QString());
+    else if (threadBreak_.load())
+        finish(true, Outcome::Cancelled, why);
+    else
+        finish(true, Outcome::Failed, why.isEmpty() ? QStringLiteral("the device did not apply the import") : why);
+    logInfo(newAlbumFromFolder ? QStringLiteral("AirSyncAlbumImport ImportAlbum Complete")
+                               : QStringLiteral("AirSyncPhotoImport ImportPhoto Complete"));
+}
+
+void MySyncImportOrExport::importPhoto() { runImport(_filesArray, false); }
+
+void MySyncImportOrExport::importAlbum() { runImport(alArray, true); }
+
+void MySyncImportOrExport::runEdit(const QString &enterLog, const QString &completeLog,
+                                   std::unique_ptr<MyCreatePlist> builder,
+                                   const std::function<bool(QVariantMap &, QString *)> &change, ManifestUse use)
+{
+    logInfo(enterLog);
+    postText(kProcedureMessage, "MSG_COM_Sync_CreatePlist");
+    QString why;
+    const QString plist = builder ? writeDescription(*builder, change, &why) : QString();
+    if (plist.isEmpty()) {
+        finish(false, Outcome::Failed, why);
+        logInfo(completeLog);
+        return;
+    }
+    if (threadBreak_.load()) {
+        finish(false, Outcome::Cancelled, QString());
+        logInfo(completeLog);
+        return;
+    }
+    bool confirmed = false;
+    try {
+        confirmed = deliver(plist, {}, use, kProcedureMessage);
+    } catch (...) {
+        setThreadBreak(true);
+    }
+    if (!confirmed && threadBreak_.load())
+        athSync_->stopAirSync();
+    if (confirmed)
+        finish(false, Outcome::Applied, QString());
+    else if (isProgress_.load())
+        finish(false, Outcome::Failed, kDeviceLeft);
+    else if (threadBreak_.load())
+        finish(false, Outcome::Cancelled, QString());
+    else
+        finish(false, Outcome::Failed,
+               athSync_->lastError().isEmpty() ? QStringLiteral("the device did not apply the change")
+                                               : athSync_->lastError());
+    logInfo(completeLog);
+}
+
+void MySyncImportOrExport::deletePhotoOrAlbum()
+{
+    const QString enter = QStringLiteral("AirSyncDeletePhotoOrAlbum DeletePhotoOrAlbum enter");
+    const QString complete = QStringLiteral("AirSyncDeletePhotoOrAlbum DeletePhotoOrAlbum complete");
+    QString why = writeRefusal();
+    std::optional<MyCreatePlist::Device> device;
+    if (why.isEmpty())
+        device = builderDevice(&why);
+    if (!device) {
+        logInfo(enter);
+        finish(false, Outcome::Failed, why);
+        return;
+    }
+    QList<int> photos;
+    for (const QVariant &k : _dic.value(QStringLiteral("photoZpks")).toList())
+        photos << k.toInt();
+    std::unique_ptr<MyCreatePlist> builder;
+    if (_isDelete)
+        builder = std::make_unique<MyCreatePlist>(QVariantMap(), photos, false, true, *device);
+    else
+        builder = std::make_unique<MyCreatePlist>(_dic, QList<int>(), true, false, *device);
+    runEdit(enter, complete, std::move(builder), {}, ManifestUse::FileErrors);
+}
+
+void MySyncImportOrExport::addToAlbum()
+{
+    const QString enter = QStringLiteral("AirSyncAddToAlbum AddToAlbum enter");
+    const QString complete = QStringLiteral("AirSyncAddToAlbum AddToAlbum complete");
+    QString why = writeRefusal();
+    std::optional<MyCreatePlist::Device> device;
+    if (why.isEmpty())
+        device = builderDevice(&why);
+    if (!device) {
+        logInfo(enter);
+        finish(false, Outcome::Failed, why);
+        return;
+    }
+    runEdit(enter, complete, std::make_unique<MyCreatePlist>(*device),
+            [this](QVariantMap &d, QString *w) {
+                return NVXDescriptionEdit::addToAlbums(d, _albumUuidArray, _photoUuidArray, w);
+            },
+            ManifestUse::FileErrors);
+}
+
+void MySyncImportOrExport::renameAlbum()
+{
+    const QString enter = QStringLiteral("AirSyncRenameAlbum RenameAlbum enter");
+    const QString complete = QStringLiteral("AirSyncRenameAlbum RenameAlbum complete");
+    QString why = writeRefusal();
+    std::optional<MyCreatePlist::Device> device;
+    if (why.isEmpty())
+        device = builderDevice(&why);
+    if (!device) {
+        logInfo(enter);
+        finish(false, Outcome::Failed, why);
+        return;
+    }
+    // The album's UUID comes as text where the library keeps text, else as its 16 bytes.
+    const QString uuid = _albumUUID.typeId() == QMetaType::QByteArray
+                             ? MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(_albumUUID.toByteArray()))
+                             : _albumUUID.toString();
+    runEdit(enter, complete, std::make_unique<MyCreatePlist>(*device),
+            [this, uuid](QVariantMap &d, QString *w) { return NVXDescriptionEdit::renameAlbum(d, uuid, _rename, w); },
+            ManifestUse::FileErrors);
+}
 
 void MySyncImportOrExport::refreshAlbumOrPhoto()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ATHCopyFileToDeviceListener.h"
+#include "MyCreatePlist.h"
 #include "MyNVXATHSync.h"
 #include "NVXDisplayPhotoData.h"
 #include "NVXIPod.h"
@@ -9,15 +10,19 @@
 #include "NVXTransResult.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AFCDirectoryAccess;
+
 class NVXOperationQueue;
 struct Notification;
 
@@ -61,6 +66,14 @@ public:
     struct Limits {
         int previousWorkerMs = 30000; // the wait for the previous worker of the same device
     };
+
+    // How an import or edit ended. Its completion notification ("Trans_Complete"
+    // or "Procedure_Complete") carries it in its user information:
+    // {"outcome": "applied" | "failed" | "cancelled", "reason": text}. Only
+    // "applied" means the device took the change (it said "SyncFinished"
+    // without an error); a view updates its model for nothing else.
+    enum class Outcome { Pending, Applied, Failed, Cancelled };
+    static QString outcomeName(Outcome outcome);
 
     // ---- Notification names -----------------------------------------------
     static const QString kTransStart;           // "Trans_Start"
@@ -160,6 +173,10 @@ public:
     int ignoreCount() const { return _ignoreCount; }
     int faildCount() const { return _faildCount; }
     MyNVXATHSync *athSync() const { return athSync_.get(); }
+    Outcome outcome() const { return outcome_; }
+    QString outcomeReason() const { return outcomeReason_; }
+    // UUIDs of the pictures the device took in by the last import.
+    QStringList importedUuids() const { return _refreshArray; }
     const NVXIPodPtr &iPod() const { return _iPod; }
 
     // For tests of the progress rule: the planned bytes and files.
@@ -180,8 +197,37 @@ private:
     void closeSyncIfRequested();
     void post(const QString &name, const QVariant &value = QVariant(), const QVariantMap &userInfo = {});
     void postText(const QString &name, const char *key);
-    void failImportUnavailable(const QList<DisplayPhoto> &pictures);
-    void failEditUnavailable(const char *what);
+    using Record = std::shared_ptr<MyPhotoOrAlbumInfo>;
+    enum class ManifestUse { Upload, FileErrors };
+
+    // Why this device takes no edit (a device that refuses writes, no
+    // device); empty when it does.
+    QString writeRefusal() const;
+    // The builder's view of the device: the refreshed working copy in the
+    // device's session folder and its library UUID file; nullopt (why set)
+    // when the working copy cannot be made.
+    std::optional<MyCreatePlist::Device> builderDevice(QString *why);
+    // Builds the description with `change` applied, refuses one without the
+    // library, and writes it into the session folder; the path, or empty
+    // with `why` set.
+    QString writeDescription(MyCreatePlist &builder, const std::function<bool(QVariantMap &, QString *)> &change,
+                             QString *why);
+    // The whole sync conversation for the description at `plistPath`; true
+    // only when the device confirmed it. `post` names the message
+    // notification ("Trans_Current_Message" or "Procedure_Message").
+    bool deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use, const QString &messageName);
+    void runImport(const QList<DisplayPhoto> &pictures, bool newAlbumFromFolder);
+    // Import records for the accepted pictures, UUIDs from the builder's
+    // allocator; refused pictures are recorded as failed.
+    QList<Record> getImportImageInfo(const QList<DisplayPhoto> &pictures, MyCreatePlist &builder);
+    // The UUIDs of the uploaded pictures that the device's library holds
+    // after a confirmed sync; `why` says why some (or all) are missing.
+    QSet<QString> appliedPictures(const QList<Record> &records, QString *why);
+    void checkImportedPhoto(const QList<Record> &records, const QSet<QString> &applied, const QString &why);
+    void failAllImports(const QList<DisplayPhoto> &pictures, const QString &why, bool cancelled = false);
+    void finish(bool transfer, Outcome outcome, const QString &reason);
+    void runEdit(const QString &enterLog, const QString &completeLog, std::unique_ptr<MyCreatePlist> builder,
+                 const std::function<bool(QVariantMap &, QString *)> &change, ManifestUse use);
     void logInfo(const QString &line) const;
 
     // Export steps.
@@ -231,4 +277,6 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> started_{false};
     bool deviceGone_ = false;
+    Outcome outcome_ = Outcome::Pending;
+    QString outcomeReason_;
 };

@@ -8,6 +8,12 @@
 //   snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream |
 //                       --album <title>… | --photo <key>…) [--json]
 //   snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>… --yes
+//   snapvale-cli import --simulate <device folder> [--album <key> | --new-album <title>] <picture>…
+//   snapvale-cli import-folder --simulate <device folder> <folder>
+//   snapvale-cli rename-album --simulate <device folder> --album <key> --to <title>
+//   snapvale-cli add-to-album --simulate <device folder> --album <key> --photo <key>…
+//   snapvale-cli delete-photos --simulate <device folder> --photo <key>… --yes
+//   snapvale-cli delete-albums --simulate <device folder> --album <key>… --yes
 
 #include "CliOutput.h"
 #include "DescribeLibrary.h"
@@ -15,6 +21,7 @@
 #include "DeviceLoad.h"
 #include "DeleteCameraRollCommand.h"
 #include "ExportCommand.h"
+#include "LibraryEditCommand.h"
 #include "LibraryListing.h"
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
@@ -40,7 +47,14 @@ int usage()
                  "       snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]\n"
                  "       snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream"
                  " | --album <title>... | --photo <key>...) [--json]\n"
-                 "       snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>... --yes\n");
+                 "       snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>... --yes\n"
+                 "       snapvale-cli import --simulate <device folder> [--album <key> | --new-album <title>]"
+                 " <picture>...\n"
+                 "       snapvale-cli import-folder --simulate <device folder> <folder>\n"
+                 "       snapvale-cli rename-album --simulate <device folder> --album <key> --to <title>\n"
+                 "       snapvale-cli add-to-album --simulate <device folder> --album <key> --photo <key>...\n"
+                 "       snapvale-cli delete-photos --simulate <device folder> --photo <key>... --yes\n"
+                 "       snapvale-cli delete-albums --simulate <device folder> --album <key>... --yes\n");
     return 2;
 }
 
@@ -297,6 +311,53 @@ int deleteCameraRoll(const QStringList &args)
     return status == 2 && command.confirmed ? usage() : status;
 }
 
+// import, import-folder, rename-album, add-to-album, delete-photos and
+// delete-albums: the options, then the edit.
+int editLibrary(LibraryEditCommand::Kind kind, const QStringList &args)
+{
+    using Kind = LibraryEditCommand::Kind;
+    LibraryEditCommand command;
+    command.kind = kind;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        bool ok = true;
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--yes" && (kind == Kind::DeletePhotos || kind == Kind::DeleteAlbums)) {
+            command.confirmed = true;
+        } else if (a == "--simulate" && hasValue && command.deviceFolder.isEmpty()) {
+            command.deviceFolder = args.at(++i);
+        } else if (a == "--album" && hasValue && kind == Kind::DeleteAlbums) {
+            command.albumKeys << args.at(++i).toInt(&ok);
+        } else if (a == "--album" && hasValue && command.albumKey == 0 && command.newAlbum.isEmpty() &&
+                   (kind == Kind::Import || kind == Kind::RenameAlbum || kind == Kind::AddToAlbum)) {
+            command.albumKey = args.at(++i).toInt(&ok);
+            ok = ok && command.albumKey != 0;
+        } else if (a == "--new-album" && hasValue && kind == Kind::Import && command.albumKey == 0 &&
+                   command.newAlbum.isEmpty()) {
+            command.newAlbum = args.at(++i);
+            ok = !command.newAlbum.trimmed().isEmpty();
+        } else if (a == "--to" && hasValue && kind == Kind::RenameAlbum && command.title.isEmpty()) {
+            command.title = args.at(++i);
+            ok = !command.title.trimmed().isEmpty();
+        } else if (a == "--photo" && hasValue && (kind == Kind::AddToAlbum || kind == Kind::DeletePhotos)) {
+            command.photoKeys << args.at(++i).toInt(&ok);
+        } else if (!a.startsWith("--") && kind == Kind::Import) {
+            command.pictures << a;
+        } else if (!a.startsWith("--") && kind == Kind::ImportFolder && command.folder.isEmpty()) {
+            command.folder = a;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return usage();
+    }
+    if (kind == Kind::ImportFolder && command.folder.isEmpty())
+        return usage();
+    const int status = command.run();
+    const bool unconfirmed = (kind == Kind::DeletePhotos || kind == Kind::DeleteAlbums) && !command.confirmed;
+    return status == 2 && !unconfirmed ? usage() : status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -320,5 +381,18 @@ int main(int argc, char **argv)
         return exportPictures(args);
     if (verb == "delete-camera-roll")
         return deleteCameraRoll(args);
+    using Kind = LibraryEditCommand::Kind;
+    if (verb == "import")
+        return editLibrary(Kind::Import, args);
+    if (verb == "import-folder")
+        return editLibrary(Kind::ImportFolder, args);
+    if (verb == "rename-album")
+        return editLibrary(Kind::RenameAlbum, args);
+    if (verb == "add-to-album")
+        return editLibrary(Kind::AddToAlbum, args);
+    if (verb == "delete-photos")
+        return editLibrary(Kind::DeletePhotos, args);
+    if (verb == "delete-albums")
+        return editLibrary(Kind::DeleteAlbums, args);
     return usage();
 }

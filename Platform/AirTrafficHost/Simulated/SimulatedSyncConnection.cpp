@@ -113,6 +113,8 @@ void SimulatedSyncConnection::takeDescription()
     if (!library_->load(&why))
         return finish(kRefusedDescription, why);
     pending_ = library_->missingAssets();
+    if (agent_->faults().finishInsteadOfManifest.load())
+        pending_.clear();
     if (pending_.isEmpty())
         return takeAsset(QString(), false);
     QVariantList photos;
@@ -137,7 +139,8 @@ void SimulatedSyncConnection::takeAsset(const QString &assetId, bool completed)
         const QString refused = agent_->faults().refusedAsset();
         if (!completed) {
             note(QStringLiteral("%1 left out: the host could not deliver it").arg(uuid));
-        } else if (!refused.isEmpty() && refused == uuid) {
+        } else if ((!refused.isEmpty() && refused == uuid) ||
+                   agent_->faults().refuseArrivalNumber.load() == ++agent_->faults().arrivals) {
             note(QStringLiteral("%1 refused").arg(uuid));
         } else {
             // The UUID names a file here only once it is known to be one the

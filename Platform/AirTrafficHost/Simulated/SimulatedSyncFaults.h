@@ -29,9 +29,17 @@ struct SimulatedSyncFaults {
         std::lock_guard lock(mutex_);
         refusedAsset_ = uuid.toUpper();
     }
+    // The n-th asset that arrives complete (1 the first) is refused as above;
+    // 0: none. For tests that cannot know the UUIDs beforehand.
+    std::atomic<int> refuseArrivalNumber{0};
+    std::atomic<int> arrivals{0};
     // The device stops answering after it took the description: no manifest
     // and no end message ever come (a hung device).
     std::atomic<bool> silentAfterDescription{false};
+    // The device asks for no asset: it answers the description with
+    // "SyncFinished" at once, applying it without the pictures it would
+    // have asked for.
+    std::atomic<bool> finishInsteadOfManifest{false};
 
     QString refusedAsset() const
     {

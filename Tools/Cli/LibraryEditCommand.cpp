@@ -1,0 +1,212 @@
+#include "LibraryEditCommand.h"
+
+#include "CliDevice.h"
+#include "CliOutput.h"
+#include "Localization.h"
+#include "MyHelper.h"
+#include "MySyncImportOrExport.h"
+#include "NVXGetAllPhotoData.h"
+#include "NVXTransResult.h"
+#include "NotificationCenter.h"
+#include "ReleaseFamily.h"
+#include "SimulatedSyncAgent.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+using Op = MySyncImportOrExport;
+
+NVXPhotoDataPtr albumWithKey(const DeviceLists &lists, int key)
+{
+    for (const NVXPhotoDataPtr &a : lists.albums ? *lists.albums : NVXPhotoArray())
+        if (a->albumZpk == key)
+            return a;
+    return nullptr;
+}
+
+NVXPhotoDataPtr photoWithKey(const DeviceLists &lists, int key)
+{
+    for (const NVXPhotoDataPtr &p : lists.everyRecord())
+        if (p->photoZpk == key && !p->photoName.isEmpty())
+            return p;
+    return nullptr;
+}
+
+QList<Op::DisplayPhoto> displayPhotos(const QStringList &paths)
+{
+    QList<Op::DisplayPhoto> out;
+    for (const QString &p : paths) {
+        auto d = std::make_shared<NVXDisplayPhotoData>();
+        d->imagePath = QFileInfo(p).absoluteFilePath();
+        d->photoSize = int(qMin<qint64>(QFileInfo(p).size(), INT32_MAX));
+        out << d;
+    }
+    return out;
+}
+
+} // namespace
+
+int LibraryEditCommand::run()
+{
+    if (deviceFolder.isEmpty())
+        return 2;
+    const bool deletes = kind == Kind::DeletePhotos || kind == Kind::DeleteAlbums;
+    if (deletes && !confirmed) {
+        std::fputs("snapvale-cli: deleting from the device cannot be undone; add --yes to go ahead\n", stderr);
+        return 2;
+    }
+    SimulatedSyncAgent::install();
+    auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
+    QString error;
+    if (!device->open(deviceFolder, &error))
+        return fail(error);
+    const DeviceLists &lists = device->lists();
+    const NVXIPodPtr &record = device->record();
+    const bool textUuids =
+        ReleaseFamily(record->deviceInfo() ? record->deviceInfo()->productVersion() : QString()).storesUuidAsText();
+
+    NVXPhotoDataPtr album;
+    if (albumKey != 0) {
+        album = albumWithKey(lists, albumKey);
+        if (!album)
+            return fail(QStringLiteral("the device has no album with key %1").arg(albumKey));
+    }
+    Op::Ptr op;
+    bool transfer = false;
+    switch (kind) {
+    case Kind::Import: {
+        if (pictures.isEmpty())
+            return 2;
+        if (!newAlbum.isEmpty()) {
+            album = std::make_shared<NVXPhotoData>();
+            album->albumZpk = NVXGetAllPhotoData::kNewAlbumKey;
+            album->albumKind = 1550;
+            album->albumTitle = newAlbum;
+        }
+        op = Op::initWithZpk(album, displayPhotos(pictures), record);
+        transfer = true;
+        break;
+    }
+    case Kind::ImportFolder: {
+        if (!QFileInfo(folder).isDir())
+            return fail(QStringLiteral("%1 is not a folder").arg(folder));
+        const QStringList files = MyHelper::getPictureFile(QDir(folder).absolutePath());
+        if (files.isEmpty())
+            return fail(QStringLiteral("%1 holds no pictures").arg(folder));
+        op = Op::initWithPath(QDir(folder).absolutePath(), displayPhotos(files), record);
+        transfer = true;
+        break;
+    }
+    case Kind::RenameAlbum:
+        if (!album || title.isEmpty())
+            return 2;
+        op = Op::initWithRename(title, textUuids ? QVariant(album->albumUUIDString) : QVariant(album->albumUUID),
+                                album->albumTitle, record);
+        break;
+    case Kind::AddToAlbum: {
+        if (!album || photoKeys.isEmpty())
+            return 2;
+        QStringList photos;
+        for (int key : std::as_const(photoKeys)) {
+            const NVXPhotoDataPtr p = photoWithKey(lists, key);
+            if (!p)
+                return fail(QStringLiteral("the device has no picture with key %1").arg(key));
+            photos << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+        }
+        op = Op::initWithAddToAlbum({MyHelper::recordUuidText(album->albumUUID, album->albumUUIDString, textUuids)},
+                                    photos, record);
+        break;
+    }
+    case Kind::DeletePhotos: {
+        if (photoKeys.isEmpty())
+            return 2;
+        QVariantList keys;
+        for (int key : std::as_const(photoKeys)) {
+            if (!photoWithKey(lists, key))
+                return fail(QStringLiteral("the device has no picture with key %1").arg(key));
+            keys << key;
+        }
+        op = Op::initWithDelete({{QStringLiteral("photoZpks"), keys}}, true, record);
+        break;
+    }
+    case Kind::DeleteAlbums: {
+        if (albumKeys.isEmpty())
+            return 2;
+        QVariantList albums, photos;
+        for (int key : std::as_const(albumKeys)) {
+            if (!albumWithKey(lists, key))
+                return fail(QStringLiteral("the device has no album with key %1").arg(key));
+            albums << key;
+            const NVXPhotoList members = lists.albumPhotos.value(key);
+            for (const NVXPhotoDataPtr &p : members ? *members : NVXPhotoArray())
+                photos << p->photoZpk;
+        }
+        op = Op::initWithDelete({{QStringLiteral("albumZpks"), albums}, {QStringLiteral("photoZpks"), photos}},
+                                false, record);
+        break;
+    }
+    }
+
+    // Progress lines on standard error, from the worker's notifications.
+    std::atomic<bool> done{false};
+    QVariantMap ending;
+    const QString completion = transfer ? Op::kTransComplete : Op::kProcedureComplete;
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.addObserver(&done, QString(), op.get(), [&](const Notification &n) {
+        if (n.name == Op::kTransCurrentMessage || n.name == Op::kProcedureMessage) {
+            std::fprintf(stderr, "%s\n", printable(n.value.toString()).constData());
+        } else if (n.name == Op::kTransCounterProgress) {
+            std::fprintf(stderr, "uploading %d of %d: %s\n", n.userInfo.value("CurItemIndex").toInt(),
+                         n.userInfo.value("TotalItemCount").toInt(),
+                         printable(n.userInfo.value("TransFileName").toString()).constData());
+        } else if (n.name == completion) {
+            ending = n.userInfo;
+            done.store(true);
+        }
+    });
+    if (transfer)
+        op->startTransProgress();
+    else
+        op->startDeleteProcedure();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done.load() || device->hasLeft())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    if (!done.load()) {
+        // The device left: the operation ends on its own; nothing is reported as done.
+        op->setIsProgress(true);
+        op->setThreadBreak(true);
+        Op::processingQueue().waitUntilAllOperationsAreFinished();
+    }
+    nc.removeObserver(&done);
+
+    QByteArray out;
+    bool allDone = true;
+    for (const auto &e : NVXTransResult::singleton().photoResultInfoArray()) {
+        const bool ok = e->resultState() == 1;
+        allDone = allDone && ok;
+        out += (ok ? "imported\t" : e->messageID() == "MSG_TranResult_Cancelled" ? "cancelled\t" : "not imported\t") +
+               printable(e->itemName());
+        if (!ok && !e->reason().isEmpty())
+            out += "\t" + printable(e->reason());
+        out += '\n';
+    }
+    const QString outcome = done.load() ? ending.value(QStringLiteral("outcome")).toString() : QStringLiteral("failed");
+    const QString reason = done.load() ? ending.value(QStringLiteral("reason")).toString()
+                                       : QStringLiteral("the device has left");
+    out += printable(outcome) + (reason.isEmpty() ? QByteArray() : "\t" + printable(reason)) + '\n';
+    if (!writeOut(out))
+        return fail(QStringLiteral("could not write the results"));
+    return outcome == QLatin1String("applied") && allDone ? 0 : 1;
+}

@@ -1,0 +1,528 @@
+// Imports and library edits run end to end against simulated devices of
+// every release family: the operation builds the description, the device's
+// sync agent applies it to its own database, and a fresh load shows exactly
+// the change that was asked for and nothing else.
+
+#include "MyHelper.h"
+#include "MySyncImportOrExport.h"
+#include "NVXGetAllPhotoData.h"
+#include "NVXOperationQueue.h"
+#include "NVXTransResult.h"
+#include "NotificationCenter.h"
+#include "ReadOnlyDeviceBackend.h"
+#include "ReleaseFamily.h"
+#include "SampleJpeg.h"
+#include "SyncFixture.h"
+#include "TransferFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Op = MySyncImportOrExport;
+using DisplayPhoto = Op::DisplayPhoto;
+
+// What a load shows of the synced library: the library pictures, every
+// synced album by UUID (title and sorted members) and the camera roll.
+struct Library {
+    QStringList pictures;                       // sorted library UUIDs
+    QMap<QString, QPair<QString, QStringList>> albums; // album UUID -> (title, sorted UUIDs)
+    QStringList cameraRoll;
+    bool operator==(const Library &o) const
+    {
+        return pictures == o.pictures && albums == o.albums && cameraRoll == o.cameraRoll;
+    }
+};
+
+void PrintTo(const Library &l, std::ostream *os)
+{
+    *os << "library " << l.pictures.join(',').toStdString() << "; albums";
+    for (auto it = l.albums.cbegin(); it != l.albums.cend(); ++it)
+        *os << " [" << it.value().first.toStdString() << ": " << it.value().second.join(',').toStdString() << "]";
+    *os << "; camera roll " << l.cameraRoll.size();
+}
+
+struct Loaded {
+    Library library;
+    NVXPhotoArray albumRecords;                // synced albums as loaded
+    QMap<int, NVXPhotoArray> albumPictures;    // by album key
+    NVXPhotoArray libraryPictures;
+};
+
+// The device read again in-process (the test holds the device).
+Loaded load(const NVXIPodPtr &record)
+{
+    Loaded out;
+    NVXGetAllPhotoData service(record);
+    EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
+    const bool text = ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText();
+    const auto uuidsOf = [&](const NVXPhotoList &list) {
+        QStringList u;
+        for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
+            u << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, text).toUpper();
+        u.sort();
+        return u;
+    };
+    out.library.pictures = uuidsOf(service.photoLibPhotos());
+    out.library.cameraRoll = uuidsOf(service.cameraRollPhotos());
+    if (service.photoLibPhotos())
+        out.libraryPictures = *service.photoLibPhotos();
+    for (const NVXPhotoDataPtr &a : service.myAlbums() ? *service.myAlbums() : NVXPhotoArray()) {
+        if (a->albumKind != 1550)
+            continue;
+        const NVXPhotoList members = service.myAlbumsPhotos()->value(a->albumZpk);
+        out.library.albums.insert(MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, text).toUpper(),
+                                  {a->albumTitle, uuidsOf(members)});
+        out.albumRecords << a;
+        out.albumPictures.insert(a->albumZpk, members ? *members : NVXPhotoArray());
+    }
+    return out;
+}
+
+QString uuidOf(const NVXIPodPtr &record, const NVXPhotoDataPtr &p, bool album)
+{
+    const bool text = ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText();
+    return album ? MyHelper::recordUuidText(p->albumUUID, p->albumUUIDString, text).toUpper()
+                 : MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, text).toUpper();
+}
+
+// Runs the operation to its completion; the completion's outcome.
+struct Ended {
+    QString outcome;
+    QString reason;
+    QStringList names;
+};
+Ended run(const Op::Ptr &op, bool transfer)
+{
+    const QString completion = transfer ? Op::kTransComplete : Op::kProcedureComplete;
+    OperationRecorder rec(op, completion);
+    if (transfer)
+        op->startTransProgress();
+    else
+        op->startDeleteProcedure();
+    EXPECT_TRUE(rec.waitForCompletion(120000));
+    Op::processingQueue().waitUntilAllOperationsAreFinished();
+    Ended r;
+    r.names = rec.names();
+    const auto done = rec.named(completion);
+    EXPECT_EQ(done.size(), 1);
+    if (!done.isEmpty()) {
+        r.outcome = done.last().userInfo.value("outcome").toString();
+        r.reason = done.last().userInfo.value("reason").toString();
+    }
+    return r;
+}
+
+QList<DisplayPhoto> displayPhotos(const QStringList &paths)
+{
+    QList<DisplayPhoto> out;
+    for (const QString &p : paths) {
+        auto d = std::make_shared<NVXDisplayPhotoData>();
+        d->imagePath = p;
+        d->photoSize = int(QFileInfo(p).size());
+        out << d;
+    }
+    return out;
+}
+
+QStringList writePictures(const QString &folder, int n)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 1; i <= n; ++i) {
+        const QString path = folder + QStringLiteral("/picture_%1.jpg").arg(i);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 30 * i), 85));
+        paths << path;
+    }
+    return paths;
+}
+
+QStringList sortedPlus(QStringList list, const QStringList &more)
+{
+    list += more;
+    list.sort();
+    return list;
+}
+
+QStringList without(QStringList list, const QStringList &gone)
+{
+    for (const QString &g : gone)
+        list.removeAll(g);
+    return list;
+}
+
+QStringList added(const Library &before, const Library &after)
+{
+    return without(after.pictures, before.pictures);
+}
+
+int successLines()
+{
+    int n = 0;
+    for (const QString &l : resultLines())
+        n += l.contains(" 1 ");
+    return n;
+}
+
+class LibraryEdit : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        f = std::make_unique<SyncFixture>(QString::fromLatin1(GetParam()));
+        ASSERT_TRUE(f->ok()) << f->error().toStdString();
+        before = load(f->record());
+        for (const NVXPhotoDataPtr &a : before.albumRecords)
+            if (!before.albumPictures.value(a->albumZpk).isEmpty())
+                album = a;
+        ASSERT_TRUE(album) << "the fixture has a synced album with pictures";
+        albumUuid = uuidOf(f->record(), album, true);
+    }
+    QString folder(const QString &name) const { return f->work() + "/../pictures/" + name; }
+
+    std::unique_ptr<SyncFixture> f;
+    Loaded before;
+    NVXPhotoDataPtr album;
+    QString albumUuid;
+};
+
+TEST_P(LibraryEdit, ImportIntoTheLibraryAddsExactlyThePictures)
+{
+    const auto op = Op::initWithZpk(nullptr, displayPhotos(writePictures(folder("lib"), 2)), f->record());
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    const Library after = load(f->record()).library;
+    const QStringList fresh = added(before.library, after);
+    ASSERT_EQ(fresh.size(), 2);
+    Library expected = before.library;
+    expected.pictures = sortedPlus(expected.pictures, fresh);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(successLines(), 2);
+    EXPECT_EQ(op->importedUuids().size(), 2);
+}
+
+TEST_P(LibraryEdit, ImportIntoAnAlbumWithPicturesAddsThemThereAndToTheLibrary)
+{
+    const auto op = Op::initWithZpk(album, displayPhotos(writePictures(folder("album"), 2)), f->record());
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    const Library after = load(f->record()).library;
+    const QStringList fresh = added(before.library, after);
+    ASSERT_EQ(fresh.size(), 2);
+    Library expected = before.library;
+    expected.pictures = sortedPlus(expected.pictures, fresh);
+    expected.albums[albumUuid].second = sortedPlus(expected.albums[albumUuid].second, fresh);
+    EXPECT_EQ(after, expected);
+}
+
+// An album made in the model only (key -102) reaches the device with its
+// first import; a folder becomes an album named after it. Either way the new
+// album lists exactly the imported pictures, once each, and takes a UUID no
+// picture has.
+TEST_P(LibraryEdit, ANewAlbumListsExactlyItsImportedPictures)
+{
+    struct Case {
+        const char *title;
+        int pictures;
+        bool fromFolder;
+    };
+    for (const Case c : {Case{"Made here", 2, false}, Case{"Trip", 3, true}}) {
+        SCOPED_TRACE(c.title);
+        const Library start = load(f->record()).library;
+        const QStringList paths = writePictures(folder(c.title), c.pictures);
+        Op::Ptr op;
+        if (c.fromFolder) {
+            op = Op::initWithPath(folder(c.title), displayPhotos(paths), f->record());
+        } else {
+            auto made = std::make_shared<NVXPhotoData>();
+            made->albumZpk = NVXGetAllPhotoData::kNewAlbumKey;
+            made->albumKind = 1550;
+            made->albumTitle = c.title;
+            op = Op::initWithZpk(made, displayPhotos(paths), f->record());
+        }
+        const Ended r = run(op, true);
+        EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+        const Library after = load(f->record()).library;
+        const QStringList fresh = added(start, after);
+        ASSERT_EQ(fresh.size(), c.pictures);
+        const QStringList newAlbums = without(after.albums.keys(), start.albums.keys());
+        ASSERT_EQ(newAlbums.size(), 1);
+        EXPECT_FALSE(after.pictures.contains(newAlbums.first()));
+        EXPECT_FALSE(after.cameraRoll.contains(newAlbums.first()));
+        Library expected = start;
+        expected.pictures = sortedPlus(expected.pictures, fresh);
+        expected.albums.insert(newAlbums.first(), {c.title, fresh});
+        EXPECT_EQ(after, expected);
+    }
+}
+
+TEST_P(LibraryEdit, RenameChangesOnlyTheAlbumsTitle)
+{
+    const QVariant id = ReleaseFamily(f->record()->deviceInfo()->productVersion()).storesUuidAsText()
+                            ? QVariant(album->albumUUIDString)
+                            : QVariant(album->albumUUID);
+    const Ended r = run(Op::initWithRename("Holidays", id, album->albumTitle, f->record()), false);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    Library expected = before.library;
+    expected.albums[albumUuid].first = "Holidays";
+    EXPECT_EQ(load(f->record()).library, expected);
+}
+
+TEST_P(LibraryEdit, AddToAlbumListsEachPictureOnce)
+{
+    // One picture the album holds already and one it does not.
+    const QStringList members = before.library.albums.value(albumUuid).second;
+    QString outsider;
+    for (const QString &p : before.library.pictures)
+        if (!members.contains(p))
+            outsider = p;
+    ASSERT_FALSE(outsider.isEmpty());
+    const Ended r = run(Op::initWithAddToAlbum({albumUuid}, {members.first(), outsider}, f->record()), false);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    Library expected = before.library;
+    expected.albums[albumUuid].second = sortedPlus(members, {outsider});
+    const Library after = load(f->record()).library;
+    EXPECT_EQ(after, expected);
+}
+
+TEST_P(LibraryEdit, DeletingPicturesRemovesExactlyThem)
+{
+    const NVXPhotoDataPtr gone = before.libraryPictures.first();
+    const QString goneUuid = uuidOf(f->record(), gone, false);
+    const Ended r = run(Op::initWithDelete({{"photoZpks", QVariantList{gone->photoZpk}}}, true, f->record()), false);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    Library expected = before.library;
+    expected.pictures.removeAll(goneUuid);
+    for (auto &a : expected.albums)
+        a.second.removeAll(goneUuid);
+    EXPECT_EQ(load(f->record()).library, expected);
+}
+
+TEST_P(LibraryEdit, DeletingAnAlbumRemovesItWithItsPictures)
+{
+    QVariantList keys;
+    QStringList goneUuids;
+    for (const NVXPhotoDataPtr &p : before.albumPictures.value(album->albumZpk)) {
+        keys << p->photoZpk;
+        goneUuids << uuidOf(f->record(), p, false);
+    }
+    const Ended r = run(Op::initWithDelete({{"albumZpks", QVariantList{album->albumZpk}}, {"photoZpks", keys}}, false,
+                                         f->record()),
+                      false);
+    EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
+    Library expected = before.library;
+    expected.albums.remove(albumUuid);
+    expected.pictures = without(expected.pictures, goneUuids);
+    for (auto &a : expected.albums)
+        a.second = without(a.second, goneUuids);
+    EXPECT_EQ(load(f->record()).library, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LibraryEdit, ::testing::Values("5", "6", "7", "8.0", "8.3"),
+                         [](const auto &info) { return QString(info.param).replace('.', '_').toStdString(); });
+
+// ---- What must never be reported as done, or sent at all ----------------------
+
+class LibraryEditFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f = std::make_unique<SyncFixture>(QStringLiteral("7"));
+        ASSERT_TRUE(f->ok()) << f->error().toStdString();
+        before = load(f->record());
+        paths = writePictures(f->work() + "/../pictures", 2);
+    }
+    bool nothingSent() const { return f->agent()->hostMessages().isEmpty(); }
+
+    std::unique_ptr<SyncFixture> f;
+    Loaded before;
+    QStringList paths;
+};
+
+TEST_F(LibraryEditFaults, AnEmptyChoiceCompletesAtOnce)
+{
+    const Ended r = run(Op::initWithZpk(nullptr, {}, f->record()), true);
+    EXPECT_EQ(r.outcome, "applied");
+    EXPECT_TRUE(nothingSent());
+}
+
+// A description that could not be built whole is never delivered: every
+// picture is recorded as failed and the device keeps its library.
+TEST_F(LibraryEditFaults, AnUnreadableLibraryOrLibraryUuidSendsNothing)
+{
+    struct Case {
+        const char *what;
+        QString file;
+    };
+    for (const Case &c : {Case{"working copy", "/PhotoData/Photos.sqlite"},
+                          Case{"library UUID", "/Photos/Sync/CurrentLibraryUUID.plist"}}) {
+        SCOPED_TRACE(c.what);
+        SyncFixture g(QStringLiteral("7"));
+        ASSERT_TRUE(g.ok());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(g.media() + c.file + suffix);
+        QFile damaged(g.media() + c.file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        const Ended r = run(Op::initWithZpk(nullptr, displayPhotos(paths), g.record()), true);
+        EXPECT_EQ(r.outcome, "failed");
+        EXPECT_FALSE(r.reason.isEmpty());
+        EXPECT_TRUE(g.agent()->hostMessages().isEmpty());
+        EXPECT_EQ(resultLines().size(), 2);
+        EXPECT_EQ(successLines(), 0);
+    }
+}
+
+TEST_F(LibraryEditFaults, CancelBeforeTheDescriptionCancelsEveryPictureAndSendsNothing)
+{
+    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
+    op->setThreadBreak(true);
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "cancelled");
+    EXPECT_TRUE(nothingSent());
+    for (const QString &l : resultLines())
+        EXPECT_TRUE(l.endsWith("MSG_TranResult_Cancelled")) << l.toStdString();
+    EXPECT_EQ(resultLines().size(), 2);
+}
+
+TEST_F(LibraryEditFaults, ADeviceThatAsksForNoPictureImportsNone)
+{
+    f->agent()->faults().finishInsteadOfManifest = true;
+    const Ended r = run(Op::initWithZpk(nullptr, displayPhotos(paths), f->record()), true);
+    EXPECT_NE(r.outcome, "applied");
+    EXPECT_EQ(successLines(), 0);
+    EXPECT_EQ(resultLines().size(), 2);
+    EXPECT_EQ(load(f->record()).library, before.library);
+}
+
+TEST_F(LibraryEditFaults, ADeviceLeavingMidImportEndsWithoutReportingAnImport)
+{
+    // The first picture is uploaded whole; the device leaves before the second.
+    f->agent()->faults().leaveOn(AirTrafficHost::kFileComplete, 2);
+    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "failed");
+    EXPECT_EQ(successLines(), 0);
+    EXPECT_TRUE(op->importedUuids().isEmpty());
+}
+
+// A picture uploaded whole that the device leaves out (an invalid
+// container) is not imported, although the device ended without an error.
+TEST_F(LibraryEditFaults, APictureTheDeviceDidNotKeepIsNotReportedAsImported)
+{
+    f->agent()->faults().refuseArrivalNumber = 1;
+    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
+    const Ended r = run(op, true);
+    EXPECT_EQ(r.outcome, "failed");
+    EXPECT_EQ(successLines(), 1);
+    const QStringList fresh = added(before.library, load(f->record()).library);
+    ASSERT_EQ(fresh.size(), 1);
+    EXPECT_EQ(op->importedUuids(), fresh);
+}
+
+TEST_F(LibraryEditFaults, APictureThatIsNoRasterImageFailsAndTheOthersGoOn)
+{
+    const QString svg = f->work() + "/../pictures/vector.jpg";
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+    file.close();
+    const Ended r = run(Op::initWithZpk(nullptr, displayPhotos({paths[0], svg, paths[1]}), f->record()), true);
+    EXPECT_EQ(r.outcome, "failed"); // not everything asked for was done
+    EXPECT_EQ(successLines(), 2);
+    EXPECT_TRUE(resultLines().contains(QStringLiteral("vector.jpg 2 MSG_COM_Transfer_Failed")) ||
+                resultLines().filter("vector.jpg 2").size() == 1)
+        << resultLines().join('\n').toStdString();
+    EXPECT_EQ(added(before.library, load(f->record()).library).size(), 2);
+}
+
+// A target that cannot be synced into, or an album or picture the
+// description does not hold, is refused before anything is sent.
+TEST_F(LibraryEditFaults, EditsOfWhatTheDeviceCannotTakeAreRefusedUpFront)
+{
+    auto deviceAlbum = std::make_shared<NVXPhotoData>();
+    deviceAlbum->albumZpk = 9999;
+    deviceAlbum->albumKind = 2;
+    deviceAlbum->albumTitle = "Made on the phone";
+    const QString missing = "00000000-0000-0000-0000-0000DEADBEEF";
+    const QString somePicture = before.library.pictures.first();
+    const QString someAlbum = before.library.albums.firstKey();
+    struct Case {
+        const char *what;
+        Op::Ptr op;
+        bool transfer;
+    };
+    const QList<Case> cases{
+        {"import into a device-made album", Op::initWithZpk(deviceAlbum, displayPhotos(paths), f->record()), true},
+        {"rename of an album not on the device", Op::initWithRename("X", missing, "Y", f->record()), false},
+        {"add to an album not on the device", Op::initWithAddToAlbum({missing}, {somePicture}, f->record()), false},
+        {"add a picture not on the device", Op::initWithAddToAlbum({someAlbum}, {missing}, f->record()), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ended r = run(c.op, c.transfer);
+        EXPECT_EQ(r.outcome, "failed");
+        EXPECT_FALSE(r.reason.isEmpty());
+        EXPECT_TRUE(nothingSent());
+        EXPECT_EQ(successLines(), 0);
+    }
+    EXPECT_EQ(load(f->record()).library, before.library);
+}
+
+// A device that takes no writes (a real one) refuses every edit at once with
+// a reason, and nothing on it changes.
+TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
+{
+    SimulatedSyncAgent::install();
+    TempDir dir;
+    DeviceOptions o;
+    o.family = "8.3";
+    o.serialNumber = "EDITRO01";
+    const QString folder = dir.file("device");
+    QString error;
+    ASSERT_TRUE(DeviceGenerator::write(o, folder, &error)) << error.toStdString();
+    const QStringList files = TransferFixture::filesBelow(folder);
+    const QStringList paths = writePictures(dir.file("pictures"), 1);
+
+    ReadOnlyDeviceBackend backend(&SimulatedDeviceHub::instance());
+    MobileDevice::setBackend(&backend);
+    QString key;
+    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
+        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+    });
+    NVXIpodPool::singleton().startListen();
+    const auto device = SimulatedDeviceHub::instance().attach(folder);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(spinUntil([&] { return !key.isEmpty(); }));
+    const NVXIPodPtr record = NVXIpodPool::singleton().getIPodByKey(key);
+    ASSERT_TRUE(record);
+
+    const QList<std::pair<Op::Ptr, bool>> ops{
+        {Op::initWithZpk(nullptr, displayPhotos(paths), record), true},
+        {Op::initWithPath(dir.file("pictures"), displayPhotos(paths), record), true},
+        {Op::initWithRename("X", QStringLiteral("00000000-0000-0000-0000-000000000001"), "Y", record), false},
+        {Op::initWithAddToAlbum({"A"}, {"B"}, record), false},
+        {Op::initWithDelete({{"photoZpks", QVariantList{1}}}, true, record), false},
+    };
+    for (const auto &[op, transfer] : ops) {
+        const Ended r = run(op, transfer);
+        EXPECT_EQ(r.outcome, "failed");
+        EXPECT_TRUE(r.reason.contains("read")) << r.reason.toStdString();
+    }
+    EXPECT_TRUE(SimulatedSyncAgent::of(device)->hostMessages().isEmpty());
+    EXPECT_EQ(TransferFixture::filesBelow(folder), files);
+
+    detachAllSimulatedDevices();
+    NotificationCenter::defaultCenter().removeObserver(&key);
+    NVXIpodPool::singleton().applicationWillTerminate();
+    MobileDevice::setBackend(nullptr);
+}
+
+} // namespace
