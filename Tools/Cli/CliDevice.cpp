@@ -6,23 +6,43 @@ CliDevice::CliDevice() = default;
 
 CliDevice::~CliDevice() = default;
 
-bool CliDevice::open(const QString &folder, QString *error)
+bool CliDevice::open(const QString &folder, const QString &udid, QString *error)
 {
-    if (!arrivals_.attach({folder}, error))
-        return false;
-    if (!arrivals_.waitForArrivals()) {
-        *error = QStringLiteral("the device in %1 cannot be reached").arg(folder);
-        return false;
+    if (folder.isEmpty()) {
+        const QString problem = arrivals_.includeRealDevices();
+        if (!problem.isEmpty()) {
+            *error = problem + QStringLiteral(" A simulated device can be given with --simulate DIR.");
+            return false;
+        }
+        if (!arrivals_.waitForArrivals()) {
+            *error = QStringLiteral("not every attached device could be reached");
+            return false;
+        }
+        record_ = arrivals_.realRecord(udid);
+        if (!record_) {
+            *error = arrivals_.lockedCount() > 0 ? arrivals_.lockedMessage()
+                     : udid.isEmpty() ? QStringLiteral("no real device is attached (plug one in, or give a "
+                                                       "simulated one with --simulate DIR)")
+                                      : QStringLiteral("no attached device has the identifier %1").arg(udid);
+            return false;
+        }
+    } else {
+        if (!arrivals_.attach({folder}, error))
+            return false;
+        if (!arrivals_.waitForArrivals()) {
+            *error = QStringLiteral("the device in %1 cannot be reached").arg(folder);
+            return false;
+        }
+        if (arrivals_.lockedCount() > 0) {
+            *error = arrivals_.lockedMessage();
+            return false;
+        }
+        if (arrivals_.records().isEmpty()) {
+            *error = QStringLiteral("the device in %1 reports no serial number").arg(folder);
+            return false;
+        }
+        record_ = arrivals_.records().first();
     }
-    if (arrivals_.lockedCount() > 0) {
-        *error = arrivals_.lockedMessage();
-        return false;
-    }
-    if (arrivals_.records().isEmpty()) {
-        *error = QStringLiteral("the device in %1 reports no serial number").arg(folder);
-        return false;
-    }
-    record_ = arrivals_.records().first();
     serial_ = record_->uniqueKey();
     DeviceSession session(record_);
     QEventLoop loop;

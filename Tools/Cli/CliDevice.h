@@ -8,9 +8,10 @@
 
 #include <memory>
 
-// One simulated device for a command that works on its pictures: attached,
-// registered and loaded through its device session (the database only, no
-// thumbnails), with its departure heard while the command runs.
+// The device a command works on: the simulated one in `folder`, or, when no
+// folder is given, a real one (the one with `udid`, or the first attached):
+// attached, registered and loaded through its device session (the database
+// only, no thumbnails), with its departure heard while the command runs.
 class CliDevice {
 public:
     CliDevice();
@@ -20,7 +21,7 @@ public:
 
     // False with a message when the folder is no device, the device is
     // locked or cannot be reached, or its library cannot be read.
-    bool open(const QString &folder, QString *error);
+    bool open(const QString &folder, const QString &udid, QString *error);
 
     const NVXIPodPtr &record() const { return record_; }
     const DeviceLists &lists() const { return lists_; }

@@ -12,7 +12,7 @@
 
 int DeleteCameraRollCommand::run()
 {
-    if (deviceFolder.isEmpty() || photoKeys.isEmpty())
+    if (photoKeys.isEmpty())
         return 2;
     if (!confirmed) {
         std::fputs("snapvale-cli: deleting pictures from the device cannot be undone; add --yes to go ahead\n",
@@ -22,7 +22,7 @@ int DeleteCameraRollCommand::run()
     SimulatedImageCapture::install();
     auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
     QString error;
-    if (!device->open(deviceFolder, &error))
+    if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);
     const NVXPhotoList roll = device->lists().cameraRoll;
     QStringList paths;

@@ -10,6 +10,7 @@
 class DeleteCameraRollCommand {
 public:
     QString deviceFolder;
+    QString deviceUdid;  // a real device, when no folder is given (empty: the first attached)
     QList<int> photoKeys;
     bool confirmed = false;
 

@@ -83,14 +83,14 @@ QString stateWord(const NVXTransResultEntry &e)
 int ExportCommand::run()
 {
     const int kinds = int(!category.isEmpty()) + int(!albums.isEmpty()) + int(!photoKeys.isEmpty());
-    if (deviceFolder.isEmpty() || target.isEmpty() || kinds != 1)
+    if (target.isEmpty() || kinds != 1)
         return 2;
     if (!QFileInfo(target).isDir())
         return fail(QStringLiteral("the export folder %1 is not a folder").arg(target));
 
     auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
     QString error;
-    if (!device->open(deviceFolder, &error))
+    if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);
     const DeviceLists &lists = device->lists();
 

@@ -11,6 +11,7 @@
 class ExportCommand {
 public:
     QString deviceFolder;
+    QString deviceUdid;  // a real device, when no folder is given (empty: the first attached)
     QString target;
     QString category;     // "camera-roll", "library" or "stream"
     QStringList albums;   // album titles

@@ -55,8 +55,6 @@ QList<Op::DisplayPhoto> displayPhotos(const QStringList &paths)
 
 int LibraryEditCommand::run()
 {
-    if (deviceFolder.isEmpty())
-        return 2;
     const bool deletes = kind == Kind::DeletePhotos || kind == Kind::DeleteAlbums;
     if (deletes && !confirmed) {
         std::fputs("snapvale-cli: deleting from the device cannot be undone; add --yes to go ahead\n", stderr);
@@ -65,7 +63,7 @@ int LibraryEditCommand::run()
     SimulatedSyncAgent::install();
     auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
     QString error;
-    if (!device->open(deviceFolder, &error))
+    if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);
     const DeviceLists &lists = device->lists();
     const NVXIPodPtr &record = device->record();

@@ -16,6 +16,7 @@ public:
 
     Kind kind = Kind::Import;
     QString deviceFolder;
+    QString deviceUdid;  // a real device, when no folder is given (empty: the first attached)
     QStringList pictures;  // import: computer files
     QString folder;        // import-folder
     int albumKey = 0;      // --album; 0: none

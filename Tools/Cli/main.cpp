@@ -5,15 +5,15 @@
 //   snapvale-cli describe-library --simulate <device folder> [-o <file>] [--delete-photo <key>]… [--delete-album <key>]…
 //   snapvale-cli devices [--simulate <device folder>]…
 //   snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]
-//   snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream |
+//   snapvale-cli export [--simulate <device folder> | --device <UDID>] --to <folder> (--category camera-roll|library|stream |
 //                       --album <title>… | --photo <key>…) [--json]
-//   snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>… --yes
-//   snapvale-cli import --simulate <device folder> [--album <key> | --new-album <title>] <picture>…
-//   snapvale-cli import-folder --simulate <device folder> <folder>
-//   snapvale-cli rename-album --simulate <device folder> --album <key> --to <title>
-//   snapvale-cli add-to-album --simulate <device folder> --album <key> --photo <key>…
-//   snapvale-cli delete-photos --simulate <device folder> --photo <key>… --yes
-//   snapvale-cli delete-albums --simulate <device folder> --album <key>… --yes
+//   snapvale-cli delete-camera-roll [--simulate <device folder> | --device <UDID>] --photo <key>… --yes
+//   snapvale-cli import [--simulate <device folder> | --device <UDID>] [--album <key> | --new-album <title>] <picture>…
+//   snapvale-cli import-folder [--simulate <device folder> | --device <UDID>] <folder>
+//   snapvale-cli rename-album [--simulate <device folder> | --device <UDID>] --album <key> --to <title>
+//   snapvale-cli add-to-album [--simulate <device folder> | --device <UDID>] --album <key> --photo <key>…
+//   snapvale-cli delete-photos [--simulate <device folder> | --device <UDID>] --photo <key>… --yes
+//   snapvale-cli delete-albums [--simulate <device folder> | --device <UDID>] --album <key>… --yes
 
 #include "CliOutput.h"
 #include "DescribeLibrary.h"
@@ -45,16 +45,16 @@ int usage()
                  " [--delete-album <key>]...\n"
                  "       snapvale-cli devices [--simulate <device folder>]...\n"
                  "       snapvale-cli load [--simulate <device folder> | --device <UDID>] [--json]\n"
-                 "       snapvale-cli export --simulate <device folder> --to <folder> (--category camera-roll|library|stream"
+                 "       snapvale-cli export [--simulate <device folder> | --device <UDID>] --to <folder> (--category camera-roll|library|stream"
                  " | --album <title>... | --photo <key>...) [--json]\n"
-                 "       snapvale-cli delete-camera-roll --simulate <device folder> --photo <key>... --yes\n"
-                 "       snapvale-cli import --simulate <device folder> [--album <key> | --new-album <title>]"
+                 "       snapvale-cli delete-camera-roll [--simulate <device folder> | --device <UDID>] --photo <key>... --yes\n"
+                 "       snapvale-cli import [--simulate <device folder> | --device <UDID>] [--album <key> | --new-album <title>]"
                  " <picture>...\n"
-                 "       snapvale-cli import-folder --simulate <device folder> <folder>\n"
-                 "       snapvale-cli rename-album --simulate <device folder> --album <key> --to <title>\n"
-                 "       snapvale-cli add-to-album --simulate <device folder> --album <key> --photo <key>...\n"
-                 "       snapvale-cli delete-photos --simulate <device folder> --photo <key>... --yes\n"
-                 "       snapvale-cli delete-albums --simulate <device folder> --album <key>... --yes\n");
+                 "       snapvale-cli import-folder [--simulate <device folder> | --device <UDID>] <folder>\n"
+                 "       snapvale-cli rename-album [--simulate <device folder> | --device <UDID>] --album <key> --to <title>\n"
+                 "       snapvale-cli add-to-album [--simulate <device folder> | --device <UDID>] --album <key> --photo <key>...\n"
+                 "       snapvale-cli delete-photos [--simulate <device folder> | --device <UDID>] --photo <key>... --yes\n"
+                 "       snapvale-cli delete-albums [--simulate <device folder> | --device <UDID>] --album <key>... --yes\n");
     return 2;
 }
 
@@ -271,8 +271,10 @@ int exportPictures(const QStringList &args)
             return usage();
         const QString value = args.at(++i);
         bool ok = true;
-        if (a == "--simulate" && command.deviceFolder.isEmpty())
+        if (a == "--simulate" && command.deviceFolder.isEmpty() && command.deviceUdid.isEmpty())
             command.deviceFolder = value;
+        else if (a == "--device" && command.deviceUdid.isEmpty() && command.deviceFolder.isEmpty())
+            command.deviceUdid = value;
         else if (a == "--to" && command.target.isEmpty())
             command.target = value;
         else if (a == "--category" && command.category.isEmpty())
@@ -298,8 +300,12 @@ int deleteCameraRoll(const QStringList &args)
         bool ok = true;
         if (a == "--yes")
             command.confirmed = true;
-        else if (a == "--simulate" && i + 1 < args.size() && command.deviceFolder.isEmpty())
+        else if (a == "--simulate" && i + 1 < args.size() && command.deviceFolder.isEmpty() &&
+                 command.deviceUdid.isEmpty())
             command.deviceFolder = args.at(++i);
+        else if (a == "--device" && i + 1 < args.size() && command.deviceUdid.isEmpty() &&
+                 command.deviceFolder.isEmpty())
+            command.deviceUdid = args.at(++i);
         else if (a == "--photo" && i + 1 < args.size())
             command.photoKeys << args.at(++i).toInt(&ok);
         else
@@ -324,8 +330,10 @@ int editLibrary(LibraryEditCommand::Kind kind, const QStringList &args)
         const bool hasValue = i + 1 < args.size();
         if (a == "--yes" && (kind == Kind::DeletePhotos || kind == Kind::DeleteAlbums)) {
             command.confirmed = true;
-        } else if (a == "--simulate" && hasValue && command.deviceFolder.isEmpty()) {
+        } else if (a == "--simulate" && hasValue && command.deviceFolder.isEmpty() && command.deviceUdid.isEmpty()) {
             command.deviceFolder = args.at(++i);
+        } else if (a == "--device" && hasValue && command.deviceUdid.isEmpty() && command.deviceFolder.isEmpty()) {
+            command.deviceUdid = args.at(++i);
         } else if (a == "--album" && hasValue && kind == Kind::DeleteAlbums) {
             command.albumKeys << args.at(++i).toInt(&ok);
         } else if (a == "--album" && hasValue && command.albumKey == 0 && command.newAlbum.isEmpty() &&

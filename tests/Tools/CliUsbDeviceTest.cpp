@@ -7,6 +7,7 @@
 #include "FakeUsbService.h"
 #include "TempDir.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +110,39 @@ TEST_F(CliUsbDevice, LoadOfARealDeviceListsWhatTheSimulatedOneDoes)
         EXPECT_EQ(unknown.status, 1);
         EXPECT_TRUE(unknown.err.contains("no attached device has the identifier 0000")) << unknown.err.toStdString();
     }
+}
+
+// The verbs that work on a device's pictures take a real device too: export
+// reads it, and every verb that would change it (an edit, a Camera Roll
+// deletion) is refused with a reason, leaving the device as it was.
+TEST_F(CliUsbDevice, ExportReadsARealDeviceAndChangesAreRefused)
+{
+    const QString folder = device("real", "8.3", "USBEXPORT");
+    const QStringList before = filesOf(folder);
+    FakeUsbService fake;
+    const QString udid = fake.attach(folder);
+    ASSERT_FALSE(udid.isEmpty());
+
+    const QString target = dir.file("exported");
+    QDir().mkpath(target);
+    const CliResult exported =
+        cliWith({"export", "--device", udid, "--to", target, "--category", "camera-roll"}, dir.file("home-export"),
+                fake.socketAddress());
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_FALSE(filesOf(target).isEmpty());
+
+    const QList<QStringList> changes{
+        {"rename-album", "--album", "10", "--to", "Renamed"},
+        {"delete-photos", "--photo", "1", "--yes"},
+        {"delete-camera-roll", "--photo", "1", "--yes"},
+    };
+    for (const QStringList &change : changes) {
+        SCOPED_TRACE(change.first().toStdString());
+        const CliResult r = cliWith(change, dir.file("home-" + change.first()), fake.socketAddress());
+        EXPECT_NE(r.status, 0) << r.out.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_EQ(filesOf(folder), before) << "nothing is written to a real device";
 }
 
 TEST_F(CliUsbDevice, DevicesListsRealAndSimulatedDevices)
