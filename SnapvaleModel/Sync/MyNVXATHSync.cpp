@@ -18,6 +18,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <future>
 #include <cstdio>
 
 const QString MyNVXATHSync::kDescriptionFolder = QStringLiteral("/Photos/Sync/");
@@ -446,6 +447,29 @@ void MyNVXATHSync::addPhotos(const QList<Record> &records, const QVariantMap &ma
     }
     const int family = iPod_->deviceInfo() ? iPod_->deviceInfo()->productFamilyCode() : 0;
     const QString version = iPod_->deviceInfo() ? iPod_->deviceInfo()->productVersion() : QString();
+    // The record the device asks for under an asset ID; null for none.
+    const auto recordOf = [&records](const QString &uuid) -> Record {
+        for (const Record &r : records)
+            if (r && r->photoUUID() == uuid)
+                return r;
+        return nullptr;
+    };
+    // The next picture's container is made while this one uploads: making
+    // it is work for the processor, uploading waits for the device.
+    std::future<QByteArray> ahead;
+    qsizetype aheadIndex = -1;
+    const auto makeAhead = [&](qsizetype index) {
+        aheadIndex = -1;
+        if (index >= assets.size() || threadBreak_.load() || !media)
+            return;
+        const Record next = recordOf(assets[index].assetID);
+        if (!next)
+            return;
+        aheadIndex = index;
+        ahead = std::async(std::launch::async, [next, family, version] {
+            return MySyncThbumcreate(family, version).createImageData(*next);
+        });
+    };
     int started = 0;
     for (qsizetype i = 0; i < assets.size(); ++i) {
         const QString uuid = assets[i].assetID;
@@ -469,7 +493,9 @@ void MyNVXATHSync::addPhotos(const QList<Record> &records, const QVariantMap &ma
         }
         const QString fileName = QFileInfo(match->photoName()).fileName();
         logInfo(QStringLiteral("thumbnail UUID: %1, thumbnail Name: %2").arg(uuid, fileName));
-        const QByteArray container = MySyncThbumcreate(family, version).createImageData(*match);
+        const QByteArray container =
+            aheadIndex == i ? ahead.get() : MySyncThbumcreate(family, version).createImageData(*match);
+        makeAhead(i + 1);
         if (container.isEmpty()) {
             recordFailed(uuid);
             sendFileErrorWithAssetID(uuid, kPhoto);
