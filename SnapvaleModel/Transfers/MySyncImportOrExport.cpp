@@ -544,6 +544,19 @@ void MySyncImportOrExport::finish(bool transfer, Outcome outcome, const QString 
     post(transfer ? kTransComplete : kProcedureComplete, QVariant(), info);
 }
 
+std::optional<MyCreatePlist::Device> MySyncImportOrExport::editDevice(const QString &enterLog)
+{
+    QString why = writeRefusal();
+    std::optional<MyCreatePlist::Device> device;
+    if (why.isEmpty())
+        device = builderDevice(&why);
+    if (!device) {
+        logInfo(enterLog);
+        finish(false, Outcome::Failed, why);
+    }
+    return device;
+}
+
 QString MySyncImportOrExport::writeRefusal() const
 {
     if (!_iPod || !_iPod->deviceHandle())
@@ -947,15 +960,9 @@ void MySyncImportOrExport::deletePhotoOrAlbum()
 {
     const QString enter = QStringLiteral("AirSyncDeletePhotoOrAlbum DeletePhotoOrAlbum enter");
     const QString complete = QStringLiteral("AirSyncDeletePhotoOrAlbum DeletePhotoOrAlbum complete");
-    QString why = writeRefusal();
-    std::optional<MyCreatePlist::Device> device;
-    if (why.isEmpty())
-        device = builderDevice(&why);
-    if (!device) {
-        logInfo(enter);
-        finish(false, Outcome::Failed, why);
+    const std::optional<MyCreatePlist::Device> device = editDevice(enter);
+    if (!device)
         return;
-    }
     QList<int> photos;
     for (const QVariant &k : _dic.value(QStringLiteral("photoZpks")).toList())
         photos << k.toInt();
@@ -971,15 +978,9 @@ void MySyncImportOrExport::addToAlbum()
 {
     const QString enter = QStringLiteral("AirSyncAddToAlbum AddToAlbum enter");
     const QString complete = QStringLiteral("AirSyncAddToAlbum AddToAlbum complete");
-    QString why = writeRefusal();
-    std::optional<MyCreatePlist::Device> device;
-    if (why.isEmpty())
-        device = builderDevice(&why);
-    if (!device) {
-        logInfo(enter);
-        finish(false, Outcome::Failed, why);
+    const std::optional<MyCreatePlist::Device> device = editDevice(enter);
+    if (!device)
         return;
-    }
     runEdit(enter, complete, std::make_unique<MyCreatePlist>(*device),
             [this](QVariantMap &d, QString *w) {
                 return NVXDescriptionEdit::addToAlbums(d, _albumUuidArray, _photoUuidArray, w);
@@ -991,15 +992,9 @@ void MySyncImportOrExport::renameAlbum()
 {
     const QString enter = QStringLiteral("AirSyncRenameAlbum RenameAlbum enter");
     const QString complete = QStringLiteral("AirSyncRenameAlbum RenameAlbum complete");
-    QString why = writeRefusal();
-    std::optional<MyCreatePlist::Device> device;
-    if (why.isEmpty())
-        device = builderDevice(&why);
-    if (!device) {
-        logInfo(enter);
-        finish(false, Outcome::Failed, why);
+    const std::optional<MyCreatePlist::Device> device = editDevice(enter);
+    if (!device)
         return;
-    }
     // The album's UUID comes as text where the library keeps text, else as its 16 bytes.
     const QString uuid = _albumUUID.typeId() == QMetaType::QByteArray
                              ? MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(_albumUUID.toByteArray()))

@@ -207,6 +207,9 @@ private:
     // device's session folder and its library UUID file; nullopt (why set)
     // when the working copy cannot be made.
     std::optional<MyCreatePlist::Device> builderDevice(QString *why);
+    // The device of an edit, or nullopt after the edit ended as failed (it
+    // refuses writes, or its description cannot be built).
+    std::optional<MyCreatePlist::Device> editDevice(const QString &enterLog);
     // Builds the description with `change` applied, refuses one without the
     // library, and writes it into the session folder; the path, or empty
     // with `why` set.
