@@ -36,8 +36,10 @@ struct DemoDevice {
     explicit DemoDevice(bool slow = false)
     {
         DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
-        if (slow)
-            options.link.bytesPerSecond = 150000;
+        if (slow) {
+            options.link.bytesPerSecond = 1000000; // the slowest rate the link models
+            options.link.requestLatency = std::chrono::milliseconds(10);
+        }
         ok = DeviceGenerator::write(options, dir.file("device"));
         if (!ok)
             return;
