@@ -45,6 +45,13 @@ PictureFetcher::PictureFetcher(NVXIPodPtr record, QObject *parent) : QObject(par
 {
     qRegisterMetaType<FetchedPicture>();
     worker_.setMaxConcurrentOperationCount(1);
+    // The connection is opened at once, while the caller still builds its
+    // window, so the first fetch does not wait for it.
+    if (record_ && record_->deviceHandle())
+        worker_.addOperation([this] {
+            if (!stopped_.load() && !media_)
+                media_ = AFCMediaDirectory::open(record_->deviceHandle());
+        });
 }
 
 PictureFetcher::~PictureFetcher()

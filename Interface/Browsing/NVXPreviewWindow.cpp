@@ -182,11 +182,13 @@ void NVXPreviewWindow::showIndex(int index)
     loading_ = true;
     const NVXPhotoDataPtr photo = pictures_[index];
     caption_->setText(QStringLiteral("%1  (%2 / %3)").arg(photo->photoName.left(120)).arg(index + 1).arg(pictures_.size()));
-    view_->clearPicture(tr("Loading…"));
-    rebuildStrip();
+    // The picture is asked for first: the strip's thumbnails then queue
+    // behind it on the device instead of ahead of it.
     QSize box = view_->size().expandedTo(isVisible() ? QSize() : kFirstBox);
     box *= view_->devicePixelRatioF();
     generation_ = fetcher_->fetch(photo, box);
+    view_->clearPicture(tr("Loading…"));
+    rebuildStrip();
     updateButtons();
 }
 
