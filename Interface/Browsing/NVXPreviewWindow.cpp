@@ -1,6 +1,5 @@
 #include "NVXPreviewWindow.h"
 
-#include "Artwork.h"
 #include "ButtonPictures.h"
 #include "DeviceSession.h"
 #include "NVXDraggingView.h"
@@ -15,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
