@@ -505,6 +505,33 @@ TEST(Transfers, ThePreviewOpensOnADoubleClickAndExportsTheShownPictureThroughThe
     EXPECT_TRUE(spinUntil([&] { return preview.isNull(); }, 5000));
 }
 
+TEST(Transfers, AVideoOpensANoticeInsteadOfThePreviewAndThePreviewStepsOverVideos)
+{
+    DeviceOptions options;
+    options.cameraRoll = 12;
+    TransferFixture f(options);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const NVXPhotoList list = f.roll()->list();
+    NVXPhotoDataPtr video, still;
+    for (const NVXPhotoDataPtr &p : std::as_const(*list)) {
+        NVXPhotoDataPtr &first = p->photoKind == 1 ? video : still;
+        if (!first)
+            first = p;
+    }
+    ASSERT_TRUE(video && still) << "the generated Camera Roll should hold a video";
+    EXPECT_EQ(f.window.browser()->openPreview(video, list), nullptr);
+    EXPECT_EQ(f.window.browser()->previewWindow(), nullptr);
+    auto *notice = f.window.browser()->findChild<QMessageBox *>();
+    ASSERT_NE(notice, nullptr);
+    notice->close();
+    NVXPreviewWindow *preview = f.window.browser()->openPreview(still, list);
+    ASSERT_NE(preview, nullptr);
+    for (const NVXPhotoDataPtr &p : preview->pictures())
+        EXPECT_EQ(p->photoKind, 0);
+    EXPECT_LT(preview->pictures().size(), list->size());
+    preview->close();
+}
+
 TEST(Transfers, ADepartureDuringTheExportClosesTheProgressWindowAndShowsNoResult)
 {
     DeviceOptions slow;
