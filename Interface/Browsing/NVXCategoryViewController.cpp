@@ -97,6 +97,12 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
         connect(delete_, &QAbstractButton::clicked, this, [this] { request(Action::Delete); });
     connect(gridButton_, &QAbstractButton::clicked, this, &NVXCategoryViewController::displayView);
     connect(listButton_, &QAbstractButton::clicked, this, &NVXCategoryViewController::displayListView);
+    auto open = [this](const QModelIndex &index) {
+        if (NVXPhotoDataPtr p = index.isValid() ? model_->photo(index.row()) : nullptr)
+            emit previewRequested(p);
+    };
+    connect(grid_view_, &NVXDisplayPictureView::pictureActivated, this, open);
+    connect(table_, &NVXImageTableView::pictureActivated, this, open);
     connect(grid_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NVXCategoryViewController::selectionChanged);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

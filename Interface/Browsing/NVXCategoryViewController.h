@@ -61,6 +61,8 @@ public:
 signals:
     // A function button was used; the photos are the selection at that moment.
     void actionRequested(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
+    // A picture was opened (Enter or a double click on its tile or row).
+    void previewRequested(const NVXPhotoDataPtr &photo);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -134,6 +134,11 @@ void NVXImageTableView::keyPressEvent(QKeyEvent *event)
         event->ignore(); // not ours: let the window have it
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit pictureActivated(currentIndex());
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -5,6 +5,8 @@
 #include "NVXAlbumListView.h"
 #include "NVXBGColoerView.h"
 #include "NVXListButton.h"
+#include "NVXPreviewWindow.h"
+#include "NVXSoftWareInfo.h"
 #include "NVXTileBackgroundView.h"
 #include "NVXWaitDisplayImageWindowController.h"
 #include "ThumbnailLoader.h"
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -171,6 +174,8 @@ NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory
             [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
                 viewAction(action, photos);
             });
+    connect(view, &NVXCategoryViewController::previewRequested, this,
+            [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->list()); });
     content_->addWidget(view);
     return view;
 }
@@ -266,6 +271,8 @@ bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
             [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
                 viewAction(action, photos);
             });
+    connect(view, &NVXCategoryViewController::previewRequested, this,
+            [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->list()); });
     content_->addWidget(view);
     content_->setCurrentWidget(view);
     single_ = view;
@@ -359,4 +366,26 @@ void NVXDisplayPhotoViewController::sessionFailed(const QString &)
     // The lists shown stay; the window that holds the browser tells why.
     endWait();
     setUpdating(false);
+}
+
+NVXPreviewWindow *NVXDisplayPhotoViewController::openPreview(const NVXPhotoDataPtr &photo, const NVXPhotoList &list)
+{
+    if (!photo || !session_ || session_->hasLeft())
+        return nullptr;
+    if (photo->photoKind == 1) {
+        auto *box = new QMessageBox(QMessageBox::Information, NVXSoftWareInfo::singleton().getProductTitle(),
+                                    tr("Videos cannot be shown in the preview."), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return nullptr;
+    }
+    if (preview_)
+        preview_->close();
+    auto *window = new NVXPreviewWindow(session_, list, photo, this);
+    window->setWindowFlag(Qt::Window);
+    connect(window, &NVXPreviewWindow::exportRequested, this,
+            [this](const QList<NVXPhotoDataPtr> &photos) { emit exportRequested(photos); });
+    preview_ = window;
+    window->open();
+    return window;
 }

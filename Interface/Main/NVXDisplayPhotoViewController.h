@@ -3,6 +3,7 @@
 #include "DeviceSession.h"
 #include "PhotoListModel.h"
 #include "NVXCategoryViewController.h"
+#include "NVXPreviewWindow.h"
 #include "PhotoCategory.h"
 
 #include <QMap>
@@ -54,6 +55,11 @@ public:
     bool isUpdating() const { return updating_; }
     // The wait window of a running refresh; nullptr when none.
     QDialog *waitWindow() const { return wait_; }
+    // Opens the preview window on `photo` over the pictures of `list`; a
+    // video opens a notice instead. Answers the window (nullptr for a video).
+    NVXPreviewWindow *openPreview(const NVXPhotoDataPtr &photo, const NVXPhotoList &list);
+    // The open preview window; nullptr when none.
+    NVXPreviewWindow *previewWindow() const { return preview_; }
 
 signals:
     // A category view asks for an export or a deletion (the window that
@@ -83,6 +89,7 @@ private:
     QStackedWidget *content_;
     QWidget *menu_;
     QPointer<QDialog> wait_;
+    QPointer<NVXPreviewWindow> preview_;
     QWidget *albumPage_;
     class QLabel *albumTitle_;
     NVXAlbumListView *albumList_;

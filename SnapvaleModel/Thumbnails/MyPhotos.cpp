@@ -138,9 +138,11 @@ QString MyPhotos::createThumbnailImage(const QString &folder)
     return imageTmpPath;
 }
 
-int MyPhotos::getOrientationValue() const
+int MyPhotos::getOrientationValue() const { return orientationDegreesOf(*_photoData); }
+
+int MyPhotos::orientationDegreesOf(const NVXPhotoData &photo)
 {
-    switch (_photoData->photoRiginal) {
+    switch (photo.photoRiginal) {
     case 6: return 90;
     case 3: return 180;
     case 8: return 270;

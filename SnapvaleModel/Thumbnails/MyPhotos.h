@@ -58,6 +58,9 @@ public:
     QString getCreateThumbPath(const QString &file, const QString &folder);
     // 90 for orientation 6, 180 for 3, 270 for 8, else 0.
     int getOrientationValue() const;
+    // The same clockwise turn for any record (the full-size preview turns
+    // its pictures as the thumbnails are turned).
+    static int orientationDegreesOf(const NVXPhotoData &photo);
     // The image turned `degrees` clockwise on a canvas that holds it whole.
     static QImage rotateImage(const QImage &image, int degrees);
     QString suchAsScalingImage(const QImage &image, int width, int height, const QString &folder);

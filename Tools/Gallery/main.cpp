@@ -20,6 +20,8 @@
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
+#include "NVXDraggingView.h"
+#include "NVXPreviewWindow.h"
 #include "NVXMainWindowController.h"
 #include "NVXNoConnectViewController.h"
 #include "NVXStartViewController.h"
@@ -469,6 +471,29 @@ void shootBrowser()
                 spin([&] { return loader->pendingCount() == 0; });
             shoot(&window, QStringLiteral("browser-single-album-grid"));
         }
+    }
+    // The preview window over the Camera Roll, opened the way a double
+    // click opens it: fitted, zoomed in, and turned a quarter right.
+    if (browser->enterCategory(PhotoCategory::CameraRoll) && browser->currentView()->list()->size() > 4) {
+        NVXCategoryViewController *view = browser->currentView();
+        NVXPreviewWindow *preview = browser->openPreview(view->list()->at(4), view->list());
+        if (!preview) {
+            std::fprintf(stderr, "the preview did not open\n");
+            return;
+        }
+        preview->resize(900, 720);
+        spin([&] { return !preview->isLoading(); }, 60000);
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        shoot(preview, QStringLiteral("preview-fit"));
+        for (int i = 0; i < 6; ++i)
+            preview->pictureView()->zoomIn();
+        shoot(preview, QStringLiteral("preview-zoomed"));
+        preview->pictureView()->fit();
+        preview->pictureView()->turnRight();
+        shoot(preview, QStringLiteral("preview-turned"));
+        preview->close();
+        settle();
     }
 }
 

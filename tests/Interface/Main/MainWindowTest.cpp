@@ -20,6 +20,7 @@
 #include "NVXListButton.h"
 #include "NVXMainWindowController.h"
 #include "NVXNoConnectViewController.h"
+#include "NVXPreviewWindow.h"
 #include "NVXStartViewController.h"
 #include "NotificationCenter.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
@@ -468,6 +469,67 @@ TEST(Transfers, AnExportOfTheSelectionEndsInTheResultWindow)
     for (const QString &name : chosen)
         EXPECT_TRUE(exported.contains(name)) << name.toStdString();
     result->close();
+}
+
+TEST(Transfers, ThePreviewOpensOnADoubleClickAndExportsTheShownPictureThroughTheResultWindow)
+{
+    TransferFixture f;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXDisplayPictureView *grid = f.roll()->gridView();
+    int row = 0;
+    while (row < f.roll()->list()->size() && f.roll()->list()->at(row)->photoKind != 0)
+        ++row;
+    ASSERT_LT(row, f.roll()->list()->size());
+    const NVXPhotoDataPtr photo = f.roll()->list()->at(row);
+    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QPointer<NVXPreviewWindow> preview = f.window.browser()->previewWindow();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview->shownPhoto(), photo);
+    ASSERT_TRUE(spinUntil([&] { return !preview->isLoading(); }, 20000));
+    ASSERT_EQ(preview->displayedPhoto(), photo);
+
+    NVXImageButton *exportButton = preview->button(NVXPreviewWindow::Tool::Export);
+    ASSERT_TRUE(exportButton->isEnabled());
+    exportButton->click();
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+    EXPECT_EQ(filesBelow(f.exportDir.path()), QStringList{photo->photoName});
+    f.window.feedbackWindow()->close();
+
+    // The device leaving closes the preview with everything else.
+    f.devices.detach(f.device);
+    expectBackToNoDevice(&f.window);
+    EXPECT_TRUE(spinUntil([&] { return preview.isNull(); }, 5000));
+}
+
+TEST(Transfers, AVideoOpensANoticeInsteadOfThePreviewAndThePreviewStepsOverVideos)
+{
+    DeviceOptions options;
+    options.cameraRoll = 12;
+    TransferFixture f(options);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const NVXPhotoList list = f.roll()->list();
+    NVXPhotoDataPtr video, still;
+    for (const NVXPhotoDataPtr &p : std::as_const(*list)) {
+        NVXPhotoDataPtr &first = p->photoKind == 1 ? video : still;
+        if (!first)
+            first = p;
+    }
+    ASSERT_TRUE(video && still) << "the generated Camera Roll should hold a video";
+    EXPECT_EQ(f.window.browser()->openPreview(video, list), nullptr);
+    EXPECT_EQ(f.window.browser()->previewWindow(), nullptr);
+    auto *notice = f.window.browser()->findChild<QMessageBox *>();
+    ASSERT_NE(notice, nullptr);
+    notice->close();
+    NVXPreviewWindow *preview = f.window.browser()->openPreview(still, list);
+    ASSERT_NE(preview, nullptr);
+    for (const NVXPhotoDataPtr &p : preview->pictures())
+        EXPECT_EQ(p->photoKind, 0);
+    EXPECT_LT(preview->pictures().size(), list->size());
+    preview->close();
 }
 
 TEST(Transfers, ADepartureDuringTheExportClosesTheProgressWindowAndShowsNoResult)

@@ -1,0 +1,177 @@
+#include "PictureFetcher.h"
+
+#include "AFCDirectoryAccess.h"
+#include "MyHelper.h"
+#include "MyPhotos.h"
+#include "NVXLogManager.h"
+#include "RasterPictureReader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+// A device folder that stays inside the media area.
+bool staysInMedia(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
+        path.contains(QChar(0)))
+        return false;
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+
+// The largest reduction (1/2, 1/4, 1/8) the JPEG decoder can make that still
+// covers `box` (already turned like the stored picture); 1 when none does.
+int reductionFor(const QSize &stored, const QSize &box)
+{
+    if (!box.isValid() || box.isEmpty())
+        return 1;
+    for (int k : {8, 4, 2}) {
+        if (stored.width() / k >= box.width() && stored.height() / k >= box.height())
+            return k;
+    }
+    return 1;
+}
+
+} // namespace
+
+qint64 PictureFetcher::maxFileBytes() { return MyHelper::kMaxPictureFileBytes; }
+
+PictureFetcher::PictureFetcher(NVXIPodPtr record, QObject *parent) : QObject(parent), record_(std::move(record))
+{
+    qRegisterMetaType<FetchedPicture>();
+    worker_.setMaxConcurrentOperationCount(1);
+    // The connection is opened at once, while the caller still builds its
+    // window, so the first fetch does not wait for it.
+    if (record_ && record_->deviceHandle())
+        worker_.addOperation([this] {
+            if (!stopped_.load() && !media_)
+                media_ = AFCMediaDirectory::open(record_->deviceHandle());
+        });
+}
+
+PictureFetcher::~PictureFetcher()
+{
+    stop();
+    worker_.waitUntilAllOperationsAreFinished();
+    // The connection was used on the worker only; nothing runs there now.
+    if (media_)
+        media_->close();
+}
+
+void PictureFetcher::stop()
+{
+    stopped_.store(true);
+    worker_.cancelAllOperations();
+}
+
+QString PictureFetcher::remotePathOf(const NVXPhotoData &photo, bool edited)
+{
+    if (!staysInMedia(photo.photoPath) || !MyPhotos::isPlainFileName(photo.photoName))
+        return {};
+    const QString original = photo.photoPath + QLatin1Char('/') + photo.photoName;
+    return edited ? QStringLiteral("PhotoData/Metadata/") + original : original;
+}
+
+quint64 PictureFetcher::fetch(const NVXPhotoDataPtr &photo, const QSize &fitBox)
+{
+    const quint64 generation = ++generation_;
+    if (stopped_.load())
+        return generation;
+    worker_.addOperation([this, generation, photo, fitBox] { run(generation, photo, fitBox); });
+    return generation;
+}
+
+void PictureFetcher::deliver(quint64 generation, FetchedPicture picture)
+{
+    if (!current(generation))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, picture = std::move(picture)] {
+            if (!stopped_.load())
+                emit fetched(generation, picture);
+        },
+        Qt::QueuedConnection);
+}
+
+void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const QSize &fitBox)
+{
+    if (!current(generation) || !photo)
+        return;
+    FetchedPicture out;
+    out.photo = photo;
+    out.complete = true;
+    auto fail = [&](const QString &why) {
+        NVXLogManager::singleton().writeWarnLog(
+            QStringLiteral("Preview: %1 not shown: %2").arg(photo->photoName.left(200), why));
+        out.error = why;
+        deliver(generation, out);
+    };
+    if (photo->photoKind == 1)
+        return fail(QStringLiteral("videos are not previewed"));
+    if (remotePathOf(*photo, false).isEmpty())
+        return fail(QStringLiteral("the device gave the picture an unusable name"));
+    if (!record_ || !record_->deviceHandle())
+        return fail(QStringLiteral("the device is not connected"));
+    if (!media_ || !media_->isOpen())
+        media_ = AFCMediaDirectory::open(record_->deviceHandle());
+    if (!media_)
+        return fail(QStringLiteral("the device's media area could not be opened"));
+
+    // The edited version, when the device keeps one, is what the user sees.
+    QString remote = remotePathOf(*photo, true);
+    if (!media_->fileExistsAtPath(remote))
+        remote = remotePathOf(*photo, false);
+    if (!current(generation))
+        return;
+
+    // A private folder in the device's own session folder, removed with the
+    // copy; the copy's name is ours, not the device's.
+    const QString folder = MyHelper::deviceWorkPath(record_);
+    QDir().mkpath(folder);
+    QTemporaryDir scratch(folder + QStringLiteral("/preview-XXXXXX"));
+    if (!scratch.isValid())
+        return fail(QStringLiteral("no temporary folder could be made"));
+    const QString local = scratch.filePath(QStringLiteral("picture"));
+    ++copies_;
+    if (!media_->copyRemoteFile1ToLocalFile(remote, local, maxFileBytes())) {
+        if (!media_->fileExistsAtPath(remote)) // also true once the device has left
+            media_.reset();
+        return fail(QStringLiteral("the picture could not be copied from the device"));
+    }
+    if (!current(generation))
+        return;
+
+    out.turn = MyPhotos::orientationDegreesOf(*photo);
+    {
+        RasterPictureReader probe(local);
+        out.fullSize = probe.size();
+        if (!probe.isAccepted() || !out.fullSize.isValid())
+            return fail(QStringLiteral("the file is not a picture this program reads"));
+    }
+    const QSize box = out.turn % 180 ? fitBox.transposed() : fitBox;
+    if (const int k = reductionFor(out.fullSize, box); k > 1) {
+        RasterPictureReader reader(local);
+        if (reader.format() == "jpeg") {
+            reader.setScaledSize(
+                QSize((out.fullSize.width() + k - 1) / k, (out.fullSize.height() + k - 1) / k));
+            FetchedPicture first = out;
+            first.image = reader.read();
+            first.complete = false;
+            if (!first.image.isNull())
+                deliver(generation, std::move(first));
+        }
+    }
+    if (!current(generation))
+        return;
+    RasterPictureReader reader(local);
+    out.image = reader.read();
+    if (out.image.isNull())
+        return fail(QStringLiteral("the picture could not be decoded"));
+    deliver(generation, std::move(out));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+class DeviceSession;
+class NVXDraggingView;
+class NVXImageButton;
+class PictureFetcher;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+struct FetchedPicture;
+
+// The preview window: one picture of the device at full resolution, with
+// zoom, actual and fitted size, quarter turns, dragging, previous and next
+// over the list it was opened with, a film strip of the neighbouring
+// thumbnails, and export of the shown picture.
+//
+// The window does no device work: a PictureFetcher copies and decodes on its
+// worker, and the window shows what arrives for the last picture asked for
+// (older deliveries are dropped). It closes itself when the device leaves,
+// and may be closed at any time, also while a picture loads.
+//
+// Keys: Left/Right previous/next, +/- and Ctrl+wheel zoom, 0 or Ctrl+0
+// actual size, F or Ctrl+9 fit, R / Shift+R turn right / left, Escape close.
+class NVXPreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum class Tool { Previous, Next, ZoomOut, ZoomIn, ActualSize, Fit, TurnLeft, TurnRight, Strip, Export };
+    Q_ENUM(Tool)
+
+    // Tiles on each side of the shown picture in the film strip.
+    static constexpr int kStripReach = 5;
+
+    // `pictures` are the pictures one can step through (videos are left
+    // out); `shown` is the first one shown.
+    NVXPreviewWindow(DeviceSession *session, const NVXPhotoList &pictures, const NVXPhotoDataPtr &shown,
+                     QWidget *parent = nullptr);
+    ~NVXPreviewWindow() override;
+
+    const NVXPhotoArray &pictures() const { return pictures_; }
+    int shownIndex() const { return index_; }
+    NVXPhotoDataPtr shownPhoto() const;
+    // The picture whose decode is on screen (null while none is).
+    NVXPhotoDataPtr displayedPhoto() const { return displayed_; }
+    // True until the full-size picture of the shown record is on screen (or
+    // its failure is).
+    bool isLoading() const { return loading_; }
+    NVXDraggingView *pictureView() const { return view_; }
+    NVXImageButton *button(Tool tool) const { return buttons_.value(tool); }
+    QWidget *filmStrip() const { return strip_; }
+    // The film strip's tiles in order, with the records they show.
+    QList<QToolButton *> stripTiles() const { return tiles_; }
+    NVXPhotoArray stripPhotos() const { return tilePhotos_; }
+    PictureFetcher *fetcher() const { return fetcher_; }
+
+    void showIndex(int index);
+    void showNext();
+    void showPrevious();
+
+signals:
+    // The full-size picture (or its failure) of the shown record is on screen.
+    void pictureShown(const NVXPhotoDataPtr &photo);
+    // Export of the shown picture, run by the window that holds the browser.
+    void exportRequested(const QList<NVXPhotoDataPtr> &photos);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    NVXImageButton *addTool(Tool tool, const char *image, const QString &tip, QHBoxLayout *bar);
+    void fetched(quint64 generation, const FetchedPicture &picture);
+    void rebuildStrip();
+    void thumbnailReady(const NVXPhotoDataPtr &photo);
+    void updateButtons();
+    void shutDown();
+
+    QPointer<DeviceSession> session_;
+    NVXPhotoArray pictures_;
+    int index_ = -1;
+    PictureFetcher *fetcher_;
+    quint64 generation_ = 0;
+    NVXPhotoDataPtr displayed_;
+    bool loading_ = false;
+    NVXDraggingView *view_;
+    QLabel *caption_;
+    QWidget *strip_;
+    QHBoxLayout *stripLayout_;
+    QList<QToolButton *> tiles_;
+    NVXPhotoArray tilePhotos_;
+    QMap<Tool, NVXImageButton *> buttons_;
+};
