@@ -1,5 +1,7 @@
 #include "BenchUtil.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -17,6 +19,30 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+int argValue(const QStringList &args, const char *name, int fallback)
+{
+    const qsizetype i = args.indexOf(QString::fromLatin1(name));
+    return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
+}
+
+long currentRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 double medianMs(int runs, const std::function<void()> &fn)

@@ -10,6 +10,11 @@
 namespace bench {
 
 double median(std::vector<double> v);
+// The integer after option `name` in the command line, or `fallback`.
+int argValue(const QStringList &args, const char *name, int fallback);
+// This process's resident memory now, and its peak, in kB.
+long currentRssKb();
+long peakRssKb();
 // Runs `fn` `runs` times and answers the median wall time in milliseconds.
 double medianMs(int runs, const std::function<void()> &fn);
 

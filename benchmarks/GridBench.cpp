@@ -9,6 +9,7 @@
 //   bench_grid [--large N] [--small N] [--cache-mb M]
 
 #include "BenchUtil.h"
+#include "ViewBenchPhotos.h"
 #include "NVXDisplayPictureView.h"
 #include "PhotoListModel.h"
 #include "ThumbnailLoader.h"
@@ -21,75 +22,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-int argValue(const QStringList &args, const char *name, int fallback)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
-long currentRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-class GeneratedFetcher : public ThumbnailFetcher {
-public:
-    explicit GeneratedFetcher(QString dir) : dir_(std::move(dir)) {}
-    QString fetch(const NVXPhotoDataPtr &photo) override
-    {
-        const QString path = dir_ + QStringLiteral("/%1.jpg").arg(photo->photoZpk);
-        if (!QFile::exists(path)) {
-            QImage image(120, 90, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv((photo->photoZpk * 37) % 360, 120, 220));
-            image.save(path, "JPEG", 80);
-        }
-        return path;
-    }
-
-private:
-    QString dir_;
-};
-
-NVXPhotoList records(int count)
-{
-    NVXPhotoList list = makePhotoList();
-    list->reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto p = std::make_shared<NVXPhotoData>();
-        p->photoZpk = i + 1;
-        p->photoName = QStringLiteral("IMG_%1.JPG").arg(i + 1);
-        p->photoKind = i % 17 == 0 ? 1 : 0;
-        list->append(p);
-    }
-    return list;
-}
-
-bool waitIdle(ThumbnailLoader &loader, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (loader.pendingCount() > 0 && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    return loader.pendingCount() == 0;
-}
 
 struct Figures {
     double firstScreenMs = 0, jumpToEndMs = 0, scrollMs = 0, paintMs = 0;
@@ -101,12 +35,12 @@ struct Figures {
 Figures measure(int count, const QString &dir, qint64 cacheBytes)
 {
     Figures f;
-    const long start = currentRssKb();
-    const NVXPhotoList list = records(count);
-    const long withRecords = currentRssKb();
+    const long start = bench::currentRssKb();
+    const NVXPhotoList list = bench::records(count);
+    const long withRecords = bench::currentRssKb();
     f.recordsKb = withRecords - start;
     ThumbnailLoader loader([dir](const NVXPhotoData &p) { return dir + QStringLiteral("/%1.jpg").arg(p.photoZpk); },
-                           [dir] { return std::make_unique<GeneratedFetcher>(dir); }, 3, cacheBytes);
+                           [dir] { return std::make_unique<bench::GeneratedFetcher>(dir); }, 3, cacheBytes);
     PhotoListModel model;
     model.setThumbnailLoader(&loader);
     NVXDisplayPictureView grid;
@@ -118,7 +52,7 @@ Figures measure(int count, const QString &dir, qint64 cacheBytes)
     grid.setPhotoModel(&model);
     grid.show();
     grid.viewport()->repaint();
-    waitIdle(loader);
+    bench::waitIdle(loader);
     grid.viewport()->repaint();
     f.firstScreenMs = t.nsecsElapsed() / 1e6;
 
@@ -126,14 +60,14 @@ Figures measure(int count, const QString &dir, qint64 cacheBytes)
     t.restart();
     bar->setValue(bar->maximum());
     grid.viewport()->repaint();
-    waitIdle(loader);
+    bench::waitIdle(loader);
     grid.viewport()->repaint();
     f.jumpToEndMs = t.nsecsElapsed() / 1e6;
 
     // Page by page from the top, painting every page as a scroll would,
     // without waiting for the thumbnails of pages scrolled past.
     bar->setValue(0);
-    waitIdle(loader);
+    bench::waitIdle(loader);
     t.restart();
     for (int value = 0;; value += bar->pageStep()) {
         bar->setValue(qMin(value, bar->maximum()));
@@ -146,11 +80,11 @@ Figures measure(int count, const QString &dir, qint64 cacheBytes)
         if (value >= bar->maximum())
             break;
     }
-    waitIdle(loader);
+    bench::waitIdle(loader);
     f.scrollMs = t.nsecsElapsed() / 1e6;
     f.fetches = loader.fetchCount();
     f.cacheBytes = loader.cachedBytes();
-    f.gridKb = currentRssKb() - withRecords;
+    f.gridKb = bench::currentRssKb() - withRecords;
     return f;
 }
 
@@ -161,16 +95,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int large = argValue(args, "--large", 50000);
-    const int small = argValue(args, "--small", 50);
-    const qint64 cache = qint64(argValue(args, "--cache-mb", 16)) << 20;
+    const int large = bench::argValue(args, "--large", 50000);
+    const int small = bench::argValue(args, "--small", 50);
+    const qint64 cache = qint64(bench::argValue(args, "--cache-mb", 16)) << 20;
     QTemporaryDir tmp(QDir::currentPath() + "/bench-grid-XXXXXX");
 
     std::printf("picture grid, 846 x 502 (4 rows of 6 on screen), thumbnail cache %lld MB\n",
                 static_cast<long long>(cache >> 20));
     std::printf("%9s %13s %12s %14s %6s %15s %8s %10s %12s %12s\n", "pictures", "first screen", "jump to end",
                 "scroll to end", "pages", "paint per page", "fetches", "cache", "records", "grid + cache");
-    const long before = currentRssKb();
+    const long before = bench::currentRssKb();
     for (int count : {small, large}) {
         QDir(tmp.path()).mkpath(QString::number(count));
         const Figures f = measure(count, tmp.filePath(QString::number(count)), cache);
@@ -178,7 +112,7 @@ int main(int argc, char **argv)
                     f.firstScreenMs, f.jumpToEndMs, f.scrollMs, f.pages, f.pages ? f.paintMs / f.pages : 0.0,
                     f.fetches, f.cacheBytes / 1048576.0, f.recordsKb / 1024.0, f.gridKb / 1024.0);
     }
-    std::printf("resident memory before: %.1f MB, peak of the run: %.1f MB\n", before / 1024.0, peakRssKb() / 1024.0);
+    std::printf("resident memory before: %.1f MB, peak of the run: %.1f MB\n", before / 1024.0, bench::peakRssKb() / 1024.0);
     std::printf("(records: the session's own list, made here for the grid; grid + cache: what showing them added,\n"
                 " thumbnails of every page scrolled past included, bounded by the cache)\n");
     return 0;

@@ -32,16 +32,6 @@
 #include <cstdio>
 #include <mutex>
 
-namespace {
-
-int argValue(const QStringList &args, const char *name, int fallback)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
@@ -51,8 +41,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int count = argValue(args, "--count", 200);
-    const int runs = std::max(1, argValue(args, "--runs", 1));
+    const int count = bench::argValue(args, "--count", 200);
+    const int runs = std::max(1, bench::argValue(args, "--runs", 1));
     QSize size(3264, 2448);
     if (const qsizetype i = args.indexOf("--size"); i >= 0 && i + 1 < args.size()) {
         const QStringList wh = args.at(i + 1).split('x');

@@ -25,12 +25,6 @@
 
 namespace {
 
-int argValue(const QStringList &args, const char *name, int fallback)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 // A fresh application home for each run, so every load starts with an empty
 // temporary folder as after a restart.
 void freshHome(const QString &root)
@@ -47,10 +41,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int photos = argValue(args, "--photos", 20000);
-    const int madeCount = argValue(args, "--made", 2000);
-    const int runs = argValue(args, "--runs", 3);
-    const int linkedCount = argValue(args, "--linked", 1000);
+    const int photos = bench::argValue(args, "--photos", 20000);
+    const int madeCount = bench::argValue(args, "--made", 2000);
+    const int runs = bench::argValue(args, "--runs", 3);
+    const int linkedCount = bench::argValue(args, "--linked", 1000);
     const QString cli = QStringLiteral(SNAPVALE_CLI_PATH);
 
     QTemporaryDir tmp(QDir::currentPath() + "/bench-load-XXXXXX");

@@ -35,12 +35,6 @@ namespace {
 
 constexpr int kFirstWindow = 48;
 
-int argValue(const QStringList &args, const char *name, int fallback)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 void freshHome(const QString &root)
 {
     QDir(root).removeRecursively();
@@ -208,9 +202,9 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args.at(1) == "--hold")
         return hold(args.at(2));
 
-    const int photos = argValue(args, "--photos", 20000);
-    const int runs = argValue(args, "--runs", 3);
-    const int memoryPhotos = argValue(args, "--memory-photos", 50000);
+    const int photos = bench::argValue(args, "--photos", 20000);
+    const int runs = bench::argValue(args, "--runs", 3);
+    const int memoryPhotos = bench::argValue(args, "--memory-photos", 50000);
     QTemporaryDir tmp(QDir::currentPath() + "/bench-open-XXXXXX");
     const QString home = tmp.filePath("home");
 

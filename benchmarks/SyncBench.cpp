@@ -32,12 +32,6 @@ namespace {
 
 using Record = MyNVXATHSync::Record;
 
-int argValue(const QStringList &args, const char *name, int fallback)
-{
-    const qsizetype i = args.indexOf(QString::fromLatin1(name));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 QList<Record> makePictures(const QString &folder, int count, QSize size)
 {
     QList<Record> list;
@@ -106,8 +100,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int count = argValue(args, "--count", 100);
-    const int runs = std::max(1, argValue(args, "--runs", 3));
+    const int count = bench::argValue(args, "--count", 100);
+    const int runs = std::max(1, bench::argValue(args, "--runs", 3));
     QSize size(1600, 1200);
     if (const qsizetype i = args.indexOf("--size"); i >= 0 && i + 1 < args.size()) {
         const QStringList wh = args.at(i + 1).split('x');
