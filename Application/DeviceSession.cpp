@@ -119,6 +119,19 @@ DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
     return l;
 }
 
+DeviceCapacity DeviceSession::capacityOf(const NVXIPodPtr &record)
+{
+    DeviceCapacity capacity;
+    const auto records = MyHelper::getConDeviceBaseInfo(record);
+    if (records.isEmpty() || !records.first())
+        return capacity;
+    const NVXDeviceData &data = *records.first();
+    capacity.known = data.totalCapacity() > 0;
+    capacity.total = capacity.known ? data.totalCapacity() : 0;
+    capacity.free = capacity.known ? data.availableCapacity() : 0;
+    return capacity;
+}
+
 void DeviceSession::runOnWorker(std::function<std::function<void()>()> job)
 {
     worker_.addOperation([this, job = std::move(job)] {
@@ -158,6 +171,7 @@ void DeviceSession::load()
         }
         workerService_ = service;
         DeviceLists lists = snapshotOf(*service);
+        lists.capacity = capacityOf(record_);
         return [this, service, lists = std::move(lists)] {
             service_ = service;
             loader_ = std::make_unique<ThumbnailLoader>(
@@ -181,6 +195,8 @@ void DeviceSession::update(std::function<void(NVXGetAllPhotoData &)> change, Cha
             return [this, why] { emit failed(why); };
         }
         DeviceLists lists = snapshotOf(*service);
+        // Edits and refreshes change what is used on the device.
+        lists.capacity = capacityOf(record_);
         return [this, lists = std::move(lists), what, albumKey] {
             lists_ = lists;
             emit updated(lists_, what, albumKey);

@@ -14,6 +14,14 @@
 
 class ThumbnailLoader;
 
+// The device's storage as it reported it when the lists were read. `known`
+// is false when the device gave no total capacity (the figures are then 0).
+struct DeviceCapacity {
+    bool known = false;
+    qint64 total = 0; // bytes
+    qint64 free = 0;  // bytes available
+};
+
 // The lists a device session announces: its own list objects, made for the
 // announcement, so the worker's later changes never show through them. The
 // records inside are the service's shared records.
@@ -25,6 +33,7 @@ struct DeviceLists {
     NVXPhotoList albums;
     QMap<int, NVXPhotoList> albumPhotos; // album key -> its photos, newest first
     int photoLibraryKey = 0;
+    DeviceCapacity capacity; // read with the lists, on the worker
 
     // Every record of every list, each list once (for callers that want
     // every thumbnail).
@@ -98,6 +107,8 @@ private:
     void runOnWorker(std::function<std::function<void()>()> job);
     void deviceLeft();
     static DeviceLists snapshotOf(const NVXGetAllPhotoData &service);
+    // Asks the device for its capacity (device calls: worker only).
+    static DeviceCapacity capacityOf(const NVXIPodPtr &record);
     static DeviceLists emptyLists();
 
     NVXIPodPtr record_;
