@@ -2,6 +2,7 @@
 
 #include "ButtonPictures.h"
 #include "DeviceSession.h"
+#include "Localization.h"
 #include "NVXDraggingView.h"
 #include "NVXImageButton.h"
 #include "NVXSoftWareInfo.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +39,25 @@ QIcon tileIcon(const QImage &thumb)
 }
 
 } // namespace
+
+NVXPreviewWindow *NVXPreviewWindow::openFor(DeviceSession *session, const NVXPhotoDataPtr &photo,
+                                            const NVXPhotoList &list, QWidget *parent)
+{
+    if (!photo || !session || session->hasLeft())
+        return nullptr;
+    if (photo->photoKind == 1) {
+        auto *box = new QMessageBox(QMessageBox::Information, Localization::text("NVXNoconnect_Warning"),
+                                    Localization::text("photo_video_file"), QMessageBox::Ok, parent);
+        box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return nullptr;
+    }
+    auto *window = new NVXPreviewWindow(session, list, photo, parent);
+    window->setWindowFlag(Qt::Window);
+    window->open();
+    return window;
+}
 
 NVXPreviewWindow::NVXPreviewWindow(DeviceSession *session, const NVXPhotoList &pictures,
                                    const NVXPhotoDataPtr &shown, QWidget *parent)

@@ -43,6 +43,13 @@ public:
                      QWidget *parent = nullptr);
     ~NVXPreviewWindow() override;
 
+    // Opens the preview of `photo` over the pictures of `list`, a window of
+    // its own over `parent` that is deleted when it closes. A video opens a
+    // notice instead, and a device that has left opens nothing: both answer
+    // nullptr. (The browser and the device overview open it this way.)
+    static NVXPreviewWindow *openFor(DeviceSession *session, const NVXPhotoDataPtr &photo, const NVXPhotoList &list,
+                                     QWidget *parent);
+
     const NVXPhotoArray &pictures() const { return pictures_; }
     int shownIndex() const { return index_; }
     NVXPhotoDataPtr shownPhoto() const;

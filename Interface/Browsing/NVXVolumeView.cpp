@@ -14,3 +14,11 @@ void NVXVolumeView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawPixmap(rect(), Artwork::pixmap(imageName_, size(), devicePixelRatioF()));
 }
+
+void NVXVolumeView::setImageName(const QString &imageName)
+{
+    if (imageName_ == imageName)
+        return;
+    imageName_ = imageName;
+    update();
+}

@@ -9,6 +9,7 @@ class NVXVolumeView : public QWidget {
 public:
     explicit NVXVolumeView(const QString &imageName, QWidget *parent = nullptr);
     QString imageName() const { return imageName_; }
+    void setImageName(const QString &imageName);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

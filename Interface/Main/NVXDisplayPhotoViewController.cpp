@@ -1,6 +1,8 @@
 #include "NVXDisplayPhotoViewController.h"
 
+#include "ButtonPictures.h"
 #include "InterfaceStyle.h"
+#include "NVXImageButton.h"
 #include "Localization.h"
 #include "NVXAlbumListView.h"
 #include "NVXBGColoerView.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -51,8 +54,21 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
     menu->setFixedWidth(NVXListButton::kWidth);
     menu_ = menu;
     auto *entries = new QVBoxLayout(menu);
-    entries->setContentsMargins(0, 12, 0, 12);
+    entries->setContentsMargins(0, 8, 0, 12);
     entries->setSpacing(0);
+    back_ = new NVXImageButton(ButtonPictures::back(QStringLiteral("back")), Localization::text("NVXBrowser_Back"),
+                               menu);
+    back_->setToolTip(Localization::text("NVXBrowser_Back_Tip"));
+    back_->setFocusPolicy(Qt::NoFocus);
+    connect(back_, &QAbstractButton::clicked, this, [this] { goBack(); });
+    auto *backRow = new QHBoxLayout;
+    backRow->setContentsMargins(10, 0, 10, 6);
+    backRow->addWidget(back_);
+    backRow->addStretch(1);
+    entries->addLayout(backRow);
+    auto *shortcut = new QShortcut(QKeySequence::Back, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
     for (PhotoCategory category : kMenu) {
         auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), 0, menu);
         entry->setFocusPolicy(Qt::NoFocus);
@@ -108,9 +124,18 @@ NVXDisplayPhotoViewController::~NVXDisplayPhotoViewController()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+void NVXDisplayPhotoViewController::goBack()
+{
+    if (!updating_)
+        emit backRequested();
+}
+
 void NVXDisplayPhotoViewController::observeNavigation()
 {
     NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.addObserver(this, QStringLiteral("Back_Main_View"), nullptr, [this](const Notification &) {
+        QMetaObject::invokeMethod(this, [this] { goBack(); }, Qt::QueuedConnection);
+    });
     const std::pair<const char *, PhotoCategory> names[] = {{"Camera_Roll_View", PhotoCategory::CameraRoll},
                                                             {"Photo_Library_View", PhotoCategory::PhotoLibrary},
                                                             {"Phtot_stream_View", PhotoCategory::PhotoStream}};
@@ -372,20 +397,13 @@ NVXPreviewWindow *NVXDisplayPhotoViewController::openPreview(const NVXPhotoDataP
 {
     if (!photo || !session_ || session_->hasLeft())
         return nullptr;
-    if (photo->photoKind == 1) {
-        auto *box = new QMessageBox(QMessageBox::Information, NVXSoftWareInfo::singleton().getProductTitle(),
-                                    tr("Videos cannot be shown in the preview."), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        return nullptr;
-    }
-    if (preview_)
+    if (preview_ && photo->photoKind != 1)
         preview_->close();
-    auto *window = new NVXPreviewWindow(session_, list, photo, this);
-    window->setWindowFlag(Qt::Window);
+    NVXPreviewWindow *window = NVXPreviewWindow::openFor(session_, photo, list, this);
+    if (!window)
+        return nullptr;
     connect(window, &NVXPreviewWindow::exportRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { emit exportRequested(photos); });
     preview_ = window;
-    window->open();
     return window;
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class NVXAlbumListView;
+class NVXImageButton;
 class NVXListButton;
 class QStackedWidget;
 
@@ -61,7 +62,15 @@ public:
     // The open preview window; nullptr when none.
     NVXPreviewWindow *previewWindow() const { return preview_; }
 
+    // The button at the top of the menu that leads back to the overview.
+    NVXImageButton *backButton() const { return back_; }
+
 signals:
+    // Back to the device overview: the Back button, Alt+Left, or the
+    // "Back_Main_View" notification (handled as a queued call, so its
+    // poster is never deleted inside its own code). Not while an update
+    // runs.
+    void backRequested();
     // A category view asks for an export or a deletion (the window that
     // holds the browser runs it).
     void exportRequested(const QList<NVXPhotoDataPtr> &photos);
@@ -81,6 +90,7 @@ private:
     void viewAction(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
     void setUpdating(bool updating);
     void endWait();
+    void goBack();
 
     QPointer<DeviceSession> session_;
     DeviceLists lists_;
@@ -88,6 +98,7 @@ private:
     QMap<PhotoCategory, QPointer<NVXCategoryViewController>> views_;
     QStackedWidget *content_;
     QWidget *menu_;
+    NVXImageButton *back_;
     QPointer<QDialog> wait_;
     QPointer<NVXPreviewWindow> preview_;
     QWidget *albumPage_;
