@@ -142,7 +142,11 @@ void NVXMainWindowController::buildMenus()
 
 NVXMainWindowController::View NVXMainWindowController::currentView() const
 {
-    return browser_ && box_->currentWidget() == browser_ ? View::Browser : View::NoDevice;
+    if (browser_ && box_->currentWidget() == browser_)
+        return View::Browser;
+    if (overview_ && box_->currentWidget() == overview_)
+        return View::Overview;
+    return View::NoDevice;
 }
 
 void NVXMainWindowController::logDevice(const NVXIPodPtr &record)
@@ -197,7 +201,7 @@ void NVXMainWindowController::sessionLoaded(DeviceSession *session)
     info(QStringLiteral("In device, album counts: %1").arg(count(l.albums)));
     info(QString(40, QLatin1Char('-')));
     noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Preparing_View"));
-    displayPhotoView();
+    showBeginToStartView();
     emit deviceLoaded();
 }
 
@@ -286,36 +290,73 @@ void NVXMainWindowController::startTakingDevices()
     QMetaObject::invokeMethod(this, [this] { takeNextDevice(); }, Qt::QueuedConnection);
 }
 
+void NVXMainWindowController::dropBrowser()
+{
+    if (!browser_)
+        return;
+    box_->removeWidget(browser_);
+    browser_->deleteLater();
+    browser_ = nullptr;
+}
+
 void NVXMainWindowController::showNoConnectView()
 {
     box_->setCurrentWidget(noConnect_);
-    if (browser_) {
-        box_->removeWidget(browser_);
-        browser_->deleteLater();
-        browser_ = nullptr;
+    dropBrowser();
+    if (overview_) {
+        box_->removeWidget(overview_);
+        overview_->deleteLater();
+        overview_ = nullptr;
     }
 }
 
-void NVXMainWindowController::displayPhotoView()
+void NVXMainWindowController::showBeginToStartView()
 {
     if (!session_)
         return;
-    if (browser_) {
-        box_->removeWidget(browser_);
-        browser_->deleteLater();
+    dropBrowser();
+    if (overview_) {
+        box_->removeWidget(overview_);
+        overview_->deleteLater();
     }
+    auto *overview = new NVXConnectViewController(session_, box_);
+    overview_ = overview;
+    connect(overview, &NVXConnectViewController::categoryRequested, this, [this](PhotoCategory category) {
+        // Queued: the overview's button is still in its own code.
+        QMetaObject::invokeMethod(this, [this, category] { displayPhotoView(category); }, Qt::QueuedConnection);
+    });
+    connect(overview, &NVXConnectViewController::previewExportRequested, this,
+            [this](const QList<NVXPhotoDataPtr> &photos) { exportPhotos(photos); });
+    connect(overview, &NVXConnectViewController::importRequested, this, &NVXMainWindowController::importRequested);
+    box_->addWidget(overview);
+    box_->setCurrentWidget(overview);
+}
+
+void NVXMainWindowController::showConnectView()
+{
+    if (!session_ || !overview_)
+        return;
+    dropBrowser();
+    overview_->reloadConnectView();
+    box_->setCurrentWidget(overview_);
+}
+
+bool NVXMainWindowController::displayPhotoView(PhotoCategory category)
+{
+    if (!session_ || session_->hasLeft())
+        return false;
+    dropBrowser();
     browser_ = new NVXDisplayPhotoViewController(session_, box_);
     connect(browser_, &NVXDisplayPhotoViewController::exportRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { exportPhotos(photos); });
     connect(browser_, &NVXDisplayPhotoViewController::deleteRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { deleteCameraRollPhotos(photos); });
+    // Queued: the browser's button (or notification) is still in its code.
+    connect(browser_, &NVXDisplayPhotoViewController::backRequested, this, &NVXMainWindowController::showConnectView,
+            Qt::QueuedConnection);
     box_->addWidget(browser_);
     box_->setCurrentWidget(browser_);
-    // Until the overview exists, a loaded device opens on the Camera Roll
-    // (or the first category that has pictures).
-    for (PhotoCategory c : {PhotoCategory::CameraRoll, PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream})
-        if (browser_->enterCategory(c))
-            break;
+    return browser_->enterCategory(category);
 }
 
 void NVXMainWindowController::showAlert(const QString &message, const QString &informative)

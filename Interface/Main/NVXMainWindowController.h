@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceSession.h"
+#include "NVXConnectViewController.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIPod.h"
 
@@ -16,9 +17,13 @@ class NVXNoConnectViewController;
 class QLabel;
 class QStackedWidget;
 
-// The main window: a top band with the product title, the content area with
-// one view at a time (the no-device view or the photo browser), and a
-// bottom band with the version label.
+// The main window: the content area with one view at a time (the no-device
+// view, the device overview or the photo browser), and a bottom band with
+// the version label.
+//
+// A loaded device opens on its overview; a category of the overview opens
+// a fresh browser on that category, and the browser's way back returns to
+// the overview, redrawn from the session's lists.
 //
 // It holds the device in use as a DeviceSession: taking a device makes its
 // session and loads it off the UI thread; the load's outcome reaches the
@@ -30,7 +35,7 @@ class QStackedWidget;
 class NVXMainWindowController : public QMainWindow {
     Q_OBJECT
 public:
-    enum class View { NoDevice, Browser };
+    enum class View { NoDevice, Overview, Browser };
 
     explicit NVXMainWindowController(QWidget *parent = nullptr);
     ~NVXMainWindowController() override;
@@ -38,6 +43,7 @@ public:
     View currentView() const;
     NVXNoConnectViewController *noConnectView() const { return noConnect_; }
     NVXDisplayPhotoViewController *browser() const { return browser_; }
+    NVXConnectViewController *overview() const { return overview_; }
     DeviceSession *session() const { return session_; }
     // The alert shown last (database missing, load failed, device locked);
     // nullptr when none is open.
@@ -51,7 +57,12 @@ public:
     bool isTakingDevices() const { return taking_; }
 
     void showNoConnectView();
-    void displayPhotoView();
+    // A fresh overview of the loaded device.
+    void showBeginToStartView();
+    // Back to the existing overview, redrawn; the browser is dropped.
+    void showConnectView();
+    // A fresh browser showing `category` (false when it does not open).
+    bool displayPhotoView(PhotoCategory category);
     void showAlert(const QString &message, const QString &informative);
 
     // Export: asks for a folder, copies the pictures there under the
@@ -72,6 +83,8 @@ public:
     void setConfirmer(Confirmer confirmer) { confirm_ = std::move(confirmer); }
 
 signals:
+    // The overview's Import button (the import flow connects here).
+    void importRequested();
     void deviceLoaded();
     void deviceLoadFailed(const QString &why);
     void deviceLeft();
@@ -86,10 +99,12 @@ private:
     bool isCurrent(const QPointer<DeviceSession> &session) const;
     void showTransferResult();
     void openFeedback(FeedbackWindow *window);
+    void dropBrowser();
 
     QStackedWidget *box_;
     NVXNoConnectViewController *noConnect_;
     QPointer<NVXDisplayPhotoViewController> browser_;
+    QPointer<NVXConnectViewController> overview_;
     QPointer<DeviceSession> session_;
     QPointer<QMessageBox> alert_;
     QPointer<QDialog> question_; // the folder chooser or the confirmation open now

@@ -39,6 +39,62 @@
         <source>My Albums</source>
         <translation>My Albums</translation>
     </message>
+    <message id="DeviceOptions_DeviceBaseInfo_Capacity">
+        <source>Capacity</source>
+        <translation>Capacity</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_OtherUsed">
+        <source>Other</source>
+        <translation>Other</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_PhotoUsed">
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_Free">
+        <source>Free</source>
+        <translation>Free</translation>
+    </message>
+    <message id="DeviceOptions_DeviceBaseInfo_Unknown">
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+    <message id="DeviceOptions_Page">
+        <source>Page</source>
+        <translation>Page</translation>
+    </message>
+    <message id="DeviceOptions_Page_Previous">
+        <source>Previous pictures</source>
+        <translation>Previous pictures</translation>
+    </message>
+    <message id="DeviceOptions_Page_Next">
+        <source>Next pictures</source>
+        <translation>Next pictures</translation>
+    </message>
+    <message id="DeviceOptions_No_Pictures">
+        <source>There are no pictures on this device yet.</source>
+        <translation>There are no pictures on this device yet.</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Import">
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="photo_video_file">
+        <source>Videos cannot be shown in the preview.</source>
+        <translation>Videos cannot be shown in the preview.</translation>
+    </message>
+    <message id="NVXBrowser_Back">
+        <source>Overview</source>
+        <translation>Overview</translation>
+    </message>
+    <message id="NVXBrowser_Back_Tip">
+        <source>Back to the device overview (Alt+Left)</source>
+        <translation>Back to the device overview (Alt+Left)</translation>
+    </message>
+    <message id="NVXBrowser_Refresh_Failed">
+        <source>The pictures could not be read again: %1</source>
+        <translation>The pictures could not be read again: %1</translation>
+    </message>
     <message id="MSG_COM_Close">
         <source>Close</source>
         <translation>Close</translation>

@@ -15,6 +15,8 @@
 #include "NVXDisplayPictureView.h"
 #include "NVXAppDelegate.h"
 #include "NVXCategoryViewController.h"
+#include "NVXCategoryPictureButton.h"
+#include "NVXConnectViewController.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIpodPool.h"
 #include "NVXListButton.h"
@@ -91,6 +93,22 @@ bool showsBrowser(NVXMainWindowController *w)
     return w->currentView() == NVXMainWindowController::View::Browser && w->browser();
 }
 
+bool showsOverview(NVXMainWindowController *w)
+{
+    return w->currentView() == NVXMainWindowController::View::Overview && w->overview();
+}
+
+// Waits for the overview of the loaded device, then opens the browser on
+// its Camera Roll the way the category's button does.
+bool opensBrowser(NVXMainWindowController *w)
+{
+    if (!spinUntil([&] { return showsOverview(w); }, 20000))
+        return false;
+    if (!w->overview()->openCategory(PhotoCategory::CameraRoll))
+        return false;
+    return spinUntil([&] { return showsBrowser(w); }, 20000);
+}
+
 // After a departure: the no-device view, no session, no browser, and it
 // stays so while any work of the departed device could still arrive.
 void expectBackToNoDevice(NVXMainWindowController *w)
@@ -99,6 +117,7 @@ void expectBackToNoDevice(NVXMainWindowController *w)
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(w->currentView(), NVXMainWindowController::View::NoDevice);
     EXPECT_EQ(w->browser(), nullptr);
+    EXPECT_EQ(w->overview(), nullptr);
     EXPECT_EQ(w->noConnectView()->status(), text("NVXNoconnect_Connect_Noconnect_Snapvale"));
 }
 
@@ -124,7 +143,7 @@ TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensAfterTheFifthTick)
     EXPECT_TRUE(app.mainWindow()->isTakingDevices());
 }
 
-TEST(StartWindow, ADevicePresentAtStartIsLoadedAtTheSecondTickAndShownInTheBrowser)
+TEST(StartWindow, ADevicePresentAtStartIsLoadedAtTheSecondTickAndShownInTheOverview)
 {
     Devices devices;
     DeviceOptions options;
@@ -138,7 +157,9 @@ TEST(StartWindow, ADevicePresentAtStartIsLoadedAtTheSecondTickAndShownInTheBrows
     EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Get_Photo_Data"));
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
     EXPECT_FALSE(app.isStartWindowOpen());
-    ASSERT_TRUE(showsBrowser(app.mainWindow()));
+    ASSERT_TRUE(showsOverview(app.mainWindow()));
+    EXPECT_EQ(app.mainWindow()->overview()->pictureButton(PhotoCategory::CameraRoll)->count(), 5);
+    ASSERT_TRUE(opensBrowser(app.mainWindow()));
     NVXCategoryViewController *view = app.mainWindow()->browser()->currentView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->category(), PhotoCategory::CameraRoll);
@@ -180,7 +201,7 @@ TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
     DeviceOptions a;
     a.cameraRoll = 3;
     auto first = devices.attach(devices.make(QStringLiteral("FIRST"), a));
-    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    ASSERT_TRUE(opensBrowser(&window));
     EXPECT_EQ(window.browser()->currentView()->list()->size(), 3);
 
     // A second device waits while the first is in use.
@@ -192,12 +213,16 @@ TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
     EXPECT_EQ(window.browser()->currentView()->list()->size(), 3);
 
     QPointer<NVXDisplayPhotoViewController> oldBrowser = window.browser();
+    QPointer<NVXConnectViewController> oldOverview = window.overview();
     devices.detach(first);
-    // Back to the no-device view, then the second device is taken.
-    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window) && window.browser() != oldBrowser; }, 20000));
-    EXPECT_EQ(window.browser()->currentView()->list()->size(), 7);
-    spinUntil([&] { return oldBrowser.isNull(); });
-    EXPECT_TRUE(oldBrowser.isNull()); // the old browser was deleted (later)
+    // Back to the no-device view, then the second device is taken and
+    // opens on its own overview.
+    ASSERT_TRUE(spinUntil([&] { return showsOverview(&window) && window.overview() != oldOverview; }, 20000));
+    EXPECT_EQ(window.overview()->pictureButton(PhotoCategory::CameraRoll)->count(), 7);
+    EXPECT_EQ(window.browser(), nullptr);
+    spinUntil([&] { return oldBrowser.isNull() && oldOverview.isNull(); });
+    EXPECT_TRUE(oldBrowser.isNull()); // the old views were deleted (later)
+    EXPECT_TRUE(oldOverview.isNull());
 }
 
 TEST(MainWindow, ADepartureDuringTheLoadShowsNothingOfThatDevice)
@@ -224,7 +249,7 @@ TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClose
     DeviceOptions options;
     options.cameraRoll = 4;
     auto device = devices.attach(devices.make(QStringLiteral("BROWSED"), options));
-    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    ASSERT_TRUE(opensBrowser(&window));
     int closeWindowPosts = 0;
     NotificationCenter::defaultCenter().addObserver(&closeWindowPosts, "Device_Disconnect_Close_Window", nullptr,
                                                     [&](const Notification &) { ++closeWindowPosts; });
@@ -263,7 +288,7 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
     options.library = 4;
     options.stream = 0;
     devices.attach(devices.make(QStringLiteral("MENU"), options));
-    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    ASSERT_TRUE(opensBrowser(&window));
     NVXDisplayPhotoViewController *browser = window.browser();
 
     EXPECT_EQ(browser->menuEntry(PhotoCategory::CameraRoll)->count(), 6);
@@ -312,7 +337,7 @@ struct BrowsingFixture {
         DeviceOptions options;
         options.cameraRoll = 5;
         device = devices.attach(devices.make(QStringLiteral("REFRESHED"), options));
-        EXPECT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+        EXPECT_TRUE(opensBrowser(&window));
     }
     Devices devices;
     NVXMainWindowController window;
@@ -368,7 +393,7 @@ TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere
     options.cameraRoll = 2;
     options.albums = 3;
     devices.attach(devices.make(QStringLiteral("ALBUMS"), options));
-    ASSERT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+    ASSERT_TRUE(opensBrowser(&window));
     NVXDisplayPhotoViewController *browser = window.browser();
     const DeviceLists &lists = browser->lists();
     ASSERT_GE(lists.albums->size(), 2);
@@ -419,7 +444,7 @@ struct TransferFixture {
         options.cameraRoll = options.cameraRoll ? options.cameraRoll : 6;
         folder = devices.make(QStringLiteral("TRANSFER"), options);
         device = devices.attach(folder);
-        EXPECT_TRUE(spinUntil([&] { return showsBrowser(&window); }, 20000));
+        EXPECT_TRUE(opensBrowser(&window));
     }
     NVXCategoryViewController *roll() const { return window.browser()->currentView(); }
     void check(int row)

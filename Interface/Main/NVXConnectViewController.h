@@ -1,0 +1,150 @@
+#pragma once
+
+#include "CapacityBarLayout.h"
+#include "DeviceSession.h"
+#include "PhotoCategory.h"
+#include "StripPages.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class NVXAlbumNameButton;
+class NVXCategoryPictureButton;
+class NVXImageButton;
+class NVXPreviewWindow;
+class NVXStripPictureView;
+class NVXVolumeView;
+class QLabel;
+
+// The device overview, the first view of a loaded device: the device's
+// picture and name, the capacity bar with the total, other, photo and free
+// figures, the four categories as picture buttons with covers and counts
+// and as name buttons, a strip of all pictures eight per page, and the
+// Refresh, Import and Export buttons.
+//
+// Everything comes from the device session: the lists and the capacity of
+// its last announcement, covers and strip thumbnails from its thumbnail
+// loader (asked for the few pictures on screen, delivered later). The view
+// follows the session's updates and redraws; it does no device work itself.
+// Refresh runs the session's full refresh under the wait window, once, with
+// the view disabled until the session answers. The other actions are asked
+// of the window that holds the view, by signal.
+class NVXConnectViewController : public QWidget {
+    Q_OBJECT
+public:
+    enum class Function { Refresh, Import, Export };
+    Q_ENUM(Function)
+    enum class Figure { Total, Other, Photo, Free };
+    Q_ENUM(Figure)
+
+    explicit NVXConnectViewController(DeviceSession *session, QWidget *parent = nullptr);
+    ~NVXConnectViewController() override;
+
+    // Takes the session's current lists and redraws everything, the strip
+    // from its first page (the window calls it when it returns here).
+    void reloadConnectView();
+
+    const DeviceLists &lists() const { return lists_; }
+    // "ipad", "iphone" or "itouch", after the device's kind.
+    QString deviceImageName() const { return deviceImage_; }
+    QString deviceName() const;
+    const CapacityBarLayout &capacity() const { return bar_; }
+    // The text shown for a figure; the figures that depend on the device's
+    // capacity read "unknown" when the device gave none.
+    QString figureText(Figure figure) const;
+    // The bar's track; its children are the drawn segments.
+    QWidget *barTrack() const { return track_; }
+    // The pictures drawn as the bar's left and right caps.
+    QString leftCapName() const;
+    QString rightCapName() const;
+
+    NVXCategoryPictureButton *pictureButton(PhotoCategory category) const { return pictures_.value(category); }
+    NVXAlbumNameButton *nameButton(PhotoCategory category) const { return names_.value(category); }
+    NVXImageButton *functionButton(Function function) const { return functions_.value(function); }
+    NVXImageButton *leftMoveButton() const { return left_; }
+    NVXImageButton *rightMoveButton() const { return right_; }
+    const StripPages &pages() const { return pages_; }
+    // The pictures of the strip's current page, in order.
+    NVXPhotoArray stripPhotos() const;
+    QList<NVXStripPictureView *> stripViews() const { return strip_; }
+    // "1" and "3" for the first of three pages.
+    QString pageUpText() const;
+    QString pageDownText() const;
+
+    void leftMove();
+    void rightMove();
+    // Does what the category's buttons do: false when the category does
+    // not open (an empty Camera Roll or Photo Stream) or an update runs.
+    bool openCategory(PhotoCategory category);
+    // The preview of a strip picture (a video gives the notice: nullptr).
+    NVXPreviewWindow *showFullPicture(const NVXPhotoDataPtr &photo);
+    NVXPreviewWindow *previewWindow() const { return preview_; }
+    // Starts the refresh (what the Refresh button does).
+    void refresh();
+    bool isUpdating() const { return updating_; }
+    QDialog *waitWindow() const { return wait_; }
+
+signals:
+    // A category button was clicked: the window opens the browser on it.
+    void categoryRequested(PhotoCategory category);
+    // The Import button: the window runs the import.
+    void importRequested();
+    // The Export button: the window asks which categories and where.
+    void exportRequested();
+    // The preview's export of its shown picture.
+    void previewExportRequested(const QList<NVXPhotoDataPtr> &photos);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *makeTopBand();
+    QWidget *makeDevicePanel();
+    QWidget *makeCategories();
+    QWidget *makeStrip();
+    void displayConnectView();
+    void showCapacity();
+    void layOutBar();
+    void showAlbumButtons();
+    void showAllPicture();
+    void thumbnailReady(const NVXPhotoDataPtr &photo, bool available);
+    void sessionUpdated(const DeviceLists &lists);
+    void sessionFailed();
+    void setUpdating(bool updating);
+    NVXPhotoList listOf(PhotoCategory category) const;
+    NVXPhotoDataPtr coverPhotoOf(PhotoCategory category) const;
+    QImage thumbnailOf(const NVXPhotoDataPtr &photo) const;
+
+    QPointer<DeviceSession> session_;
+    DeviceLists lists_;
+    CapacityBarLayout bar_;
+    StripPages pages_;
+    QString deviceImage_;
+
+    QLabel *bandTitle_ = nullptr;
+    QLabel *deviceImageView_ = nullptr;
+    QLabel *deviceNameText_ = nullptr;
+    QMap<Figure, QLabel *> figures_;
+    QWidget *track_ = nullptr;
+    NVXVolumeView *trackMid_ = nullptr;
+    NVXVolumeView *otherSegment_ = nullptr;
+    NVXVolumeView *photoSegment_ = nullptr;
+    NVXVolumeView *leftCap_ = nullptr;
+    NVXVolumeView *rightCap_ = nullptr;
+    QMap<PhotoCategory, NVXCategoryPictureButton *> pictures_;
+    QMap<PhotoCategory, NVXAlbumNameButton *> names_;
+    QMap<PhotoCategory, NVXPhotoDataPtr> covers_;
+    QMap<Function, NVXImageButton *> functions_;
+    NVXImageButton *left_ = nullptr;
+    NVXImageButton *right_ = nullptr;
+    QList<NVXStripPictureView *> strip_;
+    QLabel *emptyStrip_ = nullptr;
+    QLabel *pageUp_ = nullptr;
+    QLabel *pageDown_ = nullptr;
+    QPointer<QDialog> wait_;
+    QPointer<NVXPreviewWindow> preview_;
+    bool updating_ = false;
+};

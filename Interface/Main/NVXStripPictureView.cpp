@@ -1,0 +1,75 @@
+#include "NVXStripPictureView.h"
+
+#include "Artwork.h"
+#include "InterfaceStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+NVXStripPictureView::NVXStripPictureView(QWidget *parent) : QAbstractButton(parent)
+{
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void NVXStripPictureView::setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail)
+{
+    photo_ = photo;
+    thumbnail_ = thumbnail;
+    setVisible(photo != nullptr);
+    setToolTip(photo ? photo->photoName : QString());
+    update();
+}
+
+void NVXStripPictureView::setThumbnail(const QImage &thumbnail)
+{
+    thumbnail_ = thumbnail;
+    update();
+}
+
+void NVXStripPictureView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath rounded;
+    rounded.addRoundedRect(frame, 4, 4);
+    painter.fillPath(rounded, QColor(255, 255, 255));
+    // The thumbnail fitted into the frame with a 2-pixel margin.
+    const QRect inner = rect().adjusted(3, 3, -3, -3);
+    if (!thumbnail_.isNull()) {
+        QSize fitted = thumbnail_.size();
+        fitted.scale(inner.size(), Qt::KeepAspectRatio);
+        const QRect target(inner.x() + (inner.width() - fitted.width()) / 2,
+                           inner.y() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+        painter.drawImage(target, thumbnail_);
+    } else {
+        painter.fillRect(inner, QColor(232, 235, 238));
+    }
+    if (photo_ && photo_->photoKind == 1) {
+        const QSize mark(18, 18);
+        painter.drawPixmap(QPoint(inner.left() + 2, inner.bottom() - mark.height() - 1),
+                           Artwork::pixmap(QStringLiteral("video"), mark, devicePixelRatioF()));
+    }
+    painter.setPen(QPen(hovered_ || isDown() ? InterfaceStyle::activeTitleColour() : QColor(208, 212, 217),
+                        hovered_ || isDown() ? 2.0 : 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+void NVXStripPictureView::enterEvent(QEnterEvent *event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NVXStripPictureView::leaveEvent(QEvent *event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QAbstractButton>
+#include <QImage>
+
+// One picture of the overview's strip: the picture's thumbnail fitted into a
+// 70 x 70 frame (a soft placeholder until the thumbnail arrives), a film
+// mark on videos, a blue frame under the pointer. A click asks for the
+// preview of its picture.
+class NVXStripPictureView : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 70;
+
+    explicit NVXStripPictureView(QWidget *parent = nullptr);
+
+    // The picture shown (null: the slot is empty and hidden) and its
+    // thumbnail (null while it loads or when it has none).
+    void setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail = QImage());
+    void setThumbnail(const QImage &thumbnail);
+    const NVXPhotoDataPtr &photo() const { return photo_; }
+    bool hasThumbnail() const { return !thumbnail_.isNull(); }
+
+    QSize sizeHint() const override { return QSize(kSize, kSize); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    NVXPhotoDataPtr photo_;
+    QImage thumbnail_;
+    bool hovered_ = false;
+};

@@ -1,0 +1,504 @@
+// The device overview: the capacity bar's arithmetic and the strip's pages
+// without a window, then the overview of generated devices in the main
+// window: what it shows, its pages, its way into the browser and back, its
+// refresh, the preview from the strip and its departure.
+
+#include "CapacityBarLayout.h"
+#include "DeviceEvents.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "FeedbackWindow.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "MyHelper.h"
+#include "NVXAlbumNameButton.h"
+#include "NVXCategoryPictureButton.h"
+#include "NVXCategoryViewController.h"
+#include "NVXConnectViewController.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXDisplayPictureView.h"
+#include "NVXImageButton.h"
+#include "NVXListButton.h"
+#include "NVXIpodPool.h"
+#include "NVXMainWindowController.h"
+#include "NVXPreviewWindow.h"
+#include "NVXStripPictureView.h"
+#include "NotificationCenter.h"
+#include "SimulatedDeviceHub.h"
+#include "StripPages.h"
+#include "TempDir.h"
+#include "ThumbnailLoader.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kGB = qint64(1) << 30;
+
+} // namespace
+
+// ---- the capacity bar, without a window ---------------------------------
+
+TEST(CapacityBarLayout, SegmentsCapsAndFiguresFollowTheCapacity)
+{
+    struct Case {
+        const char *what;
+        bool known;
+        qint64 total, free, photo;
+        bool hasBar;
+        qint64 used, other;
+        int otherWidth, photoWidth;
+        const char *left, *right;
+    };
+    const Case cases[] = {
+        // 8 GB used of 16, of which 1 byte photos: the photo segment still shows.
+        {"one photo byte on 16 GB", true, 16 * kGB, 8 * kGB, 1, true, 8 * kGB, 8 * kGB - 1, 383, 4, "full_left",
+         "default_right"},
+        {"a quarter photos, a quarter other", true, 16 * kGB, 8 * kGB, 4 * kGB, true, 8 * kGB, 4 * kGB, 192, 192,
+         "full_left", "default_right"},
+        // No free space: the right cap is full and the segments reach it.
+        {"full device", true, 16 * kGB, 0, 3 * kGB, true, 16 * kGB, 13 * kGB, 624, 144, "full_left", "full_right"},
+        {"nothing used", true, 16 * kGB, 16 * kGB, 0, true, 0, 0, 0, 0, "default_left", "default_right"},
+        // The device gave no capacity: nothing to divide by, no segment.
+        {"no capacity record", false, 0, 0, 5000, false, 0, 0, 0, 0, "default_left", "default_right"},
+        {"a total of 0 reported", true, 0, 4 * kGB, 5000, false, 0, 0, 0, 0, "default_left", "default_right"},
+        {"a negative total", true, -16 * kGB, 0, 5000, false, 0, 0, 0, 0, "default_left", "default_right"},
+        // More photos than used: other would be negative and is 0.
+        {"photos above what is used", true, 16 * kGB, 12 * kGB, 6 * kGB, true, 4 * kGB, 0, 0, 288, "full_left",
+         "default_right"},
+        // Free above the total counts as all free; negative free as none.
+        {"free above the total", true, 16 * kGB, 20 * kGB, 0, true, 0, 0, 0, 0, "default_left", "default_right"},
+        {"negative free", true, 16 * kGB, -5, 0, true, 16 * kGB, 16 * kGB, 768, 0, "full_left", "full_right"},
+        // Photos above the whole capacity stay inside the bar.
+        {"photos above the total", true, 16 * kGB, 0, 20 * kGB, true, 16 * kGB, 0, 0, 768, "full_left",
+         "full_right"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CapacityBarLayout l = CapacityBarLayout::of(c.known, c.total, c.free, c.photo);
+        EXPECT_EQ(l.hasBar(), c.hasBar);
+        EXPECT_EQ(l.used(), c.used);
+        EXPECT_EQ(l.other(), c.other);
+        EXPECT_GE(l.total(), 0);
+        EXPECT_GE(l.free(), 0);
+        EXPECT_LE(l.free(), l.total());
+        EXPECT_EQ(l.photo(), std::max<qint64>(0, c.photo));
+        EXPECT_EQ(l.otherWidth(), c.otherWidth);
+        EXPECT_EQ(l.photoX(), c.otherWidth);
+        EXPECT_EQ(l.photoWidth(), c.photoWidth);
+        EXPECT_LE(l.photoX() + l.photoWidth(), CapacityBarLayout::kUnits);
+        EXPECT_EQ(l.leftCap(), QString::fromLatin1(c.left));
+        EXPECT_EQ(l.rightCap(), QString::fromLatin1(c.right));
+    }
+}
+
+TEST(CapacityBarLayout, UnitsMapOntoTheWidthDrawn)
+{
+    EXPECT_EQ(CapacityBarLayout::toPixels(768, 768), 768);
+    EXPECT_EQ(CapacityBarLayout::toPixels(384, 600), 300);
+    EXPECT_EQ(CapacityBarLayout::toPixels(4, 768), 4);
+    EXPECT_EQ(CapacityBarLayout::toPixels(100, 0), 0);
+    EXPECT_EQ(CapacityBarLayout::toPixels(-3, 500), 0);
+}
+
+// ---- the strip's pages --------------------------------------------------
+
+TEST(StripPages, PagesOfEightAndTheMovesTheyAllow)
+{
+    struct Case {
+        int count;
+        int pageCount;
+        int lastPageSize;
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 1, 1}, {8, 1, 8}, {9, 2, 1}, {16, 2, 8}, {17, 3, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        StripPages pages(c.count);
+        EXPECT_EQ(pages.page(), 1);
+        EXPECT_EQ(pages.pageCount(), c.pageCount);
+        EXPECT_FALSE(pages.canGoBack());
+        EXPECT_EQ(pages.canGoForward(), c.pageCount > 1);
+        while (pages.canGoForward()) {
+            EXPECT_EQ(pages.size(), StripPages::kPerPage);
+            pages = pages.next();
+        }
+        EXPECT_EQ(pages.page(), c.pageCount);
+        EXPECT_EQ(pages.first(), (c.pageCount - 1) * StripPages::kPerPage);
+        EXPECT_EQ(pages.size(), c.lastPageSize);
+        EXPECT_EQ(pages.canGoBack(), c.pageCount > 1);
+    }
+    // Pages outside the range are brought back into it.
+    EXPECT_EQ(StripPages(9, 7).page(), 2);
+    EXPECT_EQ(StripPages(9, -1).page(), 1);
+    EXPECT_EQ(StripPages(0, 3).page(), 1);
+}
+
+// ---- the overview of generated devices ----------------------------------
+
+namespace {
+
+// Generated devices attached through the hub; the registry listens for the
+// test's life.
+class Devices {
+public:
+    Devices()
+    {
+        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        NVXIpodPool::singleton().startListen();
+    }
+    ~Devices()
+    {
+        detachAllSimulatedDevices();
+        NVXIpodPool::singleton().applicationWillTerminate();
+        MobileDevice::setBackend(nullptr);
+    }
+    std::shared_ptr<SimulatedDevice> attach(DeviceOptions options, const QString &serial)
+    {
+        options.serialNumber = serial;
+        const QString folder = dir.path() + QLatin1Char('/') + serial;
+        QString error;
+        EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
+        auto device = SimulatedDeviceHub::instance().attach(folder);
+        EXPECT_TRUE(device != nullptr);
+        EXPECT_TRUE(spinUntil([&] { return NVXIpodPool::singleton().checkIPodExsit(serial); }, 10000));
+        return device;
+    }
+    TempDir dir;
+};
+
+DeviceOptions withPictures(int cameraRoll, int library = 0, int stream = 0, int albums = 0)
+{
+    DeviceOptions o;
+    o.cameraRoll = cameraRoll;
+    o.library = library;
+    o.stream = stream;
+    o.albums = albums;
+    return o;
+}
+
+// A main window that took one generated device and shows its overview.
+struct OverviewFixture {
+    explicit OverviewFixture(DeviceOptions options, const QString &serial = QStringLiteral("OVERVIEW"))
+    {
+        FeedbackWindow::setClosePause(0);
+        window.resize(1000, 680);
+        window.show();
+        window.startTakingDevices();
+        device = devices.attach(options, serial);
+        EXPECT_TRUE(spinUntil(
+            [&] { return window.currentView() == NVXMainWindowController::View::Overview && window.overview(); },
+            20000));
+    }
+    NVXConnectViewController *overview() const { return window.overview(); }
+    Devices devices;
+    NVXMainWindowController window;
+    std::shared_ptr<SimulatedDevice> device;
+};
+
+int visibleStripViews(NVXConnectViewController *overview)
+{
+    int n = 0;
+    for (NVXStripPictureView *v : overview->stripViews())
+        n += v->isVisibleTo(overview) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
+{
+    OverviewFixture f(withPictures(6, 4, 0, 2));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXConnectViewController *o = f.overview();
+    const DeviceLists &lists = f.window.session()->lists();
+    EXPECT_EQ(o->deviceName(), QStringLiteral("Simulated iPhone"));
+    EXPECT_EQ(o->deviceImageName(), QStringLiteral("iphone"));
+    EXPECT_EQ(o->pictureButton(PhotoCategory::CameraRoll)->count(), lists.cameraRoll->size());
+    EXPECT_EQ(o->pictureButton(PhotoCategory::PhotoLibrary)->count(), 4);
+    EXPECT_EQ(o->pictureButton(PhotoCategory::PhotoStream)->count(), 0);
+    EXPECT_EQ(o->pictureButton(PhotoCategory::MyAlbums)->count(), lists.albums->size());
+    // An empty Photo Stream's name button is off; an empty one of the
+    // Photo Library or My Albums would stay on.
+    EXPECT_FALSE(o->nameButton(PhotoCategory::PhotoStream)->isEnabled());
+    EXPECT_TRUE(o->nameButton(PhotoCategory::CameraRoll)->isEnabled());
+
+    // The figures of the generator's 16 GB device with 8 GB free.
+    const qint64 photo = MyHelper::getPhotosTotalSize(lists.allPhotos);
+    EXPECT_TRUE(o->capacity().hasBar());
+    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Total), MyHelper::getFileSizeString(16 * kGB, 2));
+    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Free), MyHelper::getFileSizeString(8 * kGB, 2));
+    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Photo), MyHelper::getFileSizeString(photo, 2));
+    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Other),
+              MyHelper::getFileSizeString(8 * kGB - photo, 2));
+    EXPECT_EQ(o->leftCapName(), QStringLiteral("full_left"));
+    EXPECT_EQ(o->rightCapName(), QStringLiteral("default_right"));
+
+    // The strip shows the first eight of all pictures, in list order.
+    const int all = int(lists.allPhotos->size());
+    ASSERT_GT(all, 8);
+    EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
+    EXPECT_EQ(o->pageDownText(), QString::number((all + 7) / 8));
+    const NVXPhotoArray strip = o->stripPhotos();
+    ASSERT_EQ(strip.size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(strip[i], lists.allPhotos->at(i));
+    EXPECT_EQ(visibleStripViews(o), 8);
+    // The covers and the strip's thumbnails arrive from the loader, not
+    // from the UI thread.
+    ThumbnailLoader *loader = f.window.session()->thumbnails();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return loader->pendingCount() == 0; }, 20000));
+    int withThumbnail = 0;
+    for (NVXStripPictureView *v : o->stripViews())
+        withThumbnail += v->hasThumbnail() ? 1 : 0;
+    EXPECT_GT(withThumbnail, 0);
+}
+
+TEST(Overview, TheStripPagesForZeroEightAndNinePictures)
+{
+    struct Case {
+        int pictures;
+        int pages;
+        int onLastPage;
+    };
+    for (const Case c : {Case{0, 1, 0}, Case{8, 1, 8}, Case{9, 2, 1}}) {
+        SCOPED_TRACE(c.pictures);
+        OverviewFixture f(withPictures(c.pictures), QStringLiteral("STRIP%1").arg(c.pictures));
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        NVXConnectViewController *o = f.overview();
+        ASSERT_EQ(f.window.session()->lists().allPhotos->size(), c.pictures);
+        EXPECT_EQ(o->pages().pageCount(), c.pages);
+        EXPECT_EQ(o->pageDownText(), QString::number(c.pages));
+        EXPECT_FALSE(o->leftMoveButton()->isEnabled());
+        EXPECT_EQ(o->rightMoveButton()->isEnabled(), c.pages > 1);
+        if (c.pages > 1) {
+            o->rightMoveButton()->click();
+            EXPECT_EQ(o->pageUpText(), QString::number(c.pages));
+            EXPECT_FALSE(o->rightMoveButton()->isEnabled());
+            EXPECT_TRUE(o->leftMoveButton()->isEnabled());
+        }
+        EXPECT_EQ(o->stripPhotos().size(), c.onLastPage);
+        EXPECT_EQ(visibleStripViews(o), c.onLastPage);
+        if (c.pages > 1) {
+            o->leftMoveButton()->click();
+            EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
+            EXPECT_EQ(o->stripPhotos().size(), 8);
+        }
+    }
+}
+
+TEST(Overview, TheDevicePictureFollowsTheDeviceKind)
+{
+    const std::pair<const char *, const char *> kinds[] = {
+        {"iPad4,1", "ipad"}, {"iPod5,1", "itouch"}, {"iPhone7,2", "iphone"}, {"Watch1,1", "iphone"}};
+    Devices devices;
+    int n = 0;
+    for (const auto &[type, picture] : kinds) {
+        SCOPED_TRACE(type);
+        DeviceOptions options = withPictures(1);
+        options.productType = QString::fromLatin1(type);
+        const QString serial = QStringLiteral("KIND%1").arg(++n);
+        devices.attach(options, serial);
+        DeviceSession session(NVXIpodPool::singleton().getIPodByKey(serial));
+        NVXConnectViewController overview(&session);
+        EXPECT_EQ(overview.deviceImageName(), QString::fromLatin1(picture));
+    }
+}
+
+TEST(Overview, AFullDeviceShowsTheFullCapAndOneWithoutCapacityShowsNoFigures)
+{
+    {
+        DeviceOptions full = withPictures(3);
+        full.freeBytes = 0;
+        OverviewFixture f(full, QStringLiteral("FULL"));
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        EXPECT_EQ(f.overview()->rightCapName(), QStringLiteral("full_right"));
+        EXPECT_EQ(f.overview()->capacity().photoX() + f.overview()->capacity().photoWidth(),
+                  CapacityBarLayout::kUnits);
+    }
+    {
+        DeviceOptions none = withPictures(3);
+        none.totalBytes = 0;
+        none.freeBytes = 0;
+        OverviewFixture f(none, QStringLiteral("NOCAPACITY"));
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        NVXConnectViewController *o = f.overview();
+        EXPECT_FALSE(o->capacity().hasBar());
+        for (auto figure : {NVXConnectViewController::Figure::Total, NVXConnectViewController::Figure::Other,
+                            NVXConnectViewController::Figure::Free})
+            EXPECT_EQ(o->figureText(figure), Localization::text("DeviceOptions_DeviceBaseInfo_Unknown"));
+        EXPECT_FALSE(o->figureText(NVXConnectViewController::Figure::Photo).isEmpty());
+        EXPECT_EQ(o->leftCapName(), QStringLiteral("default_left"));
+        EXPECT_EQ(o->rightCapName(), QStringLiteral("default_right"));
+        // No segment is drawn over the track.
+        for (QWidget *segment : o->barTrack()->findChildren<QWidget *>()) {
+            if (segment->isVisibleTo(o) && segment->geometry() != o->barTrack()->rect())
+                ADD_FAILURE() << "a segment is drawn without a capacity";
+        }
+    }
+}
+
+TEST(Overview, ACategoryOpensTheBrowserOnItAndTheWayBackRedrawsTheOverview)
+{
+    OverviewFixture f(withPictures(5, 3, 2, 2));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    QPointer<NVXConnectViewController> overview = f.overview();
+    using View = NVXMainWindowController::View;
+
+    // Each category's picture button opens a browser on that category.
+    for (PhotoCategory category : {PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream, PhotoCategory::CameraRoll,
+                                   PhotoCategory::MyAlbums}) {
+        SCOPED_TRACE(int(category));
+        NVXCategoryPictureButton *button = overview->pictureButton(category);
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
+        NVXDisplayPhotoViewController *browser = f.window.browser();
+        EXPECT_TRUE(browser->menuEntry(category)->isHover());
+        if (category != PhotoCategory::MyAlbums) {
+            EXPECT_EQ(browser->currentView()->category(), category);
+        }
+        // The Back button leads to the same overview.
+        QPointer<NVXDisplayPhotoViewController> old = browser;
+        browser->backButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
+        EXPECT_EQ(f.window.overview(), overview.data());
+        EXPECT_TRUE(spinUntil([&] { return old.isNull(); })); // dropped later, not inside its own code
+    }
+
+    // "Back_Main_View" is handled after its poster returned.
+    ASSERT_TRUE(overview->openCategory(PhotoCategory::CameraRoll));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
+    QPointer<NVXDisplayPhotoViewController> browser = f.window.browser();
+    NotificationCenter::defaultCenter().post(QStringLiteral("Back_Main_View"));
+    EXPECT_EQ(f.window.currentView(), View::Browser);
+    EXPECT_FALSE(browser.isNull());
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
+
+    // Alt+Left goes back too.
+    ASSERT_TRUE(overview->openCategory(PhotoCategory::PhotoLibrary));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
+    f.window.activateWindow();
+    QWidget *grid = f.window.browser()->currentView()->gridView();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
+
+    // What changed while the browser was open shows on return: the overview
+    // is redrawn from the session's lists, strip from its first page.
+    overview->rightMove();
+    EXPECT_EQ(overview->pageUpText(), QStringLiteral("2"));
+    ASSERT_TRUE(overview->openCategory(PhotoCategory::CameraRoll));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
+    f.window.browser()->backButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
+    EXPECT_EQ(overview->pageUpText(), QStringLiteral("1"));
+}
+
+TEST(Overview, AnEmptyCameraRollOrPhotoStreamDoesNotOpenButAnEmptyPhotoLibraryDoes)
+{
+    OverviewFixture f(withPictures(0, 0, 0, 0));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXConnectViewController *o = f.overview();
+    QSignalSpy asked(o, &NVXConnectViewController::categoryRequested);
+    for (PhotoCategory c : {PhotoCategory::CameraRoll, PhotoCategory::PhotoStream}) {
+        NVXCategoryPictureButton *button = o->pictureButton(c);
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_FALSE(o->openCategory(c));
+    }
+    EXPECT_EQ(asked.count(), 0);
+    EXPECT_TRUE(o->openCategory(PhotoCategory::PhotoLibrary));
+    EXPECT_TRUE(o->openCategory(PhotoCategory::MyAlbums));
+    EXPECT_EQ(asked.count(), 2);
+}
+
+TEST(Overview, RefreshRunsTheWaitWindowOnceAndRedrawsFromTheSessionsAnswer)
+{
+    OverviewFixture f(withPictures(9));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXConnectViewController *o = f.overview();
+    o->rightMove();
+    int completions = 0;
+    NotificationCenter::defaultCenter().addObserver(&completions, QStringLiteral("Procedure_Complete"), nullptr,
+                                                    [&](const Notification &) { ++completions; });
+    o->functionButton(NVXConnectViewController::Function::Refresh)->click();
+    EXPECT_TRUE(o->isUpdating());
+    EXPECT_FALSE(o->isEnabled()); // nothing acts on lists being replaced
+    QPointer<QDialog> wait = o->waitWindow();
+    ASSERT_FALSE(wait.isNull());
+    // A second click while it runs starts nothing more.
+    o->refresh();
+    EXPECT_EQ(o->waitWindow(), wait.data());
+    ASSERT_TRUE(spinUntil([&] { return !o->isUpdating(); }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
+    NotificationCenter::defaultCenter().removeObserver(&completions);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(o->isEnabled());
+    EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
+    EXPECT_EQ(o->stripPhotos().size(), 8);
+}
+
+TEST(Overview, AStripPictureOpensThePreviewOverStillsAndAVideoOnlyTheNotice)
+{
+    OverviewFixture f(withPictures(12));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXConnectViewController *o = f.overview();
+    const NVXPhotoList all = f.window.session()->lists().allPhotos;
+    NVXPhotoDataPtr video, still;
+    for (const NVXPhotoDataPtr &p : std::as_const(*all)) {
+        NVXPhotoDataPtr &first = p->photoKind == 1 ? video : still;
+        if (!first)
+            first = p;
+    }
+    ASSERT_TRUE(video && still) << "the generated device should hold a video";
+    EXPECT_EQ(o->showFullPicture(video), nullptr);
+    EXPECT_EQ(o->previewWindow(), nullptr);
+    auto *notice = o->findChild<QMessageBox *>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), Localization::text("photo_video_file"));
+    notice->close();
+
+    // A click on a strip picture opens the preview on it.
+    NVXStripPictureView *view = nullptr;
+    for (NVXStripPictureView *v : o->stripViews())
+        if (!view && v->photo() && v->photo()->photoKind != 1)
+            view = v;
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton);
+    QPointer<NVXPreviewWindow> preview = o->previewWindow();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview->shownPhoto(), view->photo());
+    for (const NVXPhotoDataPtr &p : preview->pictures())
+        EXPECT_EQ(p->photoKind, 0);
+    preview->close();
+}
+
+TEST(Overview, ImportIsAskedOfTheMainWindow)
+{
+    OverviewFixture f(withPictures(2));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    QSignalSpy asked(&f.window, &NVXMainWindowController::importRequested);
+    f.overview()->functionButton(NVXConnectViewController::Function::Import)->click();
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
+{
+    OverviewFixture f(withPictures(4));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    QPointer<NVXConnectViewController> overview = f.overview();
+    overview->functionButton(NVXConnectViewController::Function::Refresh)->click();
+    QPointer<QDialog> wait = overview->waitWindow();
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.overview(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return overview.isNull(); }));
+    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
+}
