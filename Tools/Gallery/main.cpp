@@ -19,6 +19,7 @@
 #include "NVXAlbumListView.h"
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
+#include "NVXConnectViewController.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXDraggingView.h"
 #include "NVXPreviewWindow.h"
@@ -115,18 +116,6 @@ QWidget *page(QWidget *content, const QColor &background = Qt::white)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(content);
     return frame;
-}
-
-QImage coverOf(const NVXPhotoList &list, ThumbnailLoader *loader)
-{
-    if (!list || list->isEmpty() || !loader)
-        return {};
-    for (const auto &p : *list) {
-        const QImage image = loader->image(p);
-        if (!image.isNull())
-            return image;
-    }
-    return {};
 }
 
 int countOf(const NVXPhotoList &list)
@@ -238,61 +227,59 @@ void shootMenu(const DeviceLists &lists)
     delete framed;
 }
 
-void shootOverview(const DeviceLists &lists, ThumbnailLoader *loader)
+// A generated device, attached and loaded through a session of its own,
+// shown in the device overview the size the main window gives it.
+void shootOverviewOf(DeviceOptions options, const QString &folder, const QString &name)
 {
-    auto *background = new NVXBackGroundView;
-    background->setFixedSize(760, 330);
-    background->setAutoFillBackground(true);
-    QPalette p = background->palette();
-    p.setColor(QPalette::Window, QColor(246, 247, 248));
-    background->setPalette(p);
-    auto *band = new NVXTileBackgroundView(QStringLiteral("btm-center"), background);
-    band->setGeometry(0, 286, 760, 44);
-    const std::tuple<PhotoCategory, NVXPhotoList, int> categories[] = {
-        {PhotoCategory::CameraRoll, lists.cameraRoll, countOf(lists.cameraRoll)},
-        {PhotoCategory::PhotoLibrary, lists.photoLibrary, countOf(lists.photoLibrary)},
-        {PhotoCategory::PhotoStream, lists.photoStream, countOf(lists.photoStream)},
-        {PhotoCategory::MyAlbums, lists.allPhotos, countOf(lists.albums)},
-    };
-    QList<NVXCategoryPictureButton *> buttons;
-    int x = 30;
-    for (const auto &[category, list, count] : categories) {
-        auto *area = new QWidget(background);
-        area->setGeometry(x - 10, 20, 180, 250);
-        auto *shadow = new QLabel(background);
-        shadow->setPixmap(Artwork::pixmap(QStringLiteral("shadow"), background->devicePixelRatioF()));
-        shadow->setScaledContents(true);
-        shadow->setGeometry(x, 180, 150, 16);
-        auto *button = new NVXCategoryPictureButton(category, background);
-        button->move(x, 60);
-        button->setCoverAndCount(coverOf(list, loader), count);
-        button->settle(shadow);
-        button->setDurationScale(0.1);
-        auto *name = new NVXAlbumNameButton(category, PhotoCategories::displayName(category), count, background);
-        name->adjustSize();
-        name->move(x + (150 - name->width()) / 2, 212);
-        background->addCategory(area, button, name);
-        buttons << button;
-        x += 180;
+    QString error;
+    if (!DeviceGenerator::write(options, folder, &error)) {
+        std::fprintf(stderr, "could not make the %s device: %s\n", qPrintable(name), qPrintable(error));
+        return;
     }
-    // The pointer over the Photo Library: its button rises, its name lights.
-    background->show();
-    background->relayPointer(QPoint(30 + 180 + 60, 120));
-    spin([&] { return !buttons[1]->isAnimating(); }, 2000);
-    // The capacity bar pieces along the bottom band.
-    const int left = 30, width = 700, y = 300;
-    auto *bar = new NVXVolumeView(QStringLiteral("default_mid"), background);
-    bar->setGeometry(left + 7, y, width - 14, 14);
-    auto *system = new NVXVolumeView(QStringLiteral("system"), background);
-    system->setGeometry(left + 7, y, 90, 14);
-    auto *images = new NVXVolumeView(QStringLiteral("images"), background);
-    images->setGeometry(left + 97, y, 180, 14);
-    (new NVXVolumeView(QStringLiteral("full_left"), background))->setGeometry(left, y, 7, 14);
-    (new NVXVolumeView(QStringLiteral("default_right"), background))->setGeometry(left + width - 7, y, 7, 14);
-    for (QWidget *w : background->findChildren<QWidget *>())
-        w->show();
-    shoot(background, QStringLiteral("overview-categories"));
-    delete background;
+    auto device = SimulatedDeviceHub::instance().attach(folder);
+    if (!device || !spin([&] { return NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); })) {
+        std::fprintf(stderr, "the %s device did not arrive\n", qPrintable(name));
+        return;
+    }
+    {
+        DeviceSession session(NVXIpodPool::singleton().getIPodByKey(options.serialNumber));
+        bool done = false;
+        QObject::connect(&session, &DeviceSession::loaded, [&] { done = true; });
+        QObject::connect(&session, &DeviceSession::failed, [&] { done = true; });
+        session.load();
+        spin([&] { return done; }, 60000);
+        NVXConnectViewController overview(&session);
+        overview.resize(1000, 620);
+        overview.show();
+        settle();
+        if (ThumbnailLoader *loader = session.thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        shoot(&overview, name);
+    }
+    SimulatedDeviceHub::instance().detach(device);
+    spin([&] { return !NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); }, 5000);
+}
+
+void shootOverviews(const QString &home)
+{
+    DeviceOptions empty;
+    empty.serialNumber = QStringLiteral("GALLERYEMPTY");
+    empty.deviceName = QStringLiteral("Empty iPod touch");
+    empty.productType = QStringLiteral("iPod5,1");
+    empty.cameraRoll = empty.library = empty.stream = empty.albums = 0;
+    empty.freeBytes = 30LL << 30;
+    empty.totalBytes = 32LL << 30;
+    shootOverviewOf(empty, home + QStringLiteral("/empty-device"), QStringLiteral("overview-empty-device"));
+    DeviceOptions full;
+    full.serialNumber = QStringLiteral("GALLERYFULL");
+    full.deviceName = QStringLiteral("Full iPad");
+    full.productType = QStringLiteral("iPad4,1");
+    full.cameraRoll = 20;
+    full.library = 9;
+    full.stream = 0;
+    full.freeBytes = 0;
+    full.totalBytes = 16LL << 30;
+    shootOverviewOf(full, home + QStringLiteral("/full-device"), QStringLiteral("overview-full-device"));
 }
 
 void shootGrid(const DeviceLists &lists, ThumbnailLoader *loader)
@@ -428,15 +415,40 @@ void shootNoDeviceView()
     shoot(&window, QStringLiteral("main-no-device-service-problem"));
 }
 
-// The main window takes the demo device the way the program does and shows
-// each category as grid and as list.
+// The main window takes the demo device the way the program does: its
+// overview (also with the pointer over a category, and on the strip's
+// second page), then the browser on each category as grid and as list.
 void shootBrowser()
 {
     NVXMainWindowController window;
     window.resize(1000, 680);
     window.show();
     window.startTakingDevices();
-    if (!spin([&] { return window.browser() && window.browser()->currentView(); }, 60000)) {
+    if (!spin([&] { return window.overview() != nullptr; }, 60000)) {
+        std::fprintf(stderr, "the overview did not open\n");
+        return;
+    }
+    NVXConnectViewController *overview = window.overview();
+    settle();
+    if (ThumbnailLoader *loader = window.session()->thumbnails())
+        spin([&] { return loader->pendingCount() == 0; });
+    shoot(&window, QStringLiteral("main-overview"));
+    if (NVXCategoryPictureButton *button = overview->pictureButton(PhotoCategory::PhotoLibrary)) {
+        auto *relay = qobject_cast<NVXBackGroundView *>(button->parentWidget()->parentWidget());
+        if (relay) {
+            relay->relayPointer(button->mapTo(relay, button->rect().center()));
+            spin([&] { return !button->isAnimating(); }, 2000);
+            shoot(&window, QStringLiteral("main-overview-hover"));
+            relay->relayPointer(QPoint(-1, -1));
+            spin([&] { return !button->isAnimating(); }, 2000);
+        }
+    }
+    overview->rightMove();
+    if (ThumbnailLoader *loader = window.session()->thumbnails())
+        spin([&] { return loader->pendingCount() == 0; });
+    shoot(&window, QStringLiteral("main-overview-page-2"));
+    if (!window.displayPhotoView(PhotoCategory::CameraRoll) ||
+        !spin([&] { return window.browser() && window.browser()->currentView(); }, 60000)) {
         std::fprintf(stderr, "the browser did not open\n");
         return;
     }
@@ -588,7 +600,7 @@ int main(int argc, char **argv)
             shootArtwork();
             shootButtons();
             shootMenu(lists);
-            shootOverview(lists, loader);
+            shootOverviews(home.path());
             shootGrid(lists, loader);
             shootList(lists, loader);
             shootFeedback();
