@@ -79,6 +79,9 @@ NVXConnectViewController::NVXConnectViewController(DeviceSession *session, QWidg
     : QWidget(parent), session_(session), lists_(session ? session->lists() : DeviceLists{})
 {
     setAutoFillBackground(true);
+    // The view itself holds the keyboard focus when shown, so that no
+    // button starts out with a focus frame; Tab reaches the buttons.
+    setFocusPolicy(Qt::StrongFocus);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(246, 247, 248));
     setPalette(p);
@@ -119,7 +122,7 @@ QWidget *NVXConnectViewController::makeTopBand()
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(18, 0, 14, 0);
     row->setSpacing(14);
-    bandTitle_ = label(QString(), band, InterfaceStyle::titleColour(), 13, true);
+    bandTitle_ = label(Localization::text("DeviceOptions_Title"), band, InterfaceStyle::titleColour(), 13, true);
     row->addWidget(bandTitle_, 1);
     const std::tuple<Function, const char *, const char *> buttons[] = {
         {Function::Refresh, "refresh", "MSG_Function_Name_Prompt_Refresh"},
@@ -309,7 +312,6 @@ void NVXConnectViewController::displayConnectView()
     deviceImageView_->setPixmap(Artwork::pixmap(deviceImage_, devicePixelRatioF()));
     const QString name = deviceName();
     deviceNameText_->setText(name);
-    bandTitle_->setText(name);
     showCapacity();
     showAlbumButtons();
     pages_ = StripPages(lists_.allPhotos ? int(lists_.allPhotos->size()) : 0, 1);
@@ -561,6 +563,13 @@ void NVXConnectViewController::setUpdating(bool updating)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
+}
+
+void NVXConnectViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget() || !focusWidget()->hasFocus())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void NVXConnectViewController::resizeEvent(QResizeEvent *event)

@@ -39,6 +39,10 @@
         <source>My Albums</source>
         <translation>My Albums</translation>
     </message>
+    <message id="DeviceOptions_Title">
+        <source>Overview</source>
+        <translation>Overview</translation>
+    </message>
     <message id="DeviceOptions_DeviceBaseInfo_Capacity">
         <source>Capacity</source>
         <translation>Capacity</translation>
