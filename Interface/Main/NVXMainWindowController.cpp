@@ -401,24 +401,33 @@ void NVXMainWindowController::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
         return;
     const QPointer<DeviceSession> session = session_;
     chooseFolder_(this, [this, session, photos](const QString &folder) {
-        if (!isCurrent(session) || folder.isEmpty() || feedback_)
+        if (!isCurrent(session) || folder.isEmpty())
             return;
-        const NVXIPodPtr record = session->record();
-        auto operation = MySyncImportOrExport::initWithexport(
-            NVXExportRequest::library(NVXPhotoArray(photos)).toDictionary(), folder, record);
-        auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
-                                                       MyHelper::getProgressTransSub(record), 5, this);
-        connect(window, &QDialog::finished, this, [this, session](int code) {
-            // The result window follows an export that ended, not one the
-            // person cancelled or whose device left.
-            if (code == FeedbackWindow::Finished)
-                QTimer::singleShot(0, this, [this, session] {
-                    if (isCurrent(session))
-                        showTransferResult();
-                });
-        });
-        openFeedback(window);
+        runExport(NVXExportRequest::library(NVXPhotoArray(photos)), folder);
     });
+}
+
+bool NVXMainWindowController::runExport(const NVXExportRequest &request, const QString &folder)
+{
+    if (!isCurrent(session_) || feedback_ || request.photoCount() == 0 || folder.isEmpty())
+        return false;
+    const QPointer<DeviceSession> session = session_;
+    const NVXIPodPtr record = session->record();
+    auto operation = MySyncImportOrExport::initWithexport(request.toDictionary(), folder, record);
+    auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
+                                                   MyHelper::getProgressTransSub(record), 5, this);
+    // The progress window runs once, whatever its code.
+    connect(window, &QDialog::finished, this, [this, session](int code) {
+        // The result window follows an export that ended, not one the
+        // person cancelled or whose device left.
+        if (code == FeedbackWindow::Finished)
+            QTimer::singleShot(0, this, [this, session] {
+                if (isCurrent(session))
+                    showTransferResult();
+            });
+    });
+    openFeedback(window);
+    return true;
 }
 
 void NVXMainWindowController::showTransferResult()

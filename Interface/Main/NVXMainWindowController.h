@@ -13,6 +13,7 @@
 #include <QPointer>
 
 class FeedbackWindow;
+class NVXExportRequest;
 class NVXNoConnectViewController;
 class QLabel;
 class QStackedWidget;
@@ -68,6 +69,11 @@ public:
     // Export: asks for a folder, copies the pictures there under the
     // progress window and shows the result window when it ended.
     void exportPhotos(const QList<NVXPhotoDataPtr> &photos);
+    // Runs an export request into `folder`: the progress window, once, then
+    // the result window when it finished. False (nothing starts) when the
+    // request holds no picture, another feedback window is open or the
+    // device is not in use.
+    bool runExport(const NVXExportRequest &request, const QString &folder);
     // Camera Roll deletion: asks for confirmation, deletes (folder and name
     // of each picture) under the wait window, then updates the lists.
     void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);
