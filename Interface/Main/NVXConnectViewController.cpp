@@ -141,6 +141,9 @@ QWidget *NVXConnectViewController::makeTopBand()
         if (!updating_)
             emit importRequested();
     });
+    // Export stays off until the window that holds the view runs exports
+    // (setExportAvailable).
+    functions_[Function::Export]->setEnabled(false);
     connect(functions_[Function::Export], &QAbstractButton::clicked, this, [this] {
         if (!updating_)
             emit exportRequested();
@@ -477,6 +480,11 @@ void NVXConnectViewController::thumbnailReady(const NVXPhotoDataPtr &photo, bool
 }
 
 // ---- actions -----------------------------------------------------------
+
+void NVXConnectViewController::setExportAvailable(bool available)
+{
+    functions_[Function::Export]->setEnabled(available);
+}
 
 void NVXConnectViewController::leftMove()
 {

@@ -74,6 +74,10 @@ public:
     QString pageUpText() const;
     QString pageDownText() const;
 
+    // Whether the Export button offers the export (off until the window
+    // that holds the view connects exportRequested).
+    void setExportAvailable(bool available);
+
     void leftMove();
     void rightMove();
     // Does what the category's buttons do: false when the category does
