@@ -59,7 +59,6 @@ void NVXChoiceDialog::showEvent(QShowEvent *event)
     if (centred_)
         return;
     centred_ = true;
-    adjustSize();
     const QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = anchor ? anchor->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -28,17 +29,26 @@ NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent)
     column->addSpacing(8);
     column->addWidget(makeButtons());
 
-    connect(pictures_, &QCheckBox::clicked, this, [this] { choosePictures(); });
-    connect(folder_, &QCheckBox::clicked, this, [this] { chooseFolder(); });
+    // An exclusive group: the chosen option cannot be unticked, only
+    // replaced by choosing the other one.
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    group->addButton(pictures_);
+    group->addButton(folder_);
+    connect(pictures_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            choosePictures();
+    });
+    connect(folder_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            chooseFolder();
+    });
     choosePictures();
 }
 
 void NVXImportModelWindowController::choosePictures()
 {
     pictures_->setChecked(true);
-    pictures_->setEnabled(false);
-    folder_->setChecked(false);
-    folder_->setEnabled(true);
     subfolder_->setChecked(false);
     subfolder_->setEnabled(false);
     importModel_ = kPictures;
@@ -47,9 +57,6 @@ void NVXImportModelWindowController::choosePictures()
 void NVXImportModelWindowController::chooseFolder()
 {
     folder_->setChecked(true);
-    folder_->setEnabled(false);
-    pictures_->setChecked(false);
-    pictures_->setEnabled(true);
     // Subfolders are always included: the box shows it and cannot be changed.
     subfolder_->setChecked(true);
     subfolder_->setEnabled(false);

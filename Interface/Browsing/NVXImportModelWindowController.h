@@ -5,8 +5,8 @@
 class QCheckBox;
 
 // Import options: the chosen pictures (answer 1) or a folder with its
-// subfolders (answer 3). The boxes act as a choice: the checked main option
-// is disabled so that it cannot be unchecked directly, and the subfolder box
+// subfolders (answer 3). The two main boxes act as a choice: the checked one
+// cannot be unchecked directly, only replaced by the other; the subfolder box
 // is checked and fixed while the folder option is chosen.
 class NVXImportModelWindowController : public NVXChoiceDialog {
     Q_OBJECT

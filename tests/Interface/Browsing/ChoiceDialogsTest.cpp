@@ -64,6 +64,14 @@ TEST(ImportOptionsDialog, AnswersTheChosenModel)
              QTest::mouseClick(d.picturesBox(), Qt::LeftButton);
          },
          1},
+        {"folder clicked twice",
+         [](NVXImportModelWindowController &d) {
+             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+         },
+         3},
+        {"pictures clicked", [](NVXImportModelWindowController &d) { QTest::mouseClick(d.picturesBox(), Qt::LeftButton); },
+         1},
     };
     for (const auto &c : cases) {
         QPointer<NVXImportModelWindowController> dialog = opened(new NVXImportModelWindowController);
@@ -74,8 +82,8 @@ TEST(ImportOptionsDialog, AnswersTheChosenModel)
         const bool folder = c.answer == 3;
         EXPECT_EQ(dialog->folderBox()->isChecked(), folder) << c.name;
         EXPECT_EQ(dialog->picturesBox()->isChecked(), !folder) << c.name;
-        EXPECT_FALSE((folder ? dialog->folderBox() : dialog->picturesBox())->isEnabled()) << c.name;
         EXPECT_EQ(dialog->subfolderBox()->isChecked(), folder) << c.name;
+        EXPECT_FALSE(dialog->subfolderBox()->isEnabled()) << c.name;
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         ASSERT_EQ(answers.size(), 1) << c.name;
         EXPECT_EQ(answers.first().first().toInt(), c.answer) << c.name;
