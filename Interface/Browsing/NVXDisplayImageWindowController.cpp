@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -96,6 +97,12 @@ NVXDisplayImageWindowController::NVXDisplayImageWindowController(const QStringLi
     column->addLayout(bottom);
     okButton()->setEnabled(false);
 
+    // Ctrl+A ticks every row, like the header's box.
+    auto *selectAll = new QShortcut(QKeySequence::SelectAll, this);
+    connect(selectAll, &QShortcut::activated, this, [this] {
+        if (!loading_)
+            model_->setAllChecked(true);
+    });
     connect(header_, &NVXImageTableHeaderView::checkAll, this, [this] { model_->setAllChecked(true); });
     connect(header_, &NVXImageTableHeaderView::unCheckAll, this, [this] { model_->setAllChecked(false); });
     connect(model_, &PickerRecordModel::checksChanged, this, [this] {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,9 +145,13 @@ TEST(ImportPicker, UntickingAllShowsTheZeroTextAndOkRefuses)
     EXPECT_TRUE(picker->isVisible());
     picker->notice()->close();
 
-    QTest::mouseClick(picker->tableHeader()->allCheckBox(), Qt::LeftButton);
+    QTest::keyClick(picker->tableView(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(picker->recordModel()->checkedCount(), 3);
     EXPECT_EQ(picker->countText(), allText);
+    EXPECT_TRUE(picker->tableHeader()->allCheckBox()->isChecked());
+    QTest::mouseClick(picker->tableHeader()->allCheckBox(), Qt::LeftButton);
+    QTest::mouseClick(picker->tableHeader()->allCheckBox(), Qt::LeftButton);
+    EXPECT_EQ(picker->recordModel()->checkedCount(), 3);
     picker->close();
     flushDeletes();
 }
