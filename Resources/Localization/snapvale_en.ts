@@ -79,10 +79,6 @@
         <source>There are no pictures on this device yet.</source>
         <translation>There are no pictures on this device yet.</translation>
     </message>
-    <message id="MSG_Function_Name_Prompt_Import">
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
     <message id="photo_video_file">
         <source>Videos cannot be shown in the preview.</source>
         <translation>Videos cannot be shown in the preview.</translation>
