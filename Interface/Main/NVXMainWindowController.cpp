@@ -4,6 +4,7 @@
 #include "FeedbackWindow.h"
 #include "MyHelper.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
+#include "NVXExportModelWindowController.h"
 #include "NVXExportRequest.h"
 #include "NVXProgressWindowController.h"
 #include "NVXTransResDetailWindowController.h"
@@ -328,6 +329,8 @@ void NVXMainWindowController::showBeginToStartView()
     connect(overview, &NVXConnectViewController::previewExportRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { exportPhotos(photos); });
     connect(overview, &NVXConnectViewController::importRequested, this, &NVXMainWindowController::importRequested);
+    connect(overview, &NVXConnectViewController::exportRequested, this, &NVXMainWindowController::exportCategories);
+    overview->setExportAvailable(true);
     box_->addWidget(overview);
     box_->setCurrentWidget(overview);
 }
@@ -428,6 +431,49 @@ bool NVXMainWindowController::runExport(const NVXExportRequest &request, const Q
     });
     openFeedback(window);
     return true;
+}
+
+NVXExportRequest NVXMainWindowController::categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
+                                                         bool photoStream)
+{
+    // The folder names are the categories' own, as the export has always
+    // named them; an empty category makes no folder.
+    NVXExportRequest request = NVXExportRequest::albums();
+    const std::tuple<bool, NVXPhotoList, const char *> categories[] = {
+        {cameraRoll, lists.cameraRoll, "Camera Roll"},
+        {photoLibrary, lists.photoLibrary, "Photo Library"},
+        {photoStream, lists.photoStream, "Photo Stream"},
+    };
+    for (const auto &[chosen, list, folder] : categories)
+        if (chosen && list && !list->isEmpty())
+            request.addAlbum(QString::fromLatin1(folder), *list);
+    return request;
+}
+
+void NVXMainWindowController::exportCategories()
+{
+    if (!isCurrent(session_) || feedback_ || question_)
+        return;
+    const DeviceLists &lists = session_->lists();
+    auto count = [](const NVXPhotoList &list) { return list ? int(list->size()) : 0; };
+    auto *dialog = new NVXExportModelWindowController(count(lists.photoLibrary), count(lists.photoStream),
+                                                      count(lists.cameraRoll), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<DeviceSession> session = session_;
+    connect(dialog, &NVXExportModelWindowController::exportChosen, this,
+            [this, session](const QString &folder, bool car, bool lib, bool str) {
+                info(QStringLiteral("Export of categories: Camera Roll %1, Photo Library %2, Photo Stream %3")
+                         .arg(int(car))
+                         .arg(int(lib))
+                         .arg(int(str)));
+                // The lists of now: the device may have changed (or left)
+                // while the dialog was open.
+                if (!isCurrent(session))
+                    return;
+                runExport(categoryExport(session->lists(), car, lib, str), folder);
+            });
+    question_ = dialog;
+    dialog->open();
 }
 
 void NVXMainWindowController::showTransferResult()

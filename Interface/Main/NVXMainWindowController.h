@@ -74,6 +74,15 @@ public:
     // request holds no picture, another feedback window is open or the
     // device is not in use.
     bool runExport(const NVXExportRequest &request, const QString &folder);
+    // The overview's Export: the export options dialog, then one folder per
+    // chosen category that holds pictures, in the order Camera Roll, Photo
+    // Library, Photo Stream. Nothing starts when no chosen one holds any.
+    void exportCategories();
+    // The chosen categories of the loaded device as an export request.
+    static NVXExportRequest categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
+                                           bool photoStream);
+    // The folder chooser, confirmation or export options dialog open now.
+    QDialog *questionDialog() const { return question_; }
     // Camera Roll deletion: asks for confirmation, deletes (folder and name
     // of each picture) under the wait window, then updates the lists.
     void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);

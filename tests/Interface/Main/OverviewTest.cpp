@@ -16,12 +16,17 @@
 #include "NVXCategoryViewController.h"
 #include "NVXConnectViewController.h"
 #include "NVXDisplayPhotoViewController.h"
+#include "NVXExportModelWindowController.h"
+#include "NVXExportRequest.h"
 #include "NVXDisplayPictureView.h"
 #include "NVXImageButton.h"
 #include "NVXListButton.h"
 #include "NVXIpodPool.h"
 #include "NVXMainWindowController.h"
 #include "NVXPreviewWindow.h"
+#include "NVXProgressWindowController.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXTranResultWindowController.h"
 #include "NVXStripPictureView.h"
 #include "NotificationCenter.h"
 #include "SimulatedDeviceHub.h"
@@ -30,7 +35,9 @@
 #include "ThumbnailLoader.h"
 
 #include <QDir>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -501,4 +508,208 @@ TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
     EXPECT_EQ(f.window.overview(), nullptr);
     EXPECT_TRUE(spinUntil([&] { return overview.isNull(); }));
     EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
+}
+
+// ---- export of whole categories ----------------------------------------
+
+TEST(OverviewExport, ChosenCategoriesBecomeFoldersInOrderAndEmptyOnesNone)
+{
+    auto list = [](int n) {
+        NVXPhotoList l = makePhotoList();
+        for (int i = 0; i < n; ++i) {
+            auto p = std::make_shared<NVXPhotoData>();
+            p->photoName = QStringLiteral("P%1.JPG").arg(i);
+            l->append(p);
+        }
+        return l;
+    };
+    DeviceLists lists;
+    lists.cameraRoll = list(3);
+    lists.photoLibrary = list(2);
+    lists.photoStream = list(0);
+    struct Case {
+        bool car, lib, str;
+        QStringList folders;
+        int pictures;
+    };
+    const Case cases[] = {
+        {true, true, true, {"Camera Roll", "Photo Library"}, 5},
+        {false, true, false, {"Photo Library"}, 2},
+        {true, false, false, {"Camera Roll"}, 3},
+        // Only an empty category chosen: nothing to export.
+        {false, false, true, {}, 0},
+        {false, false, false, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folders.join(',').toStdString());
+        const NVXExportRequest request = NVXMainWindowController::categoryExport(lists, c.car, c.lib, c.str);
+        QStringList folders;
+        for (const auto &g : request.groups())
+            folders << g.folder;
+        EXPECT_EQ(folders, c.folders);
+        EXPECT_EQ(request.photoCount(), c.pictures);
+        EXPECT_FALSE(request.isFlat());
+    }
+}
+
+namespace {
+
+NVXExportModelWindowController *exportDialogOf(NVXMainWindowController &window)
+{
+    return qobject_cast<NVXExportModelWindowController *>(window.questionDialog());
+}
+
+} // namespace
+
+TEST(OverviewExport, TheExportDialogLeadsToOneFolderPerCategoryUnderOneProgressWindowThenTheResult)
+{
+    OverviewFixture f(withPictures(4, 3, 2));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TempDir out;
+    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
+    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setOutputPath(out.path());
+    dialog->carBox()->setChecked(true);
+    dialog->strBox()->setChecked(true);
+    int progressWindows = 0;
+    QPointer<FeedbackWindow> seen;
+    dialog->okButton()->click();
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            FeedbackWindow *w = f.window.feedbackWindow();
+            if (w && w != seen && qobject_cast<NVXProgressWindowController *>(w)) {
+                seen = w;
+                ++progressWindows;
+            }
+            return qobject_cast<NVXTranResultWindowController *>(w) != nullptr;
+        },
+        20000));
+    EXPECT_EQ(progressWindows, 1);
+    const DeviceLists &lists = f.window.session()->lists();
+    // The export writes below its own folder in the chosen one.
+    const QString base = out.path() + QStringLiteral("/Snapvale export");
+    const QStringList folders = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(folders, (QStringList{"Camera Roll", "Photo Stream"}));
+    const auto stills = [](const NVXPhotoList &l) {
+        int n = 0;
+        for (const auto &p : *l)
+            n += p->photoKind == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(QDir(base + "/Camera Roll").entryList(QDir::Files).size(), stills(lists.cameraRoll));
+    EXPECT_GE(QDir(base + "/Photo Stream").entryList(QDir::Files).size(), stills(lists.photoStream));
+    f.window.feedbackWindow()->close();
+}
+
+TEST(OverviewExport, OnlyAnEmptyCategoryChosenStartsNothing)
+{
+    OverviewFixture f(withPictures(3, 2, 0));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TempDir out;
+    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
+    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    ASSERT_NE(dialog, nullptr);
+    // The dialog offers no empty category; the answer is still checked.
+    EXPECT_FALSE(dialog->strBox()->isEnabled());
+    emit dialog->exportChosen(out.path(), false, false, true);
+    dialog->close();
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+namespace {
+
+// Starts an export of the Camera Roll of a slow device from the overview's
+// Export button and answers the dialog.
+QPointer<FeedbackWindow> startSlowExport(OverviewFixture &f, const QString &folder)
+{
+    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
+    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    dialog->setOutputPath(folder);
+    dialog->carBox()->setChecked(true);
+    dialog->okButton()->click();
+    QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
+    EXPECT_NE(qobject_cast<NVXProgressWindowController *>(progress.data()), nullptr);
+    return progress;
+}
+
+// How many other feedback windows open within `ms` after `ended` ended.
+int windowsOpenedAfter(OverviewFixture &f, const QPointer<FeedbackWindow> &ended, int ms)
+{
+    int opened = 0;
+    QPointer<FeedbackWindow> last = ended;
+    spinUntil(
+        [&] {
+            FeedbackWindow *w = f.window.feedbackWindow();
+            if (w && w != last) {
+                last = w;
+                ++opened;
+            }
+            return false;
+        },
+        ms);
+    return opened;
+}
+
+DeviceOptions slowDevice()
+{
+    DeviceOptions slow = withPictures(30);
+    slow.link.requestLatency = std::chrono::milliseconds(20);
+    return slow;
+}
+
+} // namespace
+
+// The progress window runs once: an export the person cancelled (the
+// window's Cancelled code, not 1000) ends there, with no second run of the
+// window and no result window.
+TEST(OverviewExport, ACancelledExportEndsItsOneProgressWindowWithoutARerunOrAResult)
+{
+    OverviewFixture f(slowDevice());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TempDir out;
+    QPointer<FeedbackWindow> progress = startSlowExport(f, out.path());
+    ASSERT_FALSE(progress.isNull());
+    auto *window = qobject_cast<NVXProgressWindowController *>(progress.data());
+    int code = 0;
+    QObject::connect(window, &QDialog::finished, [&](int c) { code = c; });
+    // The first confirmed cancel stops the copying; the second ends the
+    // window with Cancelled at once.
+    for (int i = 0; i < 2 && !progress.isNull(); ++i) {
+        window->close(); // asks first
+        ASSERT_TRUE(spinUntil([&] { return window->cancelConfirmation() != nullptr; }));
+        QMessageBox *box = window->cancelConfirmation();
+        for (QAbstractButton *b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole) {
+                b->click();
+                break;
+            }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 20000));
+    EXPECT_EQ(code, FeedbackWindow::Cancelled);
+    EXPECT_EQ(windowsOpenedAfter(f, progress, 500), 0);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::Overview);
+}
+
+TEST(OverviewExport, ADepartureDuringTheExportEndsItsOneProgressWindowWithoutAResult)
+{
+    OverviewFixture f(slowDevice());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TempDir out;
+    QPointer<FeedbackWindow> progress = startSlowExport(f, out.path());
+    ASSERT_FALSE(progress.isNull());
+    spinUntil([] { return false; }, 100);
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
+    EXPECT_EQ(windowsOpenedAfter(f, progress, 300), 0);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
 }
