@@ -261,6 +261,7 @@ void shootOverviewOf(DeviceOptions options, const QString &folder, const QString
         session.load();
         spin([&] { return done; }, 60000);
         NVXConnectViewController overview(&session);
+        overview.setExportAvailable(true); // as the main window offers it
         overview.resize(1000, 620);
         overview.show();
         settle();
