@@ -3,6 +3,7 @@
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "MyHelper.h"
+#include "NVXAboutSnapvaleWindowController.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXExportRequest.h"
 #include "NVXProgressWindowController.h"
@@ -20,7 +21,9 @@
 #include "NVXLogManager.h"
 #include "NVXNoConnectViewController.h"
 #include "NVXSoftWareInfo.h"
+#include "NVXSendDiagnostics.h"
 #include "NVXTileBackgroundView.h"
+#include "NVXUpdateChecks.h"
 #include "NotificationCenter.h"
 
 #include <QAbstractButton>
@@ -133,11 +136,41 @@ void NVXMainWindowController::buildMenus()
     if (QAction *guide = help->actions().value(0))
         guide->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, Localization::text("MainWindow_Menu_About"),
-                           Localization::text("MainWindow_About_Text").arg(NVXSoftWareInfo::singleton().version()));
+
+    NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    updates_ = new NVXUpdateChecks(this, software.checkUpdatesInBackground());
+    diagnostics_ = new NVXSendDiagnostics(this, [this](FeedbackWindow *window) { openFeedback(window); });
+    QAction *check = help->addAction(Localization::text("MainWindow_Menu_CheckUpdates"));
+    check->setObjectName(QStringLiteral("checkUpdatesAction"));
+    connect(check, &QAction::triggered, updates_, &NVXUpdateChecks::checkNow);
+    QAction *automatic = help->addAction(Localization::text("MainWindow_Menu_CheckUpdatesAutomatically"));
+    automatic->setObjectName(QStringLiteral("checkUpdatesAutomaticallyAction"));
+    automatic->setCheckable(true);
+    automatic->setChecked(software.checkUpdatesInBackground());
+    connect(automatic, &QAction::toggled, this, [](bool on) {
+        // Takes effect at the next start: the background check runs once.
+        NVXSoftWareInfo &info = NVXSoftWareInfo::singleton();
+        info.setCheckUpdatesInBackground(on);
+        if (!info.save())
+            NVXLogManager::singleton().writeWarnLog(QStringLiteral("The settings could not be saved."));
     });
+    QAction *send = help->addAction(Localization::text("MainWindow_Menu_SendDiagnostics"));
+    send->setObjectName(QStringLiteral("sendDiagnosticsAction"));
+    connect(send, &QAction::triggered, this, [this] {
+        if (!feedback_)
+            diagnostics_->start();
+    });
+    help->addSeparator();
+    QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &NVXMainWindowController::showAbout);
+}
+
+void NVXMainWindowController::showAbout()
+{
+    auto *window = new NVXAboutSnapvaleWindowController(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 NVXMainWindowController::View NVXMainWindowController::currentView() const
@@ -351,6 +384,12 @@ void NVXMainWindowController::openFeedback(FeedbackWindow *window)
     // listens for that itself) while nothing waits for it on the stack.
     window->setAttribute(Qt::WA_DeleteOnClose);
     feedback_ = window;
+    // A background update result waits while a feedback window runs; one
+    // that follows this one (a result window) keeps it waiting.
+    updates_->setBusy(true);
+    connect(window, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] { updates_->setBusy(feedback_ && !feedback_->hasEnded()); });
+    });
     window->open();
 }
 

@@ -13,6 +13,8 @@
 
 class FeedbackWindow;
 class NVXNoConnectViewController;
+class NVXSendDiagnostics;
+class NVXUpdateChecks;
 class QLabel;
 class QStackedWidget;
 
@@ -71,6 +73,13 @@ public:
     using Confirmer = std::function<void(QWidget *parent, const QString &question, std::function<void()> yes)>;
     void setConfirmer(Confirmer confirmer) { confirm_ = std::move(confirmer); }
 
+    // The update checks (background and user-started) and the diagnostics
+    // flow of the Help menu.
+    NVXUpdateChecks *updateChecks() const { return updates_; }
+    NVXSendDiagnostics *diagnostics() const { return diagnostics_; }
+    // Opens the about window.
+    void showAbout();
+
 signals:
     void deviceLoaded();
     void deviceLoadFailed(const QString &why);
@@ -99,4 +108,6 @@ private:
     QLabel *softWareVersion_;
     bool loaded_ = false;
     bool taking_ = false;
+    NVXUpdateChecks *updates_ = nullptr;
+    NVXSendDiagnostics *diagnostics_ = nullptr;
 };

@@ -267,14 +267,6 @@
         <source>&amp;Quit</source>
         <translation>&amp;Quit</translation>
     </message>
-    <message id="MainWindow_About_Text">
-        <source>Snapvale %1
-
-Manage the pictures on an iPhone, iPad or iPod touch from this computer.</source>
-        <translation>Snapvale %1
-
-Manage the pictures on an iPhone, iPad or iPod touch from this computer.</translation>
-    </message>
     <message id="Home_Url">
         <source>https://www.norvix.com/snapvale/</source>
         <translation>https://www.norvix.com/snapvale/</translation>
@@ -402,6 +394,102 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
     <message id="TransResDetail_State_TransNotSupport">
         <source>Not supported</source>
         <translation>Not supported</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_Notes_Title">
+        <source>What’s new:</source>
+        <translation>What’s new:</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_Download">
+        <source>Open Download Page</source>
+        <translation>Open Download Page</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_Close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_No_Date">
+        <source>date not given</source>
+        <translation>date not given</translation>
+    </message>
+    <message id="MainWindow_Menu_CheckUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="MainWindow_Menu_CheckUpdatesAutomatically">
+        <source>Check for Updates Automatically</source>
+        <translation>Check for Updates Automatically</translation>
+    </message>
+    <message id="MainWindow_Menu_SendDiagnostics">
+        <source>Create Diagnostics Package…</source>
+        <translation>Create Diagnostics Package…</translation>
+    </message>
+    <message id="SendLog_Title">
+        <source>Diagnostics Package</source>
+        <translation>Diagnostics Package</translation>
+    </message>
+    <message id="SendLog_Intro">
+        <source>Snapvale packs these files into a zip archive on this computer. Nothing is sent anywhere: you decide whether to send it to support.</source>
+        <translation>Snapvale packs these files into a zip archive on this computer. Nothing is sent anywhere: you decide whether to send it to support.</translation>
+    </message>
+    <message id="SendLog_Item_Report">
+        <source>A report of this program, this computer and the connected devices</source>
+        <translation>A report of this program, this computer and the connected devices</translation>
+    </message>
+    <message id="SendLog_Item_Logs">
+        <source>The program’s log files: %1 (%2)</source>
+        <translation>The program’s log files: %1 (%2)</translation>
+    </message>
+    <message id="SendLog_Item_Settings">
+        <source>The settings file</source>
+        <translation>The settings file</translation>
+    </message>
+    <message id="SendLog_Item_Sync">
+        <source>The last sync description of each device</source>
+        <translation>The last sync description of each device</translation>
+    </message>
+    <message id="SendLog_Item_Database">
+        <source>Include the photo database working copy (%1)</source>
+        <translation>Include the photo database working copy (%1)</translation>
+    </message>
+    <message id="SendLog_Item_No_Database">
+        <source>Include the photo database working copy (none on this computer)</source>
+        <translation>Include the photo database working copy (none on this computer)</translation>
+    </message>
+    <message id="SendLog_Database_Note">
+        <source>The photo database holds the names, dates and places of your pictures. Include it only when support asks for it.</source>
+        <translation>The photo database holds the names, dates and places of your pictures. Include it only when support asks for it.</translation>
+    </message>
+    <message id="SendLog_Identifiers_Shortened">
+        <source>Device serial numbers are shortened to their last four characters, and your user name is not written.</source>
+        <translation>Device serial numbers are shortened to their last four characters, and your user name is not written.</translation>
+    </message>
+    <message id="SendLog_Where">
+        <source>The archive is saved as LogFile.zip in %1.</source>
+        <translation>The archive is saved as LogFile.zip in %1.</translation>
+    </message>
+    <message id="SendLog_Create">
+        <source>Create Package</source>
+        <translation>Create Package</translation>
+    </message>
+    <message id="SendLog_Packing">
+        <source>Creating the diagnostics package…</source>
+        <translation>Creating the diagnostics package…</translation>
+    </message>
+    <message id="SendLog_Packed">
+        <source>The diagnostics package is ready.</source>
+        <translation>The diagnostics package is ready.</translation>
+    </message>
+    <message id="SendLog_Failed_Short">
+        <source>The diagnostics package could not be created.</source>
+        <translation>The diagnostics package could not be created.</translation>
+    </message>
+    <message id="SendLog_Done">
+        <source>The diagnostics package is saved as %1.</source>
+        <translation>The diagnostics package is saved as %1.</translation>
+    </message>
+    <message id="SendLog_Failed">
+        <source>The diagnostics package could not be created. Nothing was saved.</source>
+        <translation>The diagnostics package could not be created. Nothing was saved.</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include "MobileDevice.h"
 #include "MyHelper.h"
 #include "NVXAppDelegate.h"
+#include "NVXUpdateChecks.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIpodPool.h"
 #include "NVXMainWindowController.h"
@@ -180,6 +181,13 @@ int main(int argc, char **argv)
                 });
             });
         }
+        // The silent update check runs once the main window is up (not for
+        // a screenshot, which quits at once).
+        if (screenshot.isEmpty())
+            QObject::connect(&controller, &NVXAppDelegate::mainWindowShown, &app, [&] {
+                QTimer::singleShot(0, controller.mainWindow(),
+                                   [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
+            });
         controller.start();
         const int code = app.exec();
         if (status == 0)
