@@ -86,7 +86,7 @@ void NVXCheckUpdatesWindowController::build()
     column->addWidget(newVersionMsgText_);
     for (QLabel *note : std::as_const(updateLogs_))
         column->addWidget(note);
-    column->addStretch(1);
+    column->addSpacing(6);
     column->addWidget(versionText_);
 
     auto *row = new QHBoxLayout;
@@ -98,7 +98,11 @@ void NVXCheckUpdatesWindowController::build()
     layout->setContentsMargins(20, 20, 20, 16);
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
-    setMinimumWidth(480);
+    // The window follows its texts: each result shows other lines.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label != icon)
+            label->setFixedWidth(380);
 
     // The waiting state: only the waiting text and the version line.
     updateMsgTextField_->setText(Localization::text("NVXTrans_Check_Update_Update_Wait"));
@@ -155,7 +159,6 @@ void NVXCheckUpdatesWindowController::UpdaterStatus(int status, NVXUpdateInfoPtr
                            static_cast<QWidget *>(newVersionMsgText_)})
             w->hide();
     }
-    adjustSize();
 }
 
 QUrl NVXCheckUpdatesWindowController::downloadPage() const

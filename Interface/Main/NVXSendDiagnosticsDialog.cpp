@@ -85,7 +85,7 @@ NVXSendDiagnosticsDialog::NVXSendDiagnosticsDialog(NVXSendLogFile::Options optio
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);
     layout->setSpacing(8);
-    layout->addWidget(textLabel(Localization::text("SendLog_Intro"), this, true));
+    layout->addWidget(textLabel(Localization::text("SendLog_Intro"), this));
     layout->addWidget(contents_);
     layout->addWidget(database_);
     layout->addWidget(databaseNote);

@@ -4,12 +4,26 @@
 #include "NVXLogManager.h"
 #include "NVXSoftWareInfo.h"
 
+#include <QApplication>
 #include <QWidget>
 
 NVXUpdateChecks::NVXUpdateChecks(QWidget *window, bool backgroundCheckEnabled)
     : QObject(window), window_(window), gate_(backgroundCheckEnabled),
-      currentVersion_(NVXSoftWareInfo::singleton().version())
+      currentVersion_(NVXSoftWareInfo::singleton().version()),
+      busyProbe_([] { return QApplication::activeModalWidget() != nullptr; })
 {
+    idleCheck_.setInterval(500);
+    connect(&idleCheck_, &QTimer::timeout, this, [this] {
+        if (!gate_.hasDeferred())
+            idleCheck_.stop();
+        else
+            showDeferred();
+    });
+}
+
+bool NVXUpdateChecks::isBusy() const
+{
+    return busy_ || (busyProbe_ && busyProbe_());
 }
 
 NVXCheckUpdater *NVXUpdateChecks::makeChecker(bool manual)
@@ -27,21 +41,34 @@ bool NVXUpdateChecks::startBackgroundCheck()
     NVXCheckUpdater *checker = makeChecker(false);
     background_ = checker;
     checker->setListener(this, [this](int status, NVXUpdateInfoPtr info, bool) {
-        NVXLogManager::singleton().writeInfoLog(QStringLiteral("Background update check: status %1").arg(status));
-        switch (gate_.backgroundResult(status, info)) {
-        case NVXUpdateGate::Decision::ShowNow:
-            showWindow(new NVXCheckUpdatesWindowController(info, window_));
-            break;
-        case NVXUpdateGate::Decision::DeferredUntilIdle:
-            NVXLogManager::singleton().writeInfoLog(QStringLiteral("Background update check: shown when idle."));
-            break;
-        case NVXUpdateGate::Decision::Ignore:
-            break;
-        }
-        emit backgroundCheckDone(status);
+        backgroundResult(status, std::move(info));
     });
     checker->checkUpdate();
     return true;
+}
+
+void NVXUpdateChecks::backgroundResult(int status, NVXUpdateInfoPtr info)
+{
+    NVXLogManager::singleton().writeInfoLog(QStringLiteral("Background update check: status %1").arg(status));
+    if (updateWindow_) {
+        // A user-started check's window is open: it shows an answer at
+        // least as fresh.
+        emit backgroundCheckDone(status);
+        return;
+    }
+    gate_.setTransferRunning(isBusy());
+    switch (gate_.backgroundResult(status, info)) {
+    case NVXUpdateGate::Decision::ShowNow:
+        showWindow(new NVXCheckUpdatesWindowController(info, window_));
+        break;
+    case NVXUpdateGate::Decision::DeferredUntilIdle:
+        NVXLogManager::singleton().writeInfoLog(QStringLiteral("Background update check: shown when idle."));
+        idleCheck_.start();
+        break;
+    case NVXUpdateGate::Decision::Ignore:
+        break;
+    }
+    emit backgroundCheckDone(status);
 }
 
 void NVXUpdateChecks::checkNow()
@@ -67,17 +94,19 @@ void NVXUpdateChecks::checkNow()
 
 void NVXUpdateChecks::setBusy(bool busy)
 {
-    gate_.setTransferRunning(busy);
-    if (!busy)
-        showDeferred();
+    busy_ = busy;
+    showDeferred();
 }
 
 void NVXUpdateChecks::showDeferred()
 {
+    gate_.setTransferRunning(isBusy());
     if (updateWindow_)
         return; // the open window shows a result at least as fresh
-    if (NVXUpdateInfoPtr info = gate_.takeDeferredIfIdle())
+    if (NVXUpdateInfoPtr info = gate_.takeDeferredIfIdle()) {
+        idleCheck_.stop();
         showWindow(new NVXCheckUpdatesWindowController(info, window_));
+    }
 }
 
 void NVXUpdateChecks::showWindow(NVXCheckUpdatesWindowController *window)

@@ -13,6 +13,7 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "MobileDevice.h"
+#include "NVXAboutSnapvaleWindowController.h"
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
@@ -26,6 +27,7 @@
 #include "NVXNoConnectViewController.h"
 #include "NVXStartViewController.h"
 #include "NVXCategoryPictureButton.h"
+#include "NVXCheckUpdatesWindowController.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXDisplayPictureView.h"
 #include "NVXImageButton.h"
@@ -33,6 +35,8 @@
 #include "NVXIpodPool.h"
 #include "NVXListButton.h"
 #include "NVXProgressWindowController.h"
+#include "NVXSendDiagnosticsDialog.h"
+#include "NVXSendDiagnosticsWaitWindowController.h"
 #include "NVXTileBackgroundView.h"
 #include "NVXTranResultWindowController.h"
 #include "NVXTransResDetailWindowController.h"
@@ -47,6 +51,7 @@
 #include "TransferResultList.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -56,6 +61,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -409,6 +415,74 @@ void shootFeedback()
     }
 }
 
+// The update window in each state, the about window and the diagnostics
+// dialog and its wait window.
+void shootSoftwareWindows(const QString &scratch)
+{
+    {
+        NVXCheckUpdatesWindowController window;
+        shoot(&window, QStringLiteral("update-waiting"));
+        window.UpdaterStatus(0, nullptr);
+        shoot(&window, QStringLiteral("update-up-to-date"));
+        window.UpdaterStatus(-1, nullptr);
+        shoot(&window, QStringLiteral("update-failed"));
+    }
+    {
+        auto info = std::make_shared<NVXUpdateInfo>();
+        info->softwareVersion = QStringLiteral("1.2.0");
+        info->releaseDateTime = QDateTime(QDate(2015, 5, 2), QTime(0, 0));
+        info->updateLogArray = {{"en", "", true, "Imports keep the pictures' dates."},
+                                {"en", "", true, "Albums with long names are shown in full."},
+                                {"en", "", true, "Exports of many pictures are faster."},
+                                {"en", "", true, "A fourth note that is not shown."}};
+        NVXCheckUpdatesWindowController window(info);
+        window.setLanguage(QStringLiteral("en"));
+        window.UpdaterStatus(1, info);
+        shoot(&window, QStringLiteral("update-new-version"));
+    }
+    {
+        NVXAboutSnapvaleWindowController window;
+        shoot(&window, QStringLiteral("about-window"));
+    }
+    {
+        auto write = [](const QString &path, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        };
+        const QString work = scratch + QStringLiteral("/diagnostics/Session/DEMO");
+        write(work + QStringLiteral("/Photos.sqlite"), QByteArray(3 * 1024 * 1024, 'x'));
+        write(work + QStringLiteral("/PhotoLibrary.plist"), QByteArray(20 * 1024, 'x'));
+        write(scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist"), QByteArray(900, 'x'));
+        write(scratch + QStringLiteral("/diagnostics/LogsFolder/Snapvale.log"), QByteArray(180 * 1024, 'x'));
+        NVXSendLogFile::Options options;
+        options.settingsFile = scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist");
+        options.logsFolder = scratch + QStringLiteral("/diagnostics/LogsFolder");
+        options.devices = {{"iPhone", "F2LMN0Q1GH12", "", "iPhone", "8.3", false, false, work}};
+        options.destinationFolder = QDir::homePath() + QStringLiteral("/Documents/NorvixSendLogs");
+        NVXSendDiagnosticsDialog dialog(options);
+        shoot(&dialog, QStringLiteral("diagnostics-dialog"));
+        dialog.databaseCheckBox()->setChecked(true);
+        shoot(&dialog, QStringLiteral("diagnostics-dialog-database"));
+        // The wait window while packing (held until its picture is taken).
+        auto release = std::make_shared<QSemaphore>();
+        options.destinationFolder = scratch + QStringLiteral("/diagnostics/Documents");
+        options.scratchRoot = scratch + QStringLiteral("/diagnostics/tmp");
+        options.openArchive = [release](const QString &path) -> std::unique_ptr<QIODevice> {
+            release->acquire();
+            auto file = std::make_unique<QFile>(path);
+            return file->open(QIODevice::WriteOnly) ? std::move(file) : nullptr;
+        };
+        FeedbackWindow::setClosePause(60000);
+        NVXSendDiagnosticsWaitWindowController wait(options);
+        shoot(&wait, QStringLiteral("diagnostics-packing"));
+        release->release();
+        spin([&] { return wait.hasEnded(); }, 10000);
+        shoot(&wait, QStringLiteral("diagnostics-packed"));
+    }
+}
+
 void shootStartWindow()
 {
     NVXStartViewController start;
@@ -592,6 +666,7 @@ int main(int argc, char **argv)
             shootGrid(lists, loader);
             shootList(lists, loader);
             shootFeedback();
+            shootSoftwareWindows(home.path());
             shootStartWindow();
             shootNoDeviceView();
         }

@@ -578,6 +578,7 @@ TEST_F(UpdateChecks, ABackgroundResultWaitsForTheFeedbackWindowAndIsShownAfter)
         return o;
     });
     window.diagnostics()->setRevealer([](const QString &) {});
+    QSignalSpy packed(window.diagnostics(), &NVXSendDiagnostics::finished);
     window.diagnostics()->start();
     window.diagnostics()->dialog()->accept();
     ASSERT_NE(window.feedbackWindow(), nullptr);
@@ -590,7 +591,14 @@ TEST_F(UpdateChecks, ABackgroundResultWaitsForTheFeedbackWindowAndIsShownAfter)
     EXPECT_EQ(window.updateChecks()->window(), nullptr) << "nothing interrupts the running window";
     EXPECT_TRUE(window.updateChecks()->gate().hasDeferred());
 
+    // The feedback window ends; the package's message that follows it is
+    // a modal window too, so the result still waits.
     held.release.release();
+    ASSERT_TRUE(spinUntil([&] { return packed.count() == 1; }));
+    ASSERT_NE(window.diagnostics()->message(), nullptr);
+    QTest::qWait(700);
+    EXPECT_EQ(window.updateChecks()->window(), nullptr);
+    window.diagnostics()->message()->close();
     ASSERT_TRUE(spinUntil([&] { return window.updateChecks()->window() != nullptr; }));
     NVXCheckUpdatesWindowController *update = window.updateChecks()->window();
     EXPECT_EQ(update->status(), 1);
