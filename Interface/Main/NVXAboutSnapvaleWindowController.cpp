@@ -22,6 +22,7 @@ NVXAboutSnapvaleWindowController::NVXAboutSnapvaleWindowController(QWidget *pare
     auto *icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/snapvale.svg")).pixmap(QSize(96, 96), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
+    icon->setMinimumHeight(100);
 
     auto *title = new QLabel(software.getProductTitle(), this);
     title->setTextFormat(Qt::PlainText);
@@ -63,7 +64,9 @@ NVXAboutSnapvaleWindowController::NVXAboutSnapvaleWindowController(QWidget *pare
     layout->addWidget(homeURLTextView_);
     layout->addSpacing(8);
     layout->addWidget(buttons);
-    setFixedWidth(420);
+    // The window follows its texts, wrapped at one width.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    norvixText_->setFixedWidth(364);
 }
 
 QString NVXAboutSnapvaleWindowController::linkLine(const QString &leading, const QString &linkText,

@@ -96,7 +96,10 @@ NVXSendDiagnosticsDialog::NVXSendDiagnosticsDialog(NVXSendLogFile::Options optio
                                 this));
     layout->addSpacing(4);
     layout->addWidget(buttons);
-    setMinimumWidth(500);
+    // Wrapped texts at one width, the window following their height.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setFixedWidth(460);
 }
 
 bool NVXSendDiagnosticsDialog::includeDatabase() const

@@ -59,6 +59,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSemaphore>
@@ -500,6 +502,14 @@ void shootNoDeviceView()
         QStringLiteral("The USB device service (usbmuxd) is not running: real devices cannot be seen. "
                        "Start it with \"sudo systemctl start usbmuxd\"."));
     shoot(&window, QStringLiteral("main-no-device-service-problem"));
+    // The Help menu with the update, diagnostics and about entries.
+    const QList<QAction *> menus = window.menuBar()->actions();
+    if (!menus.isEmpty())
+        if (QMenu *help = menus.last()->menu()) {
+            help->popup(window.mapToGlobal(QPoint(0, 0)));
+            shoot(help, QStringLiteral("main-help-menu"));
+            help->close();
+        }
 }
 
 // The main window takes the demo device the way the program does and shows
