@@ -42,8 +42,7 @@ void NVXSendDiagnosticsWaitWindowController::packed(const NVXSendLogFile::Result
 {
     result_ = result;
     if (result.ok) {
-        prompt()->setText(Localization::text("SendLog_Packed"));
-        finishAfterPause(Finished);
+        complete(Localization::text("SendLog_Packed"));
     } else {
         fail(Localization::text("SendLog_Failed_Short"), Failed);
     }
