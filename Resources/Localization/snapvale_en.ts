@@ -419,6 +419,10 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
         <source>Include its subfolders</source>
         <translation>Include its subfolders</translation>
     </message>
+    <message id="import_option_checkbox_4">
+        <source>Make an album of each folder</source>
+        <translation>Make an album of each folder</translation>
+    </message>
     <message id="MSG_Function_Name_Prompt_Import">
         <source>Import</source>
         <translation>Import</translation>
