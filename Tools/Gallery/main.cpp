@@ -16,7 +16,9 @@
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
-#include "NVXAlbumListView.h"
+#include "NVXMyAlbumsViewController.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXAlbumView.h"
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
@@ -464,8 +466,24 @@ void shootBrowser()
         shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
     }
     if (browser->enterCategory(PhotoCategory::MyAlbums)) {
+        NVXMyAlbumsViewController *albums = browser->albumsView();
+        settle();
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        settle();
         shoot(&window, QStringLiteral("browser-albums"));
-        if (browser->albumList()->count() > 0 && browser->openSingleAlbum(browser->albumList()->albumKey(0))) {
+        // A selected card and one under the pointer.
+        if (albums->cards().size() > 1) {
+            albums->selectKeys({albums->cards().at(0)->albumZpk()});
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &enter);
+            settle();
+            shoot(&window, QStringLiteral("browser-albums-selected-hover"));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &leave);
+            albums->selectKeys({});
+        }
+        if (!albums->cards().isEmpty() && browser->openSingleAlbum(albums->cards().first()->albumZpk())) {
             settle();
             if (ThumbnailLoader *loader = window.session()->thumbnails())
                 spin([&] { return loader->pendingCount() == 0; });
