@@ -86,6 +86,7 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
             });
 
     refreshMenu();
+    refreshAlbumList();
     observeNavigation();
     if (session) {
         connect(session, &DeviceSession::updated, this,
@@ -228,7 +229,9 @@ NVXPhotoList NVXDisplayPhotoViewController::albumPhotos(int albumKey) const
                     out->append(p);
         return out;
     }
-    return lists_.albumPhotos.value(albumKey);
+    // Releases 7 and 8 list no pictures for an empty album.
+    const NVXPhotoList photos = lists_.albumPhotos.value(albumKey);
+    return photos ? photos : makePhotoList();
 }
 
 NVXPhotoDataPtr NVXDisplayPhotoViewController::albumRecord(int albumKey) const

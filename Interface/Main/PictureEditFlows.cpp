@@ -283,6 +283,7 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
         }
         // Whatever the outcome, show what the device holds now.
         reloadFromDevice(session);
+        emit editEnded();
     });
     watch->start();
 }

@@ -93,6 +93,11 @@ public:
     // Why an album name cannot be used (empty when it can).
     static QString problemWithAlbumName(const QString &name);
 
+signals:
+    // An edit's flow has ended (its window closed, a failure told) and the
+    // device is being read again.
+    void editEnded();
+
 private:
     bool isCurrent(const QPointer<DeviceSession> &session) const;
     bool canStart() const;

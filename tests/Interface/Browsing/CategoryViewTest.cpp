@@ -86,12 +86,15 @@ TEST(CategoryView, EachCategoryOffersItsOwnEdits)
         EXPECT_EQ(view.button(A::AddToAlbum) != nullptr, c.add);
         EXPECT_NE(view.button(A::Export), nullptr);
         // Import needs no selection; the others wait for one.
-        if (c.import)
+        if (c.import) {
             EXPECT_TRUE(view.button(A::Import)->isEnabled());
-        if (c.add)
+        }
+        if (c.add) {
             EXPECT_FALSE(view.button(A::AddToAlbum)->isEnabled());
-        if (c.del)
+        }
+        if (c.del) {
             EXPECT_FALSE(view.button(A::Delete)->isEnabled());
+        }
     }
 }
 

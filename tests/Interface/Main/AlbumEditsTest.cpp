@@ -1,0 +1,414 @@
+// The edits of the synced library from the browser, end to end: the album
+// cards of My Albums and their function bar, the Photo Library's and an
+// album's Import, Delete and Add to album, on simulated devices whose sync
+// agent applies what the program sends. After every edit the device's own
+// database (read afresh) holds what was asked, and the browser shows exactly
+// that. The dialogs are answered at once through the flows' hooks.
+
+#include "DeviceEvents.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "FeedbackWindow.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "NVXAlbumView.h"
+#include "NVXCategoryViewController.h"
+#include "NVXDisplayAlbumView.h"
+#include "NVXDisplayPictureView.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXDeviceBaseInfo.h"
+#include "NVXGetAllPhotoData.h"
+#include "NVXImageButton.h"
+#include "NVXIpodPool.h"
+#include "NVXMainWindowController.h"
+#include "NVXMyAlbumsViewController.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXProgressWindowController.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXTranResultWindowController.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXWaitCompleteWindowController.h"
+#include "PictureEditFlows.h"
+#include "ReleaseFamily.h"
+#include "SampleJpeg.h"
+#include "SimulatedDeviceHub.h"
+#include "SimulatedImageCapture.h"
+#include "SimulatedSyncAgent.h"
+#include "MyHelper.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = NVXMyAlbumsViewController::Action;
+using DisplayPhoto = PictureEditFlows::DisplayPhoto;
+
+QString text(const char *key)
+{
+    return Localization::text(key);
+}
+
+// What a library holds, by names a test can state: each album's title with
+// the sorted UUIDs of its pictures, and the Photo Library's sorted UUIDs.
+struct Holdings {
+    QMap<QString, QStringList> albums; // titles may repeat: "title#n" from the second on
+    QStringList library;
+    bool operator==(const Holdings &o) const { return albums == o.albums && library == o.library; }
+};
+
+std::ostream &operator<<(std::ostream &out, const Holdings &h)
+{
+    for (auto it = h.albums.cbegin(); it != h.albums.cend(); ++it)
+        out << it.key().toStdString() << ": " << it.value().join(',').toStdString() << "\n";
+    return out << "library: " << h.library.join(',').toStdString() << "\n";
+}
+
+QStringList uuidsOf(const NVXPhotoList &list, bool textUuids)
+{
+    QStringList out;
+    for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
+        out << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+    out.sort();
+    return out;
+}
+
+Holdings holdingsOf(const NVXPhotoList &albums, const std::function<NVXPhotoList(int)> &members,
+                    const NVXPhotoList &library, bool textUuids)
+{
+    Holdings h;
+    for (const NVXPhotoDataPtr &a : albums ? *albums : NVXPhotoArray()) {
+        QString name = a->albumTitle;
+        for (int n = 2; h.albums.contains(name); ++n)
+            name = a->albumTitle + QLatin1Char('#') + QString::number(n);
+        h.albums.insert(name, uuidsOf(members(a->albumZpk), textUuids));
+    }
+    h.library = uuidsOf(library, textUuids);
+    return h;
+}
+
+// Writes `n` small JPEGs named <prefix>_<i>.jpg into `folder`.
+QStringList writePictures(const QString &folder, const QString &prefix, int n, int seed)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 0; i < n; ++i) {
+        const QString path = folder + QStringLiteral("/%1_%2.jpg").arg(prefix).arg(i + 1);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), seed + 37 * i), 85));
+        paths << path;
+    }
+    return paths;
+}
+
+QList<DisplayPhoto> records(const QStringList &paths)
+{
+    QList<DisplayPhoto> out;
+    for (const QString &p : paths) {
+        auto d = std::make_shared<NVXDisplayPhotoData>();
+        d->imagePath = p;
+        d->imageName = QFileInfo(p).fileName();
+        d->photoSize = int(QFileInfo(p).size());
+        out << d;
+    }
+    return out;
+}
+
+// A window on a generated device of one release family, with the flows'
+// dialogs answered by the test.
+class EditFixture {
+public:
+    explicit EditFixture(const QString &family, DeviceOptions options = {})
+    {
+        SimulatedImageCapture::install();
+        SimulatedSyncAgent::install();
+        FeedbackWindow::setClosePause(0);
+        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        NVXIpodPool::singleton().startListen();
+        window.resize(1000, 680);
+        window.show();
+        PictureEditFlows *flows = window.flows();
+        flows->setFolderChooser([this](QWidget *, std::function<void(const QString &)> chosen) {
+            chosen(exportDir.path());
+        });
+        flows->setConfirmer([this](QWidget *, const QString &q, std::function<void()> yes) {
+            questions << q;
+            if (confirm)
+                yes();
+        });
+        flows->setNameAsker([this](QWidget *, const QString &start, std::function<void(const QString &)> chosen) {
+            offeredNames << start;
+            if (!nextName.isNull())
+                chosen(nextName);
+        });
+        flows->setPictureChooser([this](QWidget *, std::function<void(const QList<DisplayPhoto> &)> chosen) {
+            chosen(nextPictures);
+        });
+        flows->setFolderPictureChooser(
+            [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
+                chosen(nextFolder, nextPictures);
+            });
+        flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
+                                      std::function<void(const QStringList &)> chosen) {
+            offeredAlbums = albums;
+            chosen(nextAlbums);
+        });
+        QObject::connect(flows, &PictureEditFlows::editEnded, flows, [this] { ++ended; });
+        window.startTakingDevices();
+        options.family = family;
+        options.cameraRoll = options.cameraRoll ? options.cameraRoll : 2;
+        options.library = 4;
+        options.stream = 1;
+        options.albums = 3; // "Album 1" and "Album 3" from a computer, "Album 2" made on the device
+        options.pictureSize = {64, 48};
+        options.serialNumber = QStringLiteral("EDITS%1").arg(QString(family).remove('.'));
+        folder = dir.file(options.serialNumber);
+        QString error;
+        EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
+        device = SimulatedDeviceHub::instance().attach(folder);
+        EXPECT_TRUE(spinUntil([&] { return window.browser() != nullptr; }, 20000));
+        textUuids = ReleaseFamily(window.session()->record()->deviceInfo()->productVersion()).storesUuidAsText();
+    }
+    ~EditFixture()
+    {
+        detachAllSimulatedDevices();
+        NVXIpodPool::singleton().applicationWillTerminate();
+        MobileDevice::setBackend(nullptr);
+    }
+
+    NVXDisplayPhotoViewController *browser() const { return window.browser(); }
+    NVXMyAlbumsViewController *albums() const { return browser()->albumsView(); }
+
+    // The device's library read afresh, as a load reads it.
+    Holdings onDevice() const
+    {
+        NVXGetAllPhotoData service(window.session()->record());
+        service.setDeferThumbnails(true);
+        EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
+        const NVXAlbumPhotoMap map = service.myAlbumsPhotos();
+        return holdingsOf(service.myAlbums(), [&](int key) { return map ? map->value(key) : NVXPhotoList(); },
+                          service.photoLibPhotos(), textUuids);
+    }
+    // What the browser shows: the lists and the album cards agree.
+    Holdings shown() const
+    {
+        const DeviceLists &l = browser()->lists();
+        Holdings h = holdingsOf(l.albums, [&](int key) { return browser()->albumPhotos(key); }, l.photoLibrary,
+                                textUuids);
+        for (const NVXPhotoDataPtr &a : l.albums ? *l.albums : NVXPhotoArray()) {
+            const NVXSingleAlbumView *card = albums()->card(a->albumZpk);
+            EXPECT_TRUE(card != nullptr) << a->albumTitle.toStdString();
+            if (card) {
+                EXPECT_EQ(card->title(), a->albumTitle);
+                EXPECT_EQ(card->photoCounts(), browser()->albumPhotos(a->albumZpk)->size());
+            }
+        }
+        return h;
+    }
+    NVXPhotoDataPtr album(const QString &title) const
+    {
+        for (const NVXPhotoDataPtr &a : *browser()->lists().albums)
+            if (a->albumTitle == title)
+                return a;
+        return nullptr;
+    }
+    QString uuid(const NVXPhotoDataPtr &p) const
+    {
+        return MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+    }
+    // Waits for the edit's flow to end and the re-read lists to arrive,
+    // closing the result window on the way.
+    bool settle(int endedBefore)
+    {
+        const bool done = spinUntil(
+            [&] {
+                if (auto *result = qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow())) {
+                    if (result != lastResult) {
+                        ++results;
+                        lastResult = result;
+                    }
+                    result->close();
+                }
+                return ended > endedBefore && !browser()->isUpdating() && !window.feedbackWindow();
+            },
+            30000);
+        spinUntil([] { return false; }, 50);
+        return done;
+    }
+    void enterAlbums()
+    {
+        ASSERT_TRUE(browser()->enterCategory(PhotoCategory::MyAlbums));
+        ASSERT_TRUE(browser()->showsAlbums());
+    }
+    void pressAlbums(Action action, const QList<int> &keys)
+    {
+        enterAlbums();
+        albums()->selectKeys(keys);
+        albums()->button(action)->click();
+    }
+
+    TempDir dir;
+    TempDir exportDir;
+    NVXMainWindowController window;
+    QString folder;
+    std::shared_ptr<SimulatedDevice> device;
+    bool textUuids = false;
+
+    QStringList questions;
+    bool confirm = true;
+    QStringList offeredNames;
+    QString nextName;
+    QList<DisplayPhoto> nextPictures;
+    QString nextFolder;
+    QStringList nextAlbums;
+    NVXPhotoList offeredAlbums;
+    int ended = 0;
+    int results = 0;
+    QPointer<NVXTranResultWindowController> lastResult;
+};
+
+class AlbumEdits : public ::testing::TestWithParam<const char *> {};
+
+} // namespace
+
+TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
+{
+    EditFixture f(QString::fromLatin1(GetParam()));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    Holdings expected = f.onDevice();
+    ASSERT_EQ(f.shown(), expected);
+    ASSERT_TRUE(expected.albums.contains("Album 1"));
+    const NVXPhotoDataPtr album1 = f.album("Album 1");
+    ASSERT_TRUE(album1);
+    ASSERT_FALSE(f.browser()->albumPhotos(album1->albumZpk)->isEmpty());
+
+    // 1. A new album lives in the model until the first import into it.
+    f.nextName = QStringLiteral("Trip");
+    int ended = f.ended;
+    f.pressAlbums(Action::NewAlbum, {});
+    EXPECT_EQ(f.offeredNames.value(0), text("NVXEdit_New_Album_Name"));
+    ASSERT_TRUE(spinUntil([&] { return f.album("Trip") && !f.browser()->isUpdating(); }, 10000));
+    EXPECT_EQ(f.onDevice(), expected) << "no device traffic for a new album";
+    ASSERT_NE(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey), nullptr);
+    EXPECT_EQ(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey)->title(), QStringLiteral("Trip"));
+
+    // 2. Importing into it (from the album's own view) makes it on the device.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(NVXGetAllPhotoData::kNewAlbumKey));
+    f.nextPictures = records(writePictures(f.dir.file("trip"), "trip", 2, 11));
+    ended = f.ended;
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    EXPECT_EQ(f.results, 1);
+    expected = f.onDevice();
+    ASSERT_EQ(expected.albums.value("Trip").size(), 2) << expected;
+    for (const QString &u : expected.albums.value("Trip"))
+        EXPECT_TRUE(expected.library.contains(u));
+    EXPECT_EQ(f.shown(), expected);
+    // The album view that asked stays on the album, now under its device key.
+    const NVXPhotoDataPtr trip = f.album("Trip");
+    ASSERT_TRUE(trip && trip->albumZpk > 0);
+    EXPECT_EQ(f.browser()->shownAlbumKey(), trip->albumZpk);
+    EXPECT_EQ(f.browser()->currentView()->list()->size(), 2);
+
+    // 3. Rename; an empty or blank name is refused before anything is sent.
+    for (const char *bad : {"", "   "}) {
+        f.nextName = QString::fromLatin1(bad);
+        f.pressAlbums(Action::Rename, {trip->albumZpk});
+        ASSERT_TRUE(f.window.alert() != nullptr) << bad;
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        f.window.alert()->close();
+    }
+    f.nextName = QStringLiteral("Trip 2024");
+    ended = f.ended;
+    f.pressAlbums(Action::Rename, {trip->albumZpk});
+    EXPECT_EQ(f.offeredNames.last(), QStringLiteral("Trip"));
+    ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.albums.contains("Trip"));
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 2) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 4. A folder as a new album named after it.
+    const QString holiday = f.dir.file("Holiday");
+    f.nextFolder = holiday;
+    f.nextPictures = records(writePictures(holiday, "h", 2, 50) + writePictures(holiday + "/inner", "i", 1, 90));
+    ended = f.ended;
+    f.pressAlbums(Action::Import, {});
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_EQ(expected.albums.value("Holiday").size(), 3) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 5. Add two pictures of "Album 1" to "Trip 2024" from the Photo Library.
+    const NVXPhotoDataPtr renamed = f.album("Trip 2024");
+    ASSERT_TRUE(renamed);
+    const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album("Album 1")->albumZpk);
+    ASSERT_GE(inAlbum1->size(), 1);
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *library = f.browser()->currentView();
+    for (int row = 0; row < library->list()->size(); ++row)
+        if (library->list()->at(row)->photoZpk == inAlbum1->first()->photoZpk)
+            library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(library->selectedPhotos().size(), 1);
+    f.nextAlbums = {MyHelper::recordUuidText(renamed->albumUUID, renamed->albumUUIDString, f.textUuids)};
+    ended = f.ended;
+    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+    // Only albums from a computer that hold pictures are offered.
+    ASSERT_TRUE(f.offeredAlbums);
+    for (const NVXPhotoDataPtr &a : *f.offeredAlbums)
+        EXPECT_EQ(a->albumKind, 1550) << a->albumTitle.toStdString();
+    ASSERT_TRUE(f.settle(ended));
+    const QString movedUuid = f.uuid(inAlbum1->first());
+    expected = f.onDevice();
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(movedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.value("Album 1").contains(movedUuid)) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 6. Deleting that picture in "Trip 2024" deletes it from the device:
+    // from the library and from "Album 1" too, and the question says so.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
+    NVXCategoryViewController *single = f.browser()->currentView();
+    for (int row = 0; row < single->list()->size(); ++row)
+        if (f.uuid(single->list()->at(row)) == movedUuid)
+            single->gridView()->selectionModel()->select(single->gridView()->model()->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(single->selectedPhotos().size(), 1);
+    ended = f.ended;
+    single->button(NVXCategoryViewController::Action::Delete)->click();
+    EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Album_Item_Single").arg("Trip 2024"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.library.contains(movedUuid)) << expected;
+    for (auto it = expected.albums.cbegin(); it != expected.albums.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(movedUuid)) << it.key().toStdString();
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 2);
+    EXPECT_EQ(f.shown(), expected);
+
+    // 7. Deleting "Holiday" deletes the album and its pictures that are in
+    // no other album.
+    const QStringList holidayPictures = expected.albums.value("Holiday");
+    ended = f.ended;
+    f.pressAlbums(Action::Delete, {f.album("Holiday")->albumZpk});
+    EXPECT_EQ(f.questions.last(), text("MSG_COM_Confirm_Remove_Album_Single").arg("Holiday"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.albums.contains("Holiday")) << expected;
+    for (const QString &u : holidayPictures)
+        EXPECT_FALSE(expected.library.contains(u)) << u.toStdString();
+    EXPECT_TRUE(expected.albums.contains("Trip 2024"));
+    EXPECT_EQ(f.shown(), expected);
+    EXPECT_EQ(f.window.alert(), nullptr) << "no edit reported a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AlbumEdits, ::testing::Values("6", "8.3"));
