@@ -166,7 +166,8 @@ public:
         options.cameraRoll = options.cameraRoll ? options.cameraRoll : 2;
         options.library = 4;
         options.stream = 1;
-        options.albums = 3; // "Album 1" and "Album 3" from a computer, "Album 2" made on the device
+        // "Album 1" and "Album 3" from a computer, "Album 2" made on the device.
+        options.albums = options.albumTitles.isEmpty() ? 3 : int(options.albumTitles.size());
         options.pictureSize = {64, 48};
         options.serialNumber = QStringLiteral("EDITS%1").arg(QString(family).remove('.'));
         folder = dir.file(options.serialNumber);
@@ -412,3 +413,157 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AlbumEdits, ::testing::Values("6", "8.3"));
+
+TEST(AlbumEditChecks, SelectionsThatCannotBeEditedGiveTheirAlertAndSendNothing)
+{
+    EditFixture f(QStringLiteral("8.3"), [] {
+        DeviceOptions o;
+        o.cameraRoll = 12; // with videos: the Video card exists
+        return o;
+    }());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int synced = f.album("Album 1")->albumZpk;
+    const int made = f.album("Album 2")->albumZpk;
+    ASSERT_EQ(f.album("Album 2")->albumKind, 2);
+    f.enterAlbums();
+    ASSERT_NE(f.albums()->card(-100), nullptr);
+    const Holdings before = f.onDevice();
+
+    const struct {
+        Action action;
+        QList<int> keys;
+        const char *informative;
+    } cases[] = {
+        {Action::Rename, {synced, made}, "MSG_COM_No_Item_Selected_Album_Only"},
+        {Action::Rename, {made}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Rename, {-100}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Delete, {made}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Delete, {synced, made}, "MSG_COM_No_Item_Selected_Albums"},
+        {Action::Delete, {synced, -100}, "MSG_COM_No_Item_Selected_Albums"},
+        {Action::Delete, {-100, synced}, "MSG_COM_No_Item_Selected_Album_Single"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.informative);
+        f.nextName = QStringLiteral("Renamed");
+        f.questions.clear();
+        // The cards in the order asked (the view asks in card order; the
+        // flow judges the keys in the order it gets them).
+        f.window.flows()->albumsAction(c.action, c.keys);
+        ASSERT_NE(f.window.alert(), nullptr);
+        EXPECT_EQ(f.window.alert()->informativeText(), text(c.informative));
+        EXPECT_TRUE(f.questions.isEmpty());
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        f.window.alert()->close();
+        spinUntil([&] { return f.window.alert() == nullptr; }, 1000);
+    }
+    EXPECT_EQ(f.onDevice(), before);
+}
+
+TEST(AlbumEditChecks, AlbumsExportEachIntoItsOwnFolderWhateverTheirTitles)
+{
+    DeviceOptions o;
+    o.cameraRoll = 12;
+    o.albumTitles = {QStringLiteral("Flag"), QStringLiteral("Flag"), QStringLiteral("video"),
+                     QStringLiteral("../up")};
+    EditFixture f(QStringLiteral("8.3"), o);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    QList<int> keys;
+    QMap<int, QStringList> names;
+    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums) {
+        const NVXPhotoList photos = f.browser()->albumPhotos(a->albumZpk);
+        if (photos->isEmpty())
+            continue;
+        keys << a->albumZpk;
+        for (const NVXPhotoDataPtr &p : *photos)
+            names[a->albumZpk] << p->photoName;
+    }
+    ASSERT_GE(keys.size(), 2);
+    keys << -100;
+    const NVXPhotoList videos = f.browser()->albumPhotos(-100);
+    for (const NVXPhotoDataPtr &p : std::as_const(*videos))
+        names[-100] << p->photoName;
+    f.pressAlbums(Action::Export, keys);
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (FeedbackWindow *w = f.window.feedbackWindow())
+                w->close();
+            return f.window.feedbackWindow() == nullptr;
+        },
+        5000));
+    // One folder per album, directly in the export folder, each with
+    // exactly that album's pictures; nothing outside it.
+    EXPECT_EQ(QDir(f.exportDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Snapvale export"});
+    const QString root = f.exportDir.path() + "/Snapvale export";
+    // ("../up" becomes ".._up": one folder, inside.)
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(folders.size(), keys.size()) << folders.join(',').toStdString();
+    EXPECT_TRUE(QDir(root).entryList(QDir::Files).isEmpty());
+    QList<QStringList> exported;
+    for (const QString &folder : folders) {
+        QStringList files = QDir(root + "/" + folder).entryList(QDir::Files);
+        files.sort();
+        exported << files;
+    }
+    QList<QStringList> wanted;
+    for (int key : keys) {
+        QStringList n = names.value(key);
+        n.sort();
+        wanted << n;
+    }
+    std::sort(exported.begin(), exported.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(exported, wanted);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(f.exportDir.path()).dir().filePath("up")));
+
+    // Only empty albums selected: nothing happens and nothing is said.
+    f.nextName = QStringLiteral("Empty");
+    f.pressAlbums(Action::NewAlbum, {});
+    ASSERT_TRUE(spinUntil([&] { return f.album("Empty") && !f.browser()->isUpdating(); }, 10000));
+    f.pressAlbums(Action::Export, {f.album("Empty")->albumZpk});
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+}
+
+TEST(AlbumEditChecks, AnEditTheDeviceRefusesIsToldAndTheWindowShowsTheDeviceUnchanged)
+{
+    EditFixture f(QStringLiteral("6"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Holdings before = f.onDevice();
+    SimulatedSyncAgent::of(f.device)->faults().connectionInvalidBeforeAllowed = 1000;
+    f.nextName = QStringLiteral("Never");
+    const int ended = f.ended;
+    f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+    ASSERT_TRUE(f.settle(ended));
+    ASSERT_NE(f.window.alert(), nullptr);
+    EXPECT_EQ(f.window.alert()->text(), text("NVXEdit_Failed"));
+    EXPECT_FALSE(f.window.alert()->informativeText().isEmpty());
+    EXPECT_EQ(f.onDevice(), before);
+    EXPECT_EQ(f.shown(), before);
+    EXPECT_EQ(f.album("Never"), nullptr);
+}
+
+TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOfThatDevice)
+{
+    DeviceOptions slow;
+    slow.link.requestLatency = std::chrono::milliseconds(15);
+    EditFixture f(QStringLiteral("8.3"), slow);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.nextPictures = records(writePictures(f.dir.file("many"), "m", 6, 3));
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
+    ASSERT_FALSE(progress.isNull());
+    spinUntil([] { return false; }, 150);
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+    EXPECT_EQ(f.ended, 0);
+}
