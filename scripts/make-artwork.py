@@ -238,8 +238,10 @@ def main():
         % ACCENT)
     svg("default_image_preview", 320, 240, '<rect width="320" height="240" fill="#eceef0"/>'
         '<g transform="translate(124 84) scale(3)">%s</g>' % glyph("library", "#c3c7ca"))
-    svg("sys_ico", 22, 22, '<circle cx="11" cy="11" r="10" fill="%s"/><path d="M11 6v6M11 15v1" stroke="#fff" '
-        'stroke-width="2.2" stroke-linecap="round"/>' % ACCENT)
+    # Mark of an album made on the device: a small phone on a dark plate.
+    svg("sys_ico", 22, 22, '<circle cx="11" cy="11" r="10.5" fill="%s" fill-opacity="0.85"/>'
+        '<rect x="7.5" y="4.5" width="7" height="13" rx="1.6" fill="none" stroke="#fff" stroke-width="1.5"/>'
+        '<path d="M10 15h2" stroke="#fff" stroke-width="1.3" stroke-linecap="round"/>' % NEUTRAL)
 
     # Album cards of My Albums: a 168-point backdrop of stacked prints, its
     # hover/selected outline in the accent colour, and the selection mark.

@@ -93,8 +93,9 @@ bool PictureEditFlows::isCurrent(const QPointer<DeviceSession> &session) const
 bool PictureEditFlows::canStart() const
 {
     // One edit at a time, on a loaded device whose lists are not changing.
+    // (The Import of the overview may come while no browser is shown.)
     const NVXDisplayPhotoViewController *b = browser();
-    return isCurrent(window_->session()) && !feedback_ && b && !b->isUpdating();
+    return isCurrent(window_->session()) && !feedback_ && (!b || !b->isUpdating());
 }
 
 NVXDisplayPhotoViewController *PictureEditFlows::browser() const
@@ -142,7 +143,7 @@ void PictureEditFlows::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
 
 void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (albumKeys.isEmpty()) {
         alert("MSG_Function_Name_Prompt_Export", Localization::text("MSG_COM_No_Item_Selected"));
@@ -290,15 +291,18 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
 
 void PictureEditFlows::reloadFromDevice(const QPointer<DeviceSession> &session)
 {
-    if (!isCurrent(session) || !browser())
+    if (!isCurrent(session))
         return;
-    browser()->applyUpdate([](NVXGetAllPhotoData &service) { service.refreshChangePhotoData(6, 0); },
-                           DeviceSession::Change::Everything);
+    auto reread = [](NVXGetAllPhotoData &service) { service.refreshChangePhotoData(6, 0); };
+    if (browser())
+        browser()->applyUpdate(reread, DeviceSession::Change::Everything);
+    else
+        session->update(reread, DeviceSession::Change::Everything);
 }
 
 void PictureEditFlows::applyModelChange(std::function<void(NVXGetAllPhotoData &)> change)
 {
-    if (browser())
+    if (browser() && isCurrent(window_->session()))
         browser()->applyUpdate(std::move(change), DeviceSession::Change::Albums);
 }
 
@@ -334,7 +338,7 @@ void PictureEditFlows::importFolderAsAlbum()
 
 void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (photos.isEmpty()) {
         alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
@@ -363,7 +367,7 @@ void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<
 
 void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (albumKeys.isEmpty()) {
         alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
@@ -427,7 +431,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
 
 void PictureEditFlows::newAlbum()
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (const NVXPhotoDataPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
         // One new album at a time: the device makes it with its first import.
@@ -451,7 +455,7 @@ void PictureEditFlows::newAlbum()
 
 void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (albumKeys.size() != 1) {
         alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Only"));
@@ -486,7 +490,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
 
 void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!canStart())
+    if (!canStart() || !browser())
         return;
     if (photos.isEmpty()) {
         alert("MSG_Function_Name_Prompt_AddToAlbum", Localization::text("MSG_COM_No_Item_Selected"));

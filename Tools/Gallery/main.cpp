@@ -17,6 +17,7 @@
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
 #include "NVXMyAlbumsViewController.h"
+#include "PictureEditFlows.h"
 #include "NVXSingleAlbumView.h"
 #include "NVXAlbumView.h"
 #include "NVXBorderRectAndColorView.h"
@@ -489,6 +490,64 @@ void shootBrowser()
                 spin([&] { return loader->pendingCount() == 0; });
             shoot(&window, QStringLiteral("browser-single-album-grid"));
         }
+    }
+    // Each question and alert of the edits, as the default dialogs ask it.
+    if (PictureEditFlows *flows = window.flows()) {
+        auto shootBox = [&](const QString &name) {
+            settle();
+            for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                shoot(box, name);
+                box->close();
+                settle();
+            }
+        };
+        const DeviceLists &lists = browser->lists();
+        QList<NVXPhotoDataPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
+        NVXPhotoDataPtr synced;
+        for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+            if (a->albumKind == 1550 && !synced)
+                synced = a;
+        if (library.size() > 2) {
+            flows->deletePictures(nullptr, library.mid(0, 1));
+            shootBox(QStringLiteral("confirm-delete-library-picture"));
+            flows->deletePictures(nullptr, library.mid(0, 3));
+            shootBox(QStringLiteral("confirm-delete-library-pictures"));
+        }
+        if (synced) {
+            const NVXPhotoList members = browser->albumPhotos(synced->albumZpk);
+            QList<NVXPhotoDataPtr> inAlbum(members->cbegin(), members->cend());
+            if (!inAlbum.isEmpty()) {
+                flows->deletePictures(synced, inAlbum.mid(0, 1));
+                shootBox(QStringLiteral("confirm-delete-album-picture"));
+                flows->deletePictures(synced, inAlbum);
+                shootBox(QStringLiteral("confirm-delete-album-pictures"));
+            }
+            flows->deleteAlbums({synced->albumZpk});
+            shootBox(QStringLiteral("confirm-delete-album"));
+            QList<int> all;
+            for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+                if (a->albumKind == 1550)
+                    all << a->albumZpk;
+            if (all.size() > 1) {
+                flows->deleteAlbums(all);
+                shootBox(QStringLiteral("confirm-delete-albums"));
+            }
+            flows->renameAlbum({});
+            shootBox(QStringLiteral("alert-rename-one-album"));
+            flows->deleteAlbums({NVXGetAllPhotoData::kVideosKey});
+            shootBox(QStringLiteral("alert-delete-not-from-computer"));
+        }
+    }
+    // My Albums without albums.
+    {
+        NVXMyAlbumsViewController empty(nullptr);
+        empty.resize(845, 600);
+        empty.setLists(makePhotoList(), {}, makePhotoList());
+        empty.show();
+        settle();
+        shoot(&empty, QStringLiteral("albums-empty"));
     }
     // The preview window over the Camera Roll, opened the way a double
     // click opens it: fitted, zoomed in, and turned a quarter right.
