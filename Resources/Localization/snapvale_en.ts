@@ -501,5 +501,141 @@ Make one with New Album, or import a folder as an album.</translation>
         <source>Not supported</source>
         <translation>Not supported</translation>
     </message>
+    <message id="import_option">
+        <source>How do you want to import?</source>
+        <translation>How do you want to import?</translation>
+    </message>
+    <message id="import_option_checkbox_1">
+        <source>Import pictures</source>
+        <translation>Import pictures</translation>
+    </message>
+    <message id="import_option_checkbox_2">
+        <source>Import a folder as a new album</source>
+        <translation>Import a folder as a new album</translation>
+    </message>
+    <message id="import_option_checkbox_3">
+        <source>Include its subfolders</source>
+        <translation>Include its subfolders</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Import">
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_AddToAlbum">
+        <source>Add to album</source>
+        <translation>Add to album</translation>
+    </message>
+    <message id="MSG_COM_Preparing_Data">
+        <source>Preparing %1 of %2 pictures…</source>
+        <translation>Preparing %1 of %2 pictures…</translation>
+    </message>
+    <message id="MSG_COM_Prepared_Data">
+        <source>%1 pictures selected</source>
+        <translation>%1 pictures selected</translation>
+    </message>
+    <message id="MSG_COM_Prepared_Zore_Data">
+        <source>No picture selected</source>
+        <translation>No picture selected</translation>
+    </message>
+    <message id="MSG_COM_Transfer_Info">
+        <source>At most 1000 pictures can be imported at once. The first 1000 are offered.</source>
+        <translation>At most 1000 pictures can be imported at once. The first 1000 are offered.</translation>
+    </message>
+    <message id="AlbumNameView_Importalbum_notFound">
+        <source>No picture that can be imported was found.</source>
+        <translation>No picture that can be imported was found.</translation>
+    </message>
+    <message id="Picker_Listing_Folder">
+        <source>Looking for pictures in the folder…</source>
+        <translation>Looking for pictures in the folder…</translation>
+    </message>
+    <message id="Picker_Column_Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="Picker_Column_Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="Picker_Column_Resolution">
+        <source>Resolution</source>
+        <translation>Resolution</translation>
+    </message>
+    <message id="Picker_Column_Size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="Picker_Filter_Pictures">
+        <source>Pictures</source>
+        <translation>Pictures</translation>
+    </message>
+    <message id="Picker_Filter_All">
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+    <message id="export_option">
+        <source>Export these categories:</source>
+        <translation>Export these categories:</translation>
+    </message>
+    <message id="export_option_output">
+        <source>To this folder:</source>
+        <translation>To this folder:</translation>
+    </message>
+    <message id="export_option_checkbox_1">
+        <source>Camera Roll (%1)</source>
+        <translation>Camera Roll (%1)</translation>
+    </message>
+    <message id="export_option_checkbox_2">
+        <source>Photo Library (%1)</source>
+        <translation>Photo Library (%1)</translation>
+    </message>
+    <message id="export_option_checkbox_3">
+        <source>Photo Stream (%1)</source>
+        <translation>Photo Stream (%1)</translation>
+    </message>
+    <message id="export_option_browse">
+        <source>Browse…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message id="export_option_no_folder">
+        <source>Choose the folder to export into.</source>
+        <translation>Choose the folder to export into.</translation>
+    </message>
+    <message id="export_option_folder_missing">
+        <source>The export folder no longer exists. Choose another folder.</source>
+        <translation>The export folder no longer exists. Choose another folder.</translation>
+    </message>
+    <message id="export_option_folder_unwritable">
+        <source>The export folder cannot be written to. Choose another folder.</source>
+        <translation>The export folder cannot be written to. Choose another folder.</translation>
+    </message>
+    <message id="Rename_option">
+        <source>Album name:</source>
+        <translation>Album name:</translation>
+    </message>
+    <message id="Rename_Problem_Empty">
+        <source>Enter a name.</source>
+        <translation>Enter a name.</translation>
+    </message>
+    <message id="Rename_Problem_Slash">
+        <source>A name cannot contain a slash or a backslash.</source>
+        <translation>A name cannot contain a slash or a backslash.</translation>
+    </message>
+    <message id="Rename_Problem_Character">
+        <source>A name cannot contain line breaks or control characters.</source>
+        <translation>A name cannot contain line breaks or control characters.</translation>
+    </message>
+    <message id="Rename_Problem_Dots">
+        <source>A name cannot be "." or "..".</source>
+        <translation>A name cannot be "." or "..".</translation>
+    </message>
+    <message id="Rename_Problem_Long">
+        <source>A name can have at most %1 characters.</source>
+        <translation>A name can have at most %1 characters.</translation>
+    </message>
+    <message id="addToAlubm_option">
+        <source>Add the pictures to these albums:</source>
+        <translation>Add the pictures to these albums:</translation>
+    </message>
 </context>
 </TS>

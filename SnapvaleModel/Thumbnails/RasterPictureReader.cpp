@@ -76,6 +76,11 @@ void RasterPictureReader::setScaledSize(const QSize &size)
         reader_.setScaledSize(size);
 }
 
+QImageIOHandler::Transformations RasterPictureReader::transformation() const
+{
+    return isAccepted() ? reader_.transformation() : QImageIOHandler::TransformationNone;
+}
+
 QImage RasterPictureReader::read()
 {
     if (!isAccepted())

@@ -36,6 +36,9 @@ public:
     QSize size() const;
     // Decodes at this size (the JPEG decoder scales while decoding).
     void setScaledSize(const QSize &size);
+    // The turn and mirror the picture's orientation tag asks for (none when
+    // refused or untagged). read() does not apply it.
+    QImageIOHandler::Transformations transformation() const;
     // The picture at its stored orientation (no EXIF turn is applied).
     QImage read();
 

@@ -13,6 +13,7 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "MobileDevice.h"
+#include "NVXAddToAlbumWindowController.h"
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
@@ -30,6 +31,10 @@
 #include "NVXStartViewController.h"
 #include "NVXCategoryPictureButton.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
+#include "NVXDisplayImageWindowController.h"
+#include "NVXExportModelWindowController.h"
+#include "NVXImportModelWindowController.h"
+#include "NVXRenameWindowController.h"
 #include "NVXDisplayPictureView.h"
 #include "NVXImageButton.h"
 #include "NVXImageTableView.h"
@@ -45,11 +50,15 @@
 #include "NotificationCenter.h"
 #include "PhotoCategory.h"
 #include "PhotoListModel.h"
+#include "PickerRecordModel.h"
+#include "ReleaseFamily.h"
 #include "SimulatedDeviceHub.h"
 #include "ThumbnailLoader.h"
 #include "TransferResultList.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -57,6 +66,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -574,6 +586,86 @@ void shootBrowser()
     }
 }
 
+// The choice dialogs, each opened the way its caller opens it.
+void shootDialogs(const DeviceLists &lists, const QString &home)
+{
+    QWidget owner;
+    owner.resize(900, 700);
+    {
+        auto *dialog = new NVXImportModelWindowController(&owner);
+        dialog->open();
+        shoot(dialog, QStringLiteral("dialog-import-options"));
+        dialog->folderBox()->click();
+        shoot(dialog, QStringLiteral("dialog-import-options-folder"));
+        dialog->close();
+    }
+    {
+        // A few generated pictures of different shapes to pick from.
+        const QString folder = home + QStringLiteral("/Pictures to import");
+        QDir().mkpath(folder + QStringLiteral("/Trip"));
+        const struct {
+            const char *name;
+            QSize size;
+            QColor from, to;
+        } pictures[] = {{"Beach.jpg", {1600, 1200}, QColor(255, 196, 120), QColor(40, 120, 200)},
+                        {"Trip/Mountains with a rather long name.JPG", {1200, 1800}, QColor(230, 240, 255), QColor(60, 90, 60)},
+                        {"Trip/Panorama.png", {3000, 800}, QColor(250, 120, 90), QColor(40, 20, 90)},
+                        {"Leaves.jpeg", {800, 800}, QColor(200, 230, 120), QColor(20, 90, 40)}};
+        for (const auto &p : pictures) {
+            QImage image(p.size, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, p.size.width(), p.size.height());
+            gradient.setColorAt(0, p.from);
+            gradient.setColorAt(1, p.to);
+            painter.fillRect(image.rect(), gradient);
+            painter.setBrush(QColor(255, 255, 255, 120));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(image.rect().center(), p.size.width() / 6, p.size.height() / 6);
+            painter.end();
+            image.save(folder + u'/' + QString::fromUtf8(p.name));
+        }
+        auto *picker = NVXDisplayImageWindowController::forFolder(folder, &owner);
+        picker->open();
+        spin([&] { return !picker->isLoading(); });
+        shoot(picker, QStringLiteral("dialog-import-picker"));
+        picker->recordModel()->setData(picker->recordModel()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+        shoot(picker, QStringLiteral("dialog-import-picker-one-unticked"));
+        picker->close();
+    }
+    {
+        const QString folder = home + QStringLiteral("/Exports/From the phone");
+        QDir().mkpath(folder);
+        auto *dialog = new NVXExportModelWindowController(countOf(lists.photoLibrary), countOf(lists.photoStream),
+                                                          countOf(lists.cameraRoll), &owner);
+        dialog->setOutputPath(folder);
+        dialog->carBox()->setChecked(true);
+        dialog->open();
+        shoot(dialog, QStringLiteral("dialog-export-options"));
+        dialog->close();
+    }
+    {
+        auto *dialog = new NVXRenameWindowController(QStringLiteral("Summer holiday"), &owner);
+        dialog->open();
+        shoot(dialog, QStringLiteral("dialog-name"));
+        dialog->nameField()->setText(QStringLiteral("a/b"));
+        dialog->okButton()->click();
+        shoot(dialog, QStringLiteral("dialog-name-refused"));
+        dialog->close();
+    }
+    {
+        auto *dialog = new NVXAddToAlbumWindowController(lists.albums, ReleaseFamily(QStringLiteral("8.3")), &owner);
+        if (!dialog->hasAlbums())
+            std::fprintf(stderr, "the demo device has no album to add to\n");
+        if (!dialog->albumBoxes().isEmpty())
+            dialog->albumBoxes().first()->setChecked(true);
+        dialog->open();
+        shoot(dialog, QStringLiteral("dialog-add-to-album"));
+        dialog->okButton()->setFocus();
+        dialog->close();
+    }
+    settle();
+}
+
 int runAllScales(const QString &self, const QString &out)
 {
     for (const char *scale : {"1", "2"}) {
@@ -671,6 +763,7 @@ int main(int argc, char **argv)
             shootFeedback();
             shootStartWindow();
             shootNoDeviceView();
+            shootDialogs(lists, home.path());
         }
     }
     if (status == 0)
