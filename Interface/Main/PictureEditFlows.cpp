@@ -15,6 +15,10 @@
 #include "NVXTransResult.h"
 #include "NVXTransResultSource.h"
 #include "NVXWaitCompleteWindowController.h"
+#include "NVXAddToAlbumWindowController.h"
+#include "NVXDisplayImageWindowController.h"
+#include "NVXImportModelWindowController.h"
+#include "NVXRenameWindowController.h"
 #include "TransferOperations.h"
 
 #include <QAbstractButton>
@@ -538,19 +542,92 @@ void PictureEditFlows::albumsAction(NVXMyAlbumsViewController::Action action, co
 
 // ---- The dialogs ---------------------------------------------------------------------------------
 
-#if __has_include("NVXRenameWindowController.h")
-#error "wire the dialogs"
-#else
 QString PictureEditFlows::problemWithAlbumName(const QString &name)
 {
-    return name.trimmed().isEmpty() ? QStringLiteral("empty") : QString();
+    return NVXRenameWindowController::problemWithName(name);
 }
 
 void PictureEditFlows::installDialogHooks()
 {
-    askName_ = [](QWidget *, const QString &, std::function<void(const QString &)>) {};
-    choosePictures_ = [](QWidget *, std::function<void(const QList<DisplayPhoto> &)>) {};
-    chooseFolderPictures_ = [](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)>) {};
-    chooseAlbums_ = [](QWidget *, const NVXPhotoList &, const ReleaseFamily &, std::function<void(const QStringList &)>) {};
+    // Every dialog deletes itself when it closes (answered, cancelled, or
+    // closed by the device leaving) and answers through its signal only.
+    askName_ = [this](QWidget *parent, const QString &name, std::function<void(const QString &)> chosen) {
+        auto *dialog = new NVXRenameWindowController(name, parent);
+        connect(dialog, &NVXRenameWindowController::nameChosen, this, [chosen](const QString &n) { chosen(n); });
+        question_ = dialog;
+        dialog->open();
+    };
+    // The import options, then the file dialog of the mode, then the picker.
+    choosePictures_ = [this](QWidget *parent, std::function<void(const QList<DisplayPhoto> &)> chosen) {
+        auto *options = new NVXImportModelWindowController(parent);
+        connect(options, &NVXImportModelWindowController::importModelChosen, this,
+                [this, parent = QPointer<QWidget>(parent), chosen](int mode) {
+                    if (!parent)
+                        return;
+                    auto pick = [this, chosen](NVXDisplayImageWindowController *picker) {
+                        connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                                [chosen](const QList<DisplayPhoto> &records) { chosen(records); });
+                        question_ = picker;
+                        picker->open();
+                    };
+                    auto *files = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+                    files->setAttribute(Qt::WA_DeleteOnClose);
+                    if (mode == NVXImportModelWindowController::kFolderWithSubfolders) {
+                        files->setFileMode(QFileDialog::Directory);
+                        files->setOption(QFileDialog::ShowDirsOnly);
+                        connect(files, &QFileDialog::fileSelected, this, [parent, pick](const QString &folder) {
+                            if (parent && !folder.isEmpty())
+                                pick(NVXDisplayImageWindowController::forFolder(folder, parent));
+                        });
+                    } else if (mode == NVXImportModelWindowController::kPictures) {
+                        files->setFileMode(QFileDialog::ExistingFiles);
+                        files->setNameFilter(NVXDisplayImageWindowController::fileDialogFilter());
+                        connect(files, &QFileDialog::filesSelected, this, [parent, pick](const QStringList &paths) {
+                            if (parent && !paths.isEmpty())
+                                pick(new NVXDisplayImageWindowController(paths, parent));
+                        });
+                    } else {
+                        files->deleteLater();
+                        return;
+                    }
+                    question_ = files;
+                    files->open();
+                });
+        question_ = options;
+        options->open();
+    };
+    // A folder, then the picker over its pictures (listed on a worker, no
+    // symbolic links followed, bounded).
+    chooseFolderPictures_ = [this](QWidget *parent,
+                                   std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
+        auto *folders = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+        folders->setAttribute(Qt::WA_DeleteOnClose);
+        folders->setFileMode(QFileDialog::Directory);
+        folders->setOption(QFileDialog::ShowDirsOnly);
+        connect(folders, &QFileDialog::fileSelected, this,
+                [this, parent = QPointer<QWidget>(parent), chosen](const QString &folder) {
+                    if (!parent || folder.isEmpty())
+                        return;
+                    auto *picker = NVXDisplayImageWindowController::forFolder(folder, parent);
+                    connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                            [chosen, folder](const QList<DisplayPhoto> &records) { chosen(folder, records); });
+                    question_ = picker;
+                    picker->open();
+                });
+        question_ = folders;
+        folders->open();
+    };
+    chooseAlbums_ = [this](QWidget *parent, const NVXPhotoList &albums, const ReleaseFamily &release,
+                           std::function<void(const QStringList &)> chosen) {
+        auto *dialog = new NVXAddToAlbumWindowController(albums, release, parent);
+        if (!dialog->hasAlbums()) {
+            dialog->deleteLater();
+            window_->showAlert(Localization::text("NVXNoconnect_Warning"), Localization::text("Add_To_Album_Info"));
+            return;
+        }
+        connect(dialog, &NVXAddToAlbumWindowController::albumsChosen, this,
+                [chosen](const QStringList &uuids) { chosen(uuids); });
+        question_ = dialog;
+        dialog->open();
+    };
 }
-#endif

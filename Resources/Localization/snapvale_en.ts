@@ -363,10 +363,6 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
-    <message id="MSG_Function_Name_Prompt_Import">
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
     <message id="MSG_Function_Name_Prompt_NewAlbum">
         <source>New Album</source>
         <translation>New Album</translation>
@@ -374,10 +370,6 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
     <message id="MSG_Function_Name_Prompt_Rename">
         <source>Rename</source>
         <translation>Rename</translation>
-    </message>
-    <message id="MSG_Function_Name_Prompt_AddToAlbum">
-        <source>Add to Album</source>
-        <translation>Add to Album</translation>
     </message>
     <message id="MSG_COM_No_Item_Selected_Album_Only">
         <source>Select exactly one album.</source>

@@ -29,6 +29,8 @@
 #include "NVXTransResDetailWindowController.h"
 #include "NVXWaitCompleteWindowController.h"
 #include "PictureEditFlows.h"
+#include "NVXAddToAlbumWindowController.h"
+#include "NVXRenameWindowController.h"
 #include "ReleaseFamily.h"
 #include "SampleJpeg.h"
 #include "SimulatedDeviceHub.h"
@@ -37,7 +39,10 @@
 #include "MyHelper.h"
 #include "TempDir.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -125,7 +130,9 @@ QList<DisplayPhoto> records(const QStringList &paths)
 // dialogs answered by the test.
 class EditFixture {
 public:
-    explicit EditFixture(const QString &family, DeviceOptions options = {})
+    // `realDialogs`: the name and add-to-album questions are the
+    // program's own dialogs, answered by the test through their widgets.
+    explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false)
     {
         SimulatedImageCapture::install();
         SimulatedSyncAgent::install();
@@ -143,11 +150,13 @@ public:
             if (confirm)
                 yes();
         });
-        flows->setNameAsker([this](QWidget *, const QString &start, std::function<void(const QString &)> chosen) {
-            offeredNames << start;
-            if (!nextName.isNull())
-                chosen(nextName);
-        });
+        if (!realDialogs)
+            flows->setNameAsker(
+                [this](QWidget *, const QString &start, std::function<void(const QString &)> chosen) {
+                    offeredNames << start;
+                    if (!nextName.isNull())
+                        chosen(nextName);
+                });
         flows->setPictureChooser([this](QWidget *, std::function<void(const QList<DisplayPhoto> &)> chosen) {
             chosen(nextPictures);
         });
@@ -155,11 +164,12 @@ public:
             [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
                 chosen(nextFolder, nextPictures);
             });
-        flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
-                                      std::function<void(const QStringList &)> chosen) {
-            offeredAlbums = albums;
-            chosen(nextAlbums);
-        });
+        if (!realDialogs)
+            flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
+                                          std::function<void(const QStringList &)> chosen) {
+                offeredAlbums = albums;
+                chosen(nextAlbums);
+            });
         QObject::connect(flows, &PictureEditFlows::editEnded, flows, [this] { ++ended; });
         window.startTakingDevices();
         options.family = family;
@@ -566,4 +576,72 @@ TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOf
     EXPECT_EQ(f.window.feedbackWindow(), nullptr);
     EXPECT_EQ(f.window.alert(), nullptr);
     EXPECT_EQ(f.ended, 0);
+}
+
+namespace {
+
+void pressOk(NVXChoiceDialog *dialog)
+{
+    ASSERT_NE(dialog->okButton(), nullptr);
+    dialog->okButton()->click();
+}
+
+} // namespace
+
+TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWithTheDevice)
+{
+    EditFixture f(QStringLiteral("8.3"), {}, true);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int key = f.album("Album 1")->albumZpk;
+
+    // Rename through the name dialog, which starts from the album's title.
+    int ended = f.ended;
+    f.pressAlbums(Action::Rename, {key});
+    QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+    ASSERT_FALSE(name.isNull());
+    EXPECT_EQ(name->nameField()->text(), QStringLiteral("Album 1"));
+    name->nameField()->setText(QStringLiteral("Renamed in the dialog"));
+    pressOk(name);
+    ASSERT_TRUE(f.settle(ended));
+    Holdings device = f.onDevice();
+    EXPECT_TRUE(device.albums.contains("Renamed in the dialog")) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // Add to album through its dialog: the first offered album ticked.
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *library = f.browser()->currentView();
+    NVXPhotoDataPtr outside; // a library picture not in the renamed album yet
+    const NVXPhotoList members = f.browser()->albumPhotos(key);
+    for (int row = 0; row < library->list()->size() && !outside; ++row) {
+        const NVXPhotoDataPtr p = library->list()->at(row);
+        if (std::none_of(members->cbegin(), members->cend(), [&](const NVXPhotoDataPtr &m) { return f.uuid(m) == f.uuid(p); })) {
+            outside = p;
+            library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    ASSERT_TRUE(outside);
+    ended = f.ended;
+    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+    QPointer<NVXAddToAlbumWindowController> add = f.window.findChild<NVXAddToAlbumWindowController *>();
+    ASSERT_FALSE(add.isNull());
+    const int row = int(add->albumUuids().indexOf(MyHelper::recordUuidText(
+        f.album("Renamed in the dialog")->albumUUID, f.album("Renamed in the dialog")->albumUUIDString, f.textUuids)));
+    ASSERT_GE(row, 0);
+    add->albumBoxes().at(row)->setChecked(true);
+    pressOk(add);
+    ASSERT_TRUE(f.settle(ended));
+    device = f.onDevice();
+    EXPECT_TRUE(device.albums.value("Renamed in the dialog").contains(f.uuid(outside))) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // A question open when the device leaves closes, and nothing follows.
+    f.pressAlbums(Action::NewAlbum, {});
+    name = f.window.findChild<NVXRenameWindowController *>();
+    ASSERT_FALSE(name.isNull());
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return name.isNull(); }, 5000));
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
 }
