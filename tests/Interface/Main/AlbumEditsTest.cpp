@@ -132,7 +132,9 @@ class EditFixture {
 public:
     // `realDialogs`: the name and add-to-album questions are the
     // program's own dialogs, answered by the test through their widgets.
-    explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false)
+    // `demo`: the demo device as it is (its own counts and titles).
+    explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false,
+                         bool demo = false)
     {
         SimulatedImageCapture::install();
         SimulatedSyncAgent::install();
@@ -173,12 +175,14 @@ public:
         QObject::connect(flows, &PictureEditFlows::editEnded, flows, [this] { ++ended; });
         window.startTakingDevices();
         options.family = family;
-        options.cameraRoll = options.cameraRoll ? options.cameraRoll : 2;
-        options.library = 4;
-        options.stream = 1;
-        // "Album 1" and "Album 3" from a computer, "Album 2" made on the device.
-        options.albums = options.albumTitles.isEmpty() ? 3 : int(options.albumTitles.size());
-        options.pictureSize = {64, 48};
+        if (!demo) {
+            options.cameraRoll = options.cameraRoll ? options.cameraRoll : 2;
+            options.library = 4;
+            options.stream = 1;
+            // "Album 1" and "Album 3" from a computer, "Album 2" made on the device.
+            options.albums = options.albumTitles.isEmpty() ? 3 : int(options.albumTitles.size());
+            options.pictureSize = {64, 48};
+        }
         options.serialNumber = QStringLiteral("EDITS%1").arg(QString(family).remove('.'));
         folder = dir.file(options.serialNumber);
         QString error;
@@ -291,14 +295,19 @@ class AlbumEdits : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
 {
-    EditFixture f(QString::fromLatin1(GetParam()));
+    const QString param = QString::fromLatin1(GetParam());
+    const bool demo = param == QLatin1String("demo");
+    EditFixture f(demo ? QStringLiteral("8.3") : param, demo ? DeviceOptions::demo("8.3") : DeviceOptions(), false,
+                  demo);
     ASSERT_FALSE(::testing::Test::HasFailure());
     Holdings expected = f.onDevice();
     ASSERT_EQ(f.shown(), expected);
-    ASSERT_TRUE(expected.albums.contains("Album 1"));
-    const NVXPhotoDataPtr album1 = f.album("Album 1");
-    ASSERT_TRUE(album1);
-    ASSERT_FALSE(f.browser()->albumPhotos(album1->albumZpk)->isEmpty());
+    // The first album from a computer that holds pictures.
+    QString fromComputer;
+    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums)
+        if (fromComputer.isEmpty() && a->albumKind == 1550 && !f.browser()->albumPhotos(a->albumZpk)->isEmpty())
+            fromComputer = a->albumTitle;
+    ASSERT_FALSE(fromComputer.isEmpty());
 
     // 1. A new album lives in the model until the first import into it.
     f.nextName = QStringLiteral("Trip");
@@ -330,10 +339,10 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(f.browser()->currentView()->list()->size(), 2);
 
     // 3. Rename; an empty or blank name is refused before anything is sent.
-    for (const char *bad : {"", "   "}) {
-        f.nextName = QString::fromLatin1(bad);
+    for (const QString &bad : {QString(""), QString("   "), QString(300, QLatin1Char('x'))}) {
+        f.nextName = bad;
         f.pressAlbums(Action::Rename, {trip->albumZpk});
-        ASSERT_TRUE(f.window.alert() != nullptr) << bad;
+        ASSERT_TRUE(f.window.alert() != nullptr) << bad.size();
         EXPECT_EQ(f.window.feedbackWindow(), nullptr);
         f.window.alert()->close();
     }
@@ -348,6 +357,17 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(expected.albums.value("Trip 2024").size(), 2) << expected;
     EXPECT_EQ(f.shown(), expected);
 
+    // 3b. Import into the renamed album, from its own view.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
+    f.nextPictures = records(writePictures(f.dir.file("more"), "more", 1, 70));
+    ended = f.ended;
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 3) << expected;
+    EXPECT_EQ(f.shown(), expected);
+    EXPECT_EQ(f.browser()->currentView()->list()->size(), 3);
+
     // 4. A folder as a new album named after it.
     const QString holiday = f.dir.file("Holiday");
     f.nextFolder = holiday;
@@ -360,10 +380,10 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(expected.albums.value("Holiday").size(), 3) << expected;
     EXPECT_EQ(f.shown(), expected);
 
-    // 5. Add two pictures of "Album 1" to "Trip 2024" from the Photo Library.
+    // 5. Add a picture of that album to "Trip 2024" from the Photo Library.
     const NVXPhotoDataPtr renamed = f.album("Trip 2024");
     ASSERT_TRUE(renamed);
-    const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album("Album 1")->albumZpk);
+    const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album(fromComputer)->albumZpk);
     ASSERT_GE(inAlbum1->size(), 1);
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
     NVXCategoryViewController *library = f.browser()->currentView();
@@ -383,11 +403,11 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     const QString movedUuid = f.uuid(inAlbum1->first());
     expected = f.onDevice();
     EXPECT_TRUE(expected.albums.value("Trip 2024").contains(movedUuid)) << expected;
-    EXPECT_TRUE(expected.albums.value("Album 1").contains(movedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.value(fromComputer).contains(movedUuid)) << expected;
     EXPECT_EQ(f.shown(), expected);
 
     // 6. Deleting that picture in "Trip 2024" deletes it from the device:
-    // from the library and from "Album 1" too, and the question says so.
+    // from the library and from its first album too, and the question says so.
     ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
     NVXCategoryViewController *single = f.browser()->currentView();
     for (int row = 0; row < single->list()->size(); ++row)
@@ -403,7 +423,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_FALSE(expected.library.contains(movedUuid)) << expected;
     for (auto it = expected.albums.cbegin(); it != expected.albums.cend(); ++it)
         EXPECT_FALSE(it.value().contains(movedUuid)) << it.key().toStdString();
-    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 2);
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 3);
     EXPECT_EQ(f.shown(), expected);
 
     // 7. Deleting "Holiday" deletes the album and its pictures that are in
@@ -419,10 +439,30 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
         EXPECT_FALSE(expected.library.contains(u)) << u.toStdString();
     EXPECT_TRUE(expected.albums.contains("Trip 2024"));
     EXPECT_EQ(f.shown(), expected);
+
+    // 8. Deleting a picture in the Photo Library takes it out of its albums.
+    const NVXPhotoList trip2024 = f.browser()->albumPhotos(f.album("Trip 2024")->albumZpk);
+    ASSERT_FALSE(trip2024->isEmpty());
+    const QString goneUuid = f.uuid(trip2024->first());
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *libraryView = f.browser()->currentView();
+    for (int row = 0; row < libraryView->list()->size(); ++row)
+        if (f.uuid(libraryView->list()->at(row)) == goneUuid)
+            libraryView->gridView()->selectionModel()->select(libraryView->gridView()->model()->index(row, 0),
+                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(libraryView->selectedPhotos().size(), 1);
+    ended = f.ended;
+    libraryView->button(NVXCategoryViewController::Action::Delete)->click();
+    EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Library_Item_Single"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.library.contains(goneUuid));
+    EXPECT_FALSE(expected.albums.value("Trip 2024").contains(goneUuid)) << expected;
+    EXPECT_EQ(f.shown(), expected);
     EXPECT_EQ(f.window.alert(), nullptr) << "no edit reported a failure";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, AlbumEdits, ::testing::Values("6", "8.3"));
+INSTANTIATE_TEST_SUITE_P(Families, AlbumEdits, ::testing::Values("6", "8.3", "demo"));
 
 TEST(AlbumEditChecks, SelectionsThatCannotBeEditedGiveTheirAlertAndSendNothing)
 {
