@@ -272,9 +272,11 @@ bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
         single_->deleteLater();
     }
     select(PhotoCategory::MyAlbums);
-    // The pseudo albums are views of pictures kept elsewhere: nothing is
-    // imported into them or deleted from them here.
-    const bool editable = albumKey != NVXGetAllPhotoData::kVideosKey && albumKey != NVXGetAllPhotoData::kPanoramasKey;
+    // Only albums from a computer take imports and deletions: the pseudo
+    // albums and the albums made on the device show pictures the sync
+    // cannot change.
+    const bool editable = album->albumKind == 1550 && albumKey != NVXGetAllPhotoData::kVideosKey &&
+                          albumKey != NVXGetAllPhotoData::kPanoramasKey;
     auto *view = new NVXCategoryViewController(PhotoCategory::SingleAlbum, album->albumTitle,
                                                session_ ? session_->thumbnails() : nullptr, albumPhotos(albumKey),
                                                grid, content_, editable);

@@ -479,6 +479,22 @@ TEST(AlbumEditChecks, SelectionsThatCannotBeEditedGiveTheirAlertAndSendNothing)
     ASSERT_NE(f.albums()->card(-100), nullptr);
     const Holdings before = f.onDevice();
 
+    // The Video card opens every video of the device, with nothing to
+    // import into it or delete from it there.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(-100));
+    NVXCategoryViewController *videos = f.browser()->currentView();
+    EXPECT_EQ(videos->list()->size(), f.albums()->card(-100)->photoCounts());
+    for (const NVXPhotoDataPtr &p : std::as_const(*videos->list()))
+        EXPECT_EQ(p->photoKind, 1);
+    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Import), nullptr);
+    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Delete), nullptr);
+    // Nor does an album made on the device; one from a computer does.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(made));
+    EXPECT_EQ(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    ASSERT_TRUE(f.browser()->openSingleAlbum(synced));
+    EXPECT_NE(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    f.enterAlbums();
+
     const struct {
         Action action;
         QList<int> keys;
