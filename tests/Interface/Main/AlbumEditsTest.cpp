@@ -30,6 +30,7 @@
 #include "NVXWaitCompleteWindowController.h"
 #include "PictureEditFlows.h"
 #include "NVXAddToAlbumWindowController.h"
+#include "NVXDisplayImageWindowController.h"
 #include "NVXRenameWindowController.h"
 #include "ReleaseFamily.h"
 #include "SampleJpeg.h"
@@ -40,6 +41,7 @@
 #include "TempDir.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,8 +132,9 @@ QList<DisplayPhoto> records(const QStringList &paths)
 // dialogs answered by the test.
 class EditFixture {
 public:
-    // `realDialogs`: the name and add-to-album questions are the
-    // program's own dialogs, answered by the test through their widgets.
+    // `realDialogs`: the name, folder-as-album and add-to-album questions
+    // are the program's own dialogs, answered by the test through their
+    // widgets.
     // `demo`: the demo device as it is (its own counts and titles).
     explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false,
                          bool demo = false)
@@ -162,10 +165,11 @@ public:
         flows->setPictureChooser([this](QWidget *, std::function<void(const QList<DisplayPhoto> &)> chosen) {
             chosen(nextPictures);
         });
-        flows->setFolderPictureChooser(
-            [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
-                chosen(nextFolder, nextPictures);
-            });
+        if (!realDialogs)
+            flows->setFolderPictureChooser(
+                [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
+                    chosen(nextFolder, nextPictures);
+                });
         if (!realDialogs)
             flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
                                           std::function<void(const QStringList &)> chosen) {
@@ -689,6 +693,36 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
     ASSERT_TRUE(f.settle(ended));
     device = f.onDevice();
     EXPECT_TRUE(device.albums.value("Renamed in the dialog").contains(f.uuid(outside))) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // A folder as an album through the folder dialog and the picker: its
+    // pictures and those of its subfolders, not a picture reached through
+    // a symbolic link, and no file that is not a picture.
+    const QString folder = f.dir.file("Summer");
+    const QStringList inside = writePictures(folder, "s", 2, 21) + writePictures(folder + "/deeper", "d", 1, 31);
+    writePictures(f.dir.file("elsewhere"), "x", 2, 41);
+    ASSERT_TRUE(QFile::link(f.dir.file("elsewhere"), folder + "/linked"));
+    QFile notes(folder + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    ended = f.ended;
+    f.pressAlbums(Action::Import, {});
+    QFileDialog *folders = f.window.findChild<QFileDialog *>();
+    ASSERT_NE(folders, nullptr);
+    folders->setDirectory(f.dir.path());
+    folders->selectFile(folder);
+    static_cast<QDialog *>(folders)->accept();
+    QPointer<NVXDisplayImageWindowController> picker;
+    ASSERT_TRUE(spinUntil([&] {
+        picker = f.window.findChild<NVXDisplayImageWindowController *>();
+        return picker && !picker->isLoading();
+    }, 20000));
+    EXPECT_EQ(picker->records().size(), inside.size());
+    pressOk(picker);
+    ASSERT_TRUE(f.settle(ended));
+    device = f.onDevice();
+    EXPECT_EQ(device.albums.value("Summer").size(), inside.size()) << device;
     EXPECT_EQ(f.shown(), device);
 
     // A question open when the device leaves closes, and nothing follows.
