@@ -384,18 +384,21 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(expected.albums.value("Holiday").size(), 3) << expected;
     EXPECT_EQ(f.shown(), expected);
 
-    // 5. Add a picture of that album to "Trip 2024" from the Photo Library.
+    // 5. Add a picture of that album and one of "Holiday" to "Trip 2024"
+    // from the Photo Library.
     const NVXPhotoDataPtr renamed = f.album("Trip 2024");
     ASSERT_TRUE(renamed);
     const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album(fromComputer)->albumZpk);
     ASSERT_GE(inAlbum1->size(), 1);
+    const QString sharedUuid = expected.albums.value("Holiday").value(0);
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
     NVXCategoryViewController *library = f.browser()->currentView();
     for (int row = 0; row < library->list()->size(); ++row)
-        if (library->list()->at(row)->photoZpk == inAlbum1->first()->photoZpk)
+        if (library->list()->at(row)->photoZpk == inAlbum1->first()->photoZpk ||
+            f.uuid(library->list()->at(row)) == sharedUuid)
             library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ASSERT_EQ(library->selectedPhotos().size(), 1);
+    ASSERT_EQ(library->selectedPhotos().size(), 2);
     f.nextAlbums = {MyHelper::recordUuidText(renamed->albumUUID, renamed->albumUUIDString, f.textUuids)};
     ended = f.ended;
     library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
@@ -408,6 +411,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     expected = f.onDevice();
     EXPECT_TRUE(expected.albums.value("Trip 2024").contains(movedUuid)) << expected;
     EXPECT_TRUE(expected.albums.value(fromComputer).contains(movedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(sharedUuid)) << expected;
     EXPECT_EQ(f.shown(), expected);
 
     // 6. Deleting that picture in "Trip 2024" deletes it from the device:
@@ -427,7 +431,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_FALSE(expected.library.contains(movedUuid)) << expected;
     for (auto it = expected.albums.cbegin(); it != expected.albums.cend(); ++it)
         EXPECT_FALSE(it.value().contains(movedUuid)) << it.key().toStdString();
-    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 3);
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 4);
     EXPECT_EQ(f.shown(), expected);
 
     // 7. Deleting "Holiday" deletes the album and its pictures that are in
@@ -439,8 +443,10 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
     EXPECT_FALSE(expected.albums.contains("Holiday")) << expected;
+    // The picture "Trip 2024" shares stays there and in the library.
     for (const QString &u : holidayPictures)
-        EXPECT_FALSE(expected.library.contains(u)) << u.toStdString();
+        EXPECT_EQ(expected.library.contains(u), u == sharedUuid) << u.toStdString() << expected;
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(sharedUuid)) << expected;
     EXPECT_TRUE(expected.albums.contains("Trip 2024"));
     EXPECT_EQ(f.shown(), expected);
 
@@ -450,6 +456,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     const QString goneUuid = f.uuid(trip2024->first());
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
     NVXCategoryViewController *libraryView = f.browser()->currentView();
+    libraryView->gridView()->selectionModel()->clearSelection();
     for (int row = 0; row < libraryView->list()->size(); ++row)
         if (f.uuid(libraryView->list()->at(row)) == goneUuid)
             libraryView->gridView()->selectionModel()->select(libraryView->gridView()->model()->index(row, 0),
@@ -631,6 +638,27 @@ TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOf
     SimulatedDeviceHub::instance().detach(f.device);
     ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
     EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+    EXPECT_EQ(f.ended, 0);
+}
+
+TEST(AlbumEditChecks, ADepartureDuringARenameClosesTheWaitWindowAndTellsNothing)
+{
+    DeviceOptions slow;
+    slow.link.requestLatency = std::chrono::milliseconds(15);
+    EditFixture f(QStringLiteral("6"), slow);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.nextName = QStringLiteral("Gone with the device");
+    f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+    QPointer<FeedbackWindow> wait = f.window.feedbackWindow();
+    ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(wait.data()), nullptr);
+    spinUntil([] { return false; }, 60);
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }, 10000));
     spinUntil([] { return false; }, 500);
     EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
     EXPECT_EQ(f.window.feedbackWindow(), nullptr);
