@@ -1,21 +1,17 @@
 #include "NVXDisplayPhotoViewController.h"
 
-#include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXBGColoerView.h"
 #include "NVXDisplayAlbumView.h"
 #include "NVXListButton.h"
 #include "NVXPreviewWindow.h"
 #include "NVXSoftWareInfo.h"
-#include "NVXTileBackgroundView.h"
 #include "NVXWaitDisplayImageWindowController.h"
 #include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>

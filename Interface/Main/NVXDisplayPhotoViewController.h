@@ -26,6 +26,10 @@ class QStackedWidget;
 // ("Camera_Roll_View", "Photo_Library_View", "Phtot_stream_View") are
 // handled as queued calls, so a view that posts one is never deleted inside
 // its own code; replaced views are deleted with deleteLater.
+//
+// My Albums is one albums view for the browser's life; an album opens in a
+// single-album view. Edits the views ask for (import, delete, add to album,
+// the albums' functions) go out as signals to the window that runs them.
 class NVXDisplayPhotoViewController : public QWidget {
     Q_OBJECT
 public:
