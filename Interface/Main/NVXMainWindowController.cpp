@@ -2,16 +2,10 @@
 
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
-#include "MyHelper.h"
 #include "NVXAboutSnapvaleWindowController.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXExportRequest.h"
-#include "NVXProgressWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResult.h"
-#include "NVXTransResultSource.h"
-#include "TransferOperations.h"
+#include "NVXSendDiagnostics.h"
+#include "NVXUpdateChecks.h"
+#include "PictureEditFlows.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXBaseInfo.h"
@@ -21,17 +15,12 @@
 #include "NVXLogManager.h"
 #include "NVXNoConnectViewController.h"
 #include "NVXSoftWareInfo.h"
-#include "NVXSendDiagnostics.h"
 #include "NVXTileBackgroundView.h"
-#include "NVXUpdateChecks.h"
 #include "NotificationCenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QSet>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -84,31 +73,9 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
     column->addWidget(bottom);
 
     setCentralWidget(central);
+    // The flows first: the menus connect to them.
+    flows_ = new PictureEditFlows(this);
     buildMenus();
-
-    chooseFolder_ = [this](QWidget *parent, std::function<void(const QString &)> chosen) {
-        auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"));
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) { chosen(folder); });
-        question_ = dialog;
-        dialog->open();
-    };
-    confirm_ = [this](QWidget *parent, const QString &question, std::function<void()> yes) {
-        auto *box = new QMessageBox(QMessageBox::Question, NVXSoftWareInfo::singleton().getProductTitle(), question,
-                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
-        box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
-        box->button(QMessageBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
-        box->setDefaultButton(QMessageBox::Cancel);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [yes](int result) {
-            if (result == QMessageBox::Ok)
-                yes();
-        });
-        question_ = box;
-        box->open();
-    };
 }
 
 NVXMainWindowController::~NVXMainWindowController()
@@ -139,7 +106,9 @@ void NVXMainWindowController::buildMenus()
 
     NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
     updates_ = new NVXUpdateChecks(this, software.checkUpdatesInBackground());
-    diagnostics_ = new NVXSendDiagnostics(this, [this](FeedbackWindow *window) { openFeedback(window); });
+    diagnostics_ = new NVXSendDiagnostics(this, [this](FeedbackWindow *window) { flows_->openFeedback(window); });
+    // A background update result waits while a feedback window runs.
+    connect(flows_, &PictureEditFlows::feedbackBusy, updates_, &NVXUpdateChecks::setBusy);
     QAction *check = help->addAction(Localization::text("MainWindow_Menu_CheckUpdates"));
     check->setObjectName(QStringLiteral("checkUpdatesAction"));
     connect(check, &QAction::triggered, updates_, &NVXUpdateChecks::checkNow);
@@ -157,7 +126,7 @@ void NVXMainWindowController::buildMenus()
     QAction *send = help->addAction(Localization::text("MainWindow_Menu_SendDiagnostics"));
     send->setObjectName(QStringLiteral("sendDiagnosticsAction"));
     connect(send, &QAction::triggered, this, [this] {
-        if (!feedback_)
+        if (!flows_->feedbackWindow())
             diagnostics_->start();
     });
     help->addSeparator();
@@ -265,8 +234,7 @@ void NVXMainWindowController::sessionLeft(DeviceSession *session)
     NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
     if (alert_)
         alert_->close();
-    if (question_)
-        question_->close();
+    flows_->closeQuestion();
     showNoConnectView();
     session_ = nullptr;
     session->deleteLater();
@@ -342,6 +310,12 @@ void NVXMainWindowController::displayPhotoView()
             [this](const QList<NVXPhotoDataPtr> &photos) { exportPhotos(photos); });
     connect(browser_, &NVXDisplayPhotoViewController::deleteRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { deleteCameraRollPhotos(photos); });
+    connect(browser_, &NVXDisplayPhotoViewController::importRequested, flows_, &PictureEditFlows::importPictures);
+    connect(browser_, &NVXDisplayPhotoViewController::deletePicturesRequested, flows_,
+            &PictureEditFlows::deletePictures);
+    connect(browser_, &NVXDisplayPhotoViewController::addToAlbumRequested, flows_, &PictureEditFlows::addToAlbum);
+    connect(browser_, &NVXDisplayPhotoViewController::albumsActionRequested, flows_,
+            &PictureEditFlows::albumsAction);
     box_->addWidget(browser_);
     box_->setCurrentWidget(browser_);
     // Until the overview exists, a loaded device opens on the Camera Roll
@@ -368,100 +342,32 @@ void NVXMainWindowController::showAlert(const QString &message, const QString &i
                                   Qt::QueuedConnection);
 }
 
-bool NVXMainWindowController::isCurrent(const QPointer<DeviceSession> &session) const
-{
-    return session && session == session_ && !session->hasLeft();
-}
-
 FeedbackWindow *NVXMainWindowController::feedbackWindow() const
 {
-    return feedback_;
+    return flows_->feedbackWindow();
 }
 
-void NVXMainWindowController::openFeedback(FeedbackWindow *window)
+void NVXMainWindowController::setFolderChooser(FolderChooser chooser)
 {
-    // Not run in a nested event loop: a departure closes the window (it
-    // listens for that itself) while nothing waits for it on the stack.
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    feedback_ = window;
-    // A background update result waits while a feedback window runs; one
-    // that follows this one (a result window) keeps it waiting.
-    updates_->setBusy(true);
-    connect(window, &QDialog::finished, this, [this] {
-        QTimer::singleShot(0, this, [this] { updates_->setBusy(feedback_ && !feedback_->hasEnded()); });
-    });
-    window->open();
+    flows_->setFolderChooser(std::move(chooser));
+}
+
+void NVXMainWindowController::setConfirmer(Confirmer confirmer)
+{
+    flows_->setConfirmer(std::move(confirmer));
 }
 
 void NVXMainWindowController::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!isCurrent(session_) || photos.isEmpty() || feedback_)
-        return;
-    const QPointer<DeviceSession> session = session_;
-    chooseFolder_(this, [this, session, photos](const QString &folder) {
-        if (!isCurrent(session) || folder.isEmpty() || feedback_)
-            return;
-        const NVXIPodPtr record = session->record();
-        auto operation = MySyncImportOrExport::initWithexport(
-            NVXExportRequest::library(NVXPhotoArray(photos)).toDictionary(), folder, record);
-        auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
-                                                       MyHelper::getProgressTransSub(record), 5, this);
-        connect(window, &QDialog::finished, this, [this, session](int code) {
-            // The result window follows an export that ended, not one the
-            // person cancelled or whose device left.
-            if (code == FeedbackWindow::Finished)
-                QTimer::singleShot(0, this, [this, session] {
-                    if (isCurrent(session))
-                        showTransferResult();
-                });
-        });
-        openFeedback(window);
-    });
-}
-
-void NVXMainWindowController::showTransferResult()
-{
-    if (feedback_)
-        return;
-    const NVXTransResultSource source(NVXTransResult::singleton());
-    openFeedback(new NVXTranResultWindowController(source, this));
+    flows_->exportPhotos(photos);
 }
 
 void NVXMainWindowController::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!isCurrent(session_) || photos.isEmpty() || feedback_)
-        return;
-    const QString question = photos.size() == 1
-                                 ? Localization::text("MSG_COM_Confirm_Remove_Item_Single")
-                                 : Localization::text("MSG_COM_Confirm_Remove_Item").arg(photos.size());
-    const QPointer<DeviceSession> session = session_;
-    confirm_(this, question, [this, session, photos] {
-        if (!isCurrent(session) || feedback_)
-            return;
-        // Each picture by its folder and name: names repeat across the
-        // device's camera folders.
-        QStringList paths;
-        for (const NVXPhotoDataPtr &p : photos)
-            paths.append(p->photoPath + QLatin1Char('/') + p->photoName);
-        auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, session->record());
-        auto *window = new NVXDeleteCameraRollWaitWindowController(TransferOperations::of(deleter), this);
-        connect(window, &QDialog::finished, this, [this, session, deleter, photos] {
-            if (!isCurrent(session))
-                return;
-            const QStringList deletedPaths = deleter->deletedItems();
-            const QSet<QString> deleted(deletedPaths.cbegin(), deletedPaths.cend());
-            NVXPhotoList gone = makePhotoList();
-            for (const NVXPhotoDataPtr &p : photos)
-                if (deleted.contains(p->photoPath + QLatin1Char('/') + p->photoName))
-                    gone->append(p);
-            if (gone->isEmpty() || !browser_)
-                return;
-            browser_->applyUpdate(
-                [gone](NVXGetAllPhotoData &service) {
-                    service.deleteChangePhotoData(gone, -1, {}, QStringLiteral("photoLibOrCameraDelete"));
-                },
-                DeviceSession::Change::CameraRoll);
-        });
-        openFeedback(window);
-    });
+    flows_->deleteCameraRollPhotos(photos);
+}
+
+void NVXMainWindowController::importPictures(const NVXPhotoDataPtr &album)
+{
+    flows_->importPictures(album);
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class FeedbackWindow;
+class PictureEditFlows;
 class NVXNoConnectViewController;
 class NVXSendDiagnostics;
 class NVXUpdateChecks;
@@ -56,22 +57,26 @@ public:
     void displayPhotoView();
     void showAlert(const QString &message, const QString &informative);
 
+    // The exports and edits the browser asks for (PictureEditFlows).
+    PictureEditFlows *flows() const { return flows_; }
     // Export: asks for a folder, copies the pictures there under the
     // progress window and shows the result window when it ended.
     void exportPhotos(const QList<NVXPhotoDataPtr> &photos);
     // Camera Roll deletion: asks for confirmation, deletes (folder and name
     // of each picture) under the wait window, then updates the lists.
     void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);
+    // Import into the Photo Library (album null) or an album.
+    void importPictures(const NVXPhotoDataPtr &album);
     // The progress, wait or result window open now; nullptr when none.
     FeedbackWindow *feedbackWindow() const;
 
     // How the export folder is asked for: `chosen` is called with the
     // folder, never when the person cancels. Tests answer at once.
     using FolderChooser = std::function<void(QWidget *parent, std::function<void(const QString &)> chosen)>;
-    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser);
     // How a deletion is confirmed: `yes` is called when it is.
     using Confirmer = std::function<void(QWidget *parent, const QString &question, std::function<void()> yes)>;
-    void setConfirmer(Confirmer confirmer) { confirm_ = std::move(confirmer); }
+    void setConfirmer(Confirmer confirmer);
 
     // The update checks (background and user-started) and the diagnostics
     // flow of the Help menu.
@@ -92,19 +97,13 @@ private:
     void sessionLeft(DeviceSession *session);
     void takeNextDevice();
     void logDevice(const NVXIPodPtr &record);
-    bool isCurrent(const QPointer<DeviceSession> &session) const;
-    void showTransferResult();
-    void openFeedback(FeedbackWindow *window);
 
     QStackedWidget *box_;
     NVXNoConnectViewController *noConnect_;
     QPointer<NVXDisplayPhotoViewController> browser_;
     QPointer<DeviceSession> session_;
     QPointer<QMessageBox> alert_;
-    QPointer<QDialog> question_; // the folder chooser or the confirmation open now
-    QPointer<FeedbackWindow> feedback_;
-    FolderChooser chooseFolder_;
-    Confirmer confirm_;
+    PictureEditFlows *flows_;
     QLabel *softWareVersion_;
     bool loaded_ = false;
     bool taking_ = false;

@@ -355,6 +355,96 @@
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message id="MSG_Function_Name_Prompt_NewAlbum">
+        <source>New Album</source>
+        <translation>New Album</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Rename">
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Album_Only">
+        <source>Select exactly one album.</source>
+        <translation>Select exactly one album.</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Album_Single">
+        <source>Only albums from a computer can be renamed or deleted. Albums made on the device, Video and Panoramas cannot.</source>
+        <translation>Only albums from a computer can be renamed or deleted. Albums made on the device, Video and Panoramas cannot.</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Albums">
+        <source>The selection holds albums made on the device, Video or Panoramas, which cannot be deleted. Select only albums from a computer.</source>
+        <translation>The selection holds albums made on the device, Video or Panoramas, which cannot be deleted. Select only albums from a computer.</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Album_Single">
+        <source>Delete the album “%1” from the device? Its pictures that are in no other album are deleted from the device too.</source>
+        <translation>Delete the album “%1” from the device? Its pictures that are in no other album are deleted from the device too.</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Album">
+        <source>Delete the %1 selected albums from the device? Their pictures that are in no other album are deleted from the device too.</source>
+        <translation>Delete the %1 selected albums from the device? Their pictures that are in no other album are deleted from the device too.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Library_Item_Single">
+        <source>Delete the selected picture from the device? It is removed from the Photo Library and from every album.</source>
+        <translation>Delete the selected picture from the device? It is removed from the Photo Library and from every album.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Library_Item">
+        <source>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album.</source>
+        <translation>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Album_Item_Single">
+        <source>Delete the selected picture from the device? It is removed from the Photo Library and from every album, not only from “%1”.</source>
+        <translation>Delete the selected picture from the device? It is removed from the Photo Library and from every album, not only from “%1”.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Album_Item">
+        <source>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</source>
+        <translation>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</translation>
+    </message>
+    <message id="NVXEdit_Failed">
+        <source>The device did not take the change.</source>
+        <translation>The device did not take the change.</translation>
+    </message>
+    <message id="NVXEdit_Cancelled">
+        <source>The change was cancelled. The pictures and albums shown are read from the device again.</source>
+        <translation>The change was cancelled. The pictures and albums shown are read from the device again.</translation>
+    </message>
+    <message id="NVXEdit_Failed_Unknown">
+        <source>The reason is not known.</source>
+        <translation>The reason is not known.</translation>
+    </message>
+    <message id="NVXEdit_New_Album_Pending">
+        <source>The new album “%1” is not on the device yet: import pictures into it first.</source>
+        <translation>The new album “%1” is not on the device yet: import pictures into it first.</translation>
+    </message>
+    <message id="NVXEdit_New_Album_Name">
+        <source>New Album</source>
+        <translation>New Album</translation>
+    </message>
+    <message id="NVXAlbums_Video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="NVXAlbums_Panoramas">
+        <source>Panoramas</source>
+        <translation>Panoramas</translation>
+    </message>
+    <message id="NVXAlbums_Count">
+        <source>%1 Photos</source>
+        <translation>%1 Photos</translation>
+    </message>
+    <message id="NVXAlbums_Count_Single">
+        <source>1 Photo</source>
+        <translation>1 Photo</translation>
+    </message>
+    <message id="NVXAlbums_Empty">
+        <source>There are no albums on this device yet.
+Make one with New Album, or import a folder as an album.</source>
+        <translation>There are no albums on this device yet.
+Make one with New Album, or import a folder as an album.</translation>
+    </message>
+    <message id="Add_To_Album_Info">
+        <source>Pictures can be added only to albums from a computer that already hold pictures, and this device has none.</source>
+        <translation>Pictures can be added only to albums from a computer that already hold pictures, and this device has none.</translation>
+    </message>
     <message id="MSG_COM_Transfer_Failed">
         <source>The picture could not be transferred.</source>
         <translation>The picture could not be transferred.</translation>

@@ -18,7 +18,10 @@
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
-#include "NVXAlbumListView.h"
+#include "NVXMyAlbumsViewController.h"
+#include "PictureEditFlows.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXAlbumView.h"
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
 #include "NVXDisplayPhotoViewController.h"
@@ -559,13 +562,87 @@ void shootBrowser()
         shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
     }
     if (browser->enterCategory(PhotoCategory::MyAlbums)) {
+        NVXMyAlbumsViewController *albums = browser->albumsView();
+        settle();
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        settle();
         shoot(&window, QStringLiteral("browser-albums"));
-        if (browser->albumList()->count() > 0 && browser->openSingleAlbum(browser->albumList()->albumKey(0))) {
+        // A selected card and one under the pointer.
+        if (albums->cards().size() > 1) {
+            albums->selectKeys({albums->cards().at(0)->albumZpk()});
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &enter);
+            settle();
+            shoot(&window, QStringLiteral("browser-albums-selected-hover"));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &leave);
+            albums->selectKeys({});
+        }
+        if (!albums->cards().isEmpty() && browser->openSingleAlbum(albums->cards().first()->albumZpk())) {
             settle();
             if (ThumbnailLoader *loader = window.session()->thumbnails())
                 spin([&] { return loader->pendingCount() == 0; });
             shoot(&window, QStringLiteral("browser-single-album-grid"));
         }
+    }
+    // Each question and alert of the edits, as the default dialogs ask it.
+    if (PictureEditFlows *flows = window.flows()) {
+        auto shootBox = [&](const QString &name) {
+            settle();
+            for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                shoot(box, name);
+                box->close();
+                settle();
+            }
+        };
+        const DeviceLists &lists = browser->lists();
+        QList<NVXPhotoDataPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
+        NVXPhotoDataPtr synced;
+        for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+            if (a->albumKind == 1550 && !synced)
+                synced = a;
+        if (library.size() > 2) {
+            flows->deletePictures(nullptr, library.mid(0, 1));
+            shootBox(QStringLiteral("confirm-delete-library-picture"));
+            flows->deletePictures(nullptr, library.mid(0, 3));
+            shootBox(QStringLiteral("confirm-delete-library-pictures"));
+        }
+        if (synced) {
+            const NVXPhotoList members = browser->albumPhotos(synced->albumZpk);
+            QList<NVXPhotoDataPtr> inAlbum(members->cbegin(), members->cend());
+            if (!inAlbum.isEmpty()) {
+                flows->deletePictures(synced, inAlbum.mid(0, 1));
+                shootBox(QStringLiteral("confirm-delete-album-picture"));
+                flows->deletePictures(synced, inAlbum);
+                shootBox(QStringLiteral("confirm-delete-album-pictures"));
+            }
+            flows->deleteAlbums({synced->albumZpk});
+            shootBox(QStringLiteral("confirm-delete-album"));
+            QList<int> all;
+            for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+                if (a->albumKind == 1550)
+                    all << a->albumZpk;
+            if (all.size() > 1) {
+                flows->deleteAlbums(all);
+                shootBox(QStringLiteral("confirm-delete-albums"));
+            }
+            flows->renameAlbum({});
+            shootBox(QStringLiteral("alert-rename-one-album"));
+            flows->deleteAlbums({NVXGetAllPhotoData::kVideosKey});
+            shootBox(QStringLiteral("alert-delete-not-from-computer"));
+        }
+    }
+    // My Albums without albums.
+    {
+        NVXMyAlbumsViewController empty(nullptr);
+        empty.resize(845, 600);
+        empty.setLists(makePhotoList(), {}, makePhotoList());
+        empty.show();
+        settle();
+        shoot(&empty, QStringLiteral("albums-empty"));
     }
     // The preview window over the Camera Roll, opened the way a double
     // click opens it: fitted, zoomed in, and turned a quarter right.

@@ -23,6 +23,7 @@
 #include "NVXSoftWareInfo.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
+#include "SimulatedSyncAgent.h"
 #include "ThumbnailLoader.h"
 #include "UsbDeviceBackend.h"
 
@@ -132,6 +133,9 @@ int main(int argc, char **argv)
     // Camera Roll deletion sees simulated devices as cameras; real ones are
     // refused with the reason.
     SimulatedImageCapture::install();
+    // Simulated devices answer the sync conversation of imports and album
+    // edits; real ones have no sync service here.
+    SimulatedSyncAgent::install();
     const QString serviceProblem = UsbDeviceBackend::serviceProblem();
     if (!serviceProblem.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
