@@ -645,25 +645,57 @@ TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOf
     EXPECT_EQ(f.ended, 0);
 }
 
-TEST(AlbumEditChecks, ADepartureDuringARenameClosesTheWaitWindowAndTellsNothing)
+TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
 {
-    DeviceOptions slow;
-    slow.link.requestLatency = std::chrono::milliseconds(15);
-    EditFixture f(QStringLiteral("6"), slow);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    f.nextName = QStringLiteral("Gone with the device");
-    f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
-    QPointer<FeedbackWindow> wait = f.window.feedbackWindow();
-    ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(wait.data()), nullptr);
-    spinUntil([] { return false; }, 60);
-    SimulatedDeviceHub::instance().detach(f.device);
-    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
-    EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }, 10000));
-    spinUntil([] { return false; }, 500);
-    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
-    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
-    EXPECT_EQ(f.window.alert(), nullptr);
-    EXPECT_EQ(f.ended, 0);
+    // Every edit that runs under the wait window, started on a slow link so
+    // the device leaves while the sync runs.
+    const auto selectLibraryPicture = [](EditFixture &f) {
+        EXPECT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+        NVXCategoryViewController *library = f.browser()->currentView();
+        library->gridView()->selectionModel()->select(library->gridView()->model()->index(0, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return library;
+    };
+    const struct {
+        const char *name;
+        std::function<void(EditFixture &)> start;
+    } cases[] = {
+        {"rename",
+         [](EditFixture &f) {
+             f.nextName = QStringLiteral("Gone with the device");
+             f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+         }},
+        {"delete album", [](EditFixture &f) { f.pressAlbums(Action::Delete, {f.album("Album 1")->albumZpk}); }},
+        {"delete library picture",
+         [&](EditFixture &f) {
+             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::Delete)->click();
+         }},
+        {"add to album",
+         [&](EditFixture &f) {
+             const NVXPhotoDataPtr target = f.album("Album 3");
+             f.nextAlbums = {MyHelper::recordUuidText(target->albumUUID, target->albumUUIDString, f.textUuids)};
+             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceOptions slow;
+        slow.link.requestLatency = std::chrono::milliseconds(15);
+        EditFixture f(QStringLiteral("6"), slow);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        c.start(f);
+        QPointer<FeedbackWindow> wait = f.window.feedbackWindow();
+        ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(wait.data()), nullptr);
+        spinUntil([] { return false; }, 60);
+        SimulatedDeviceHub::instance().detach(f.device);
+        ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }, 10000));
+        spinUntil([] { return false; }, 500);
+        EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        EXPECT_EQ(f.window.alert(), nullptr);
+        EXPECT_EQ(f.ended, 0);
+    }
 }
 
 namespace {
