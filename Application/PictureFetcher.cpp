@@ -1,5 +1,7 @@
 #include "PictureFetcher.h"
 
+#include <optional>
+
 #include "AFCDirectoryAccess.h"
 #include "MyHelper.h"
 #include "MyPhotos.h"
@@ -8,6 +10,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -106,7 +110,11 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
     FetchedPicture out;
     out.photo = photo;
     out.complete = true;
+    // The private copy's folder: gone before the last delivery, so whoever
+    // receives it finds nothing left of the copy.
+    std::optional<QTemporaryDir> scratch;
     auto fail = [&](const QString &why) {
+        scratch.reset();
         NVXLogManager::singleton().writeWarnLog(
             QStringLiteral("Preview: %1 not shown: %2").arg(photo->photoName.left(200), why));
         out.error = why;
@@ -134,10 +142,10 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
     // copy; the copy's name is ours, not the device's.
     const QString folder = MyHelper::deviceWorkPath(record_);
     QDir().mkpath(folder);
-    QTemporaryDir scratch(folder + QStringLiteral("/preview-XXXXXX"));
-    if (!scratch.isValid())
+    scratch.emplace(folder + QStringLiteral("/preview-XXXXXX"));
+    if (!scratch->isValid())
         return fail(QStringLiteral("no temporary folder could be made"));
-    const QString local = scratch.filePath(QStringLiteral("picture"));
+    const QString local = scratch->filePath(QStringLiteral("picture"));
     ++copies_;
     if (!media_->copyRemoteFile1ToLocalFile(remote, local, maxFileBytes())) {
         if (!media_->fileExistsAtPath(remote)) // also true once the device has left
@@ -169,9 +177,12 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
     }
     if (!current(generation))
         return;
-    RasterPictureReader reader(local);
-    out.image = reader.read();
+    {
+        RasterPictureReader reader(local);
+        out.image = reader.read();
+    }
     if (out.image.isNull())
         return fail(QStringLiteral("the picture could not be decoded"));
+    scratch.reset();
     deliver(generation, std::move(out));
 }

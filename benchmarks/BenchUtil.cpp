@@ -1,6 +1,10 @@
 #include "BenchUtil.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +95,19 @@ ProcessRun runProcess(const QString &program, const QStringList &args, const QSt
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&fa);
     return r;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    // A tick wakes the loop now and then so the time limit is seen even
+    // when nothing else happens.
+    QTimer tick;
+    tick.start(20);
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 } // namespace bench

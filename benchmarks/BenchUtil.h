@@ -18,6 +18,11 @@ long peakRssKb();
 // Runs `fn` `runs` times and answers the median wall time in milliseconds.
 double medianMs(int runs, const std::function<void()> &fn);
 
+// Runs the event loop, sleeping while no event is pending, until `done()`
+// holds or `ms` pass; answers done(). Unlike a spinning loop it leaves the
+// processor to the threads being measured.
+bool waitUntil(const std::function<bool()> &done, int ms);
+
 struct ProcessRun {
     double ms = 0;          // wall time
     long maxRssKb = 0;      // peak resident memory of the child

@@ -190,7 +190,7 @@ int main(int argc, char **argv)
                 at = t.nsecsElapsed() / 1e6;
         });
         fetcher.fetch(photo, kWindow);
-        spinUntil([&] { return at >= 0; }, 120000);
+        bench::waitUntil([&] { return at >= 0; }, 120000);
         fetches.push_back(at);
     }
     const double fetchMs = bench::median(fetches);
@@ -205,10 +205,10 @@ int main(int argc, char **argv)
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.resize(kWindow);
         w.show();
-        spinUntil([&] { return w.pictureView()->hasPicture() || !w.isLoading(); }, 120000);
+        bench::waitUntil([&] { return w.pictureView()->hasPicture() || !w.isLoading(); }, 120000);
         w.pictureView()->repaint();
         fitted.push_back(t.nsecsElapsed() / 1e6);
-        spinUntil([&] { return !w.isLoading(); }, 120000);
+        bench::waitUntil([&] { return !w.isLoading(); }, 120000);
         full.push_back(t.nsecsElapsed() / 1e6);
         if (!isTwelveMp(w.pictureView()->fullSize()) || !w.pictureView()->isFitted())
             std::printf("run %d did not show the picture fitted (%d x %d, %s)\n", i,

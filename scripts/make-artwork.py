@@ -238,8 +238,21 @@ def main():
         % ACCENT)
     svg("default_image_preview", 320, 240, '<rect width="320" height="240" fill="#eceef0"/>'
         '<g transform="translate(124 84) scale(3)">%s</g>' % glyph("library", "#c3c7ca"))
-    svg("sys_ico", 22, 22, '<circle cx="11" cy="11" r="10" fill="%s"/><path d="M11 6v6M11 15v1" stroke="#fff" '
-        'stroke-width="2.2" stroke-linecap="round"/>' % ACCENT)
+    # Mark of an album made on the device: a small phone on a dark plate.
+    svg("sys_ico", 22, 22, '<circle cx="11" cy="11" r="10.5" fill="%s" fill-opacity="0.85"/>'
+        '<rect x="7.5" y="4.5" width="7" height="13" rx="1.6" fill="none" stroke="#fff" stroke-width="1.5"/>'
+        '<path d="M10 15h2" stroke="#fff" stroke-width="1.3" stroke-linecap="round"/>' % NEUTRAL)
+
+    # Album cards of My Albums: a 168-point backdrop of stacked prints, its
+    # hover/selected outline in the accent colour, and the selection mark.
+    svg("albums_bg", 168, 168, '<rect x="9" y="5" width="150" height="150" rx="8" fill="#eef0f2" stroke="%s" '
+        'transform="rotate(-3 84 84)"/><rect x="8" y="8" width="152" height="152" rx="8" fill="#ffffff" '
+        'stroke="%s"/>' % (LINE, LINE))
+    svg("albums_hover_bg", 168, 168, '<rect x="7" y="7" width="154" height="154" rx="9" fill="none" stroke="%s" '
+        'stroke-width="2.5"/>' % ACCENT)
+    svg("sel_albums", 34, 34, '<circle cx="17" cy="17" r="15" fill="%s" stroke="#ffffff" stroke-width="2.5"/>'
+        '<path d="M10 17.5l4.8 4.8 9.4-9.6" fill="none" stroke="#ffffff" stroke-width="3" stroke-linecap="round" '
+        'stroke-linejoin="round"/>' % ACCENT)
 
     # List table header: a light band and its pressed shade (tiles across).
     svg("tvtitle_bg", 8, 24, '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" '

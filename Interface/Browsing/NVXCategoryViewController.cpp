@@ -33,7 +33,7 @@ NVXImageButton *functionButton(const char *image, const char *titleKey, QWidget 
 
 NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, const QString &title,
                                                      ThumbnailLoader *loader, const NVXPhotoList &list, bool grid,
-                                                     QWidget *parent)
+                                                     QWidget *parent, bool editable)
     : QWidget(parent), category_(category), title_(title), list_(list ? list : makePhotoList()), grid_(grid),
       model_(new PhotoListModel(this))
 {
@@ -61,7 +61,16 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
 
     refresh_ = functionButton("refresh", "MSG_Function_Name_Prompt_Refresh", bar);
     row->addWidget(refresh_);
-    if (category_ == PhotoCategory::CameraRoll) {
+    const bool edits = editable && (category_ == PhotoCategory::PhotoLibrary || category_ == PhotoCategory::SingleAlbum);
+    if (edits) {
+        import_ = functionButton("import", "MSG_Function_Name_Prompt_Import", bar);
+        row->addWidget(import_);
+    }
+    if (edits && category_ == PhotoCategory::PhotoLibrary) {
+        addToAlbum_ = functionButton("add", "MSG_Function_Name_Prompt_AddToAlbum", bar);
+        row->addWidget(addToAlbum_);
+    }
+    if (category_ == PhotoCategory::CameraRoll || edits) {
         delete_ = functionButton("delete", "MSG_Function_Name_Prompt_Delete", bar);
         row->addWidget(delete_);
     }
@@ -95,6 +104,10 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     connect(export_, &QAbstractButton::clicked, this, [this] { request(Action::Export); });
     if (delete_)
         connect(delete_, &QAbstractButton::clicked, this, [this] { request(Action::Delete); });
+    if (import_)
+        connect(import_, &QAbstractButton::clicked, this, [this] { request(Action::Import); });
+    if (addToAlbum_)
+        connect(addToAlbum_, &QAbstractButton::clicked, this, [this] { request(Action::AddToAlbum); });
     connect(gridButton_, &QAbstractButton::clicked, this, &NVXCategoryViewController::displayView);
     connect(listButton_, &QAbstractButton::clicked, this, &NVXCategoryViewController::displayListView);
     auto open = [this](const QModelIndex &index) {
@@ -121,6 +134,8 @@ NVXImageButton *NVXCategoryViewController::button(Action action) const
     case Action::Refresh: return refresh_;
     case Action::Export: return export_;
     case Action::Delete: return delete_;
+    case Action::Import: return import_;
+    case Action::AddToAlbum: return addToAlbum_;
     }
     return nullptr;
 }
@@ -213,6 +228,8 @@ void NVXCategoryViewController::selectionChanged()
     export_->setEnabled(any);
     if (delete_)
         delete_->setEnabled(any);
+    if (addToAlbum_)
+        addToAlbum_->setEnabled(any);
 }
 
 void NVXCategoryViewController::setList(const NVXPhotoList &list)
@@ -237,7 +254,7 @@ void NVXCategoryViewController::setList(const NVXPhotoList &list)
 void NVXCategoryViewController::request(Action action)
 {
     const QList<NVXPhotoDataPtr> photos = selectedPhotos();
-    if (action != Action::Refresh && photos.isEmpty())
+    if (action != Action::Refresh && action != Action::Import && photos.isEmpty())
         return;
     emit actionRequested(action, photos);
 }

@@ -18,7 +18,8 @@ class QStackedWidget;
 // The pictures of one category (Camera Roll, Photo Library, Photo Stream or
 // one album) as a thumbnail grid or a list, with the function bar above
 // them: the title with the count, refresh, export (and, in the Camera Roll,
-// delete), and the grid and list buttons.
+// delete; in the Photo Library import, delete and add to album; in an album
+// import and delete), and the grid and list buttons.
 //
 // Grid and list are two views over one model; the check marks are the
 // views' selection, carried over when the mode changes. Buttons that act on
@@ -29,13 +30,14 @@ class QStackedWidget;
 class NVXCategoryViewController : public QWidget {
     Q_OBJECT
 public:
-    enum class Action { Refresh, Export, Delete };
+    enum class Action { Refresh, Export, Delete, Import, AddToAlbum };
     Q_ENUM(Action)
 
     // `loader` is the device session's thumbnail loader (may be null:
-    // placeholders only).
+    // placeholders only). The Photo Library and an album that is `editable`
+    // also offer Import and Delete, the Photo Library Add to album too.
     NVXCategoryViewController(PhotoCategory category, const QString &title, ThumbnailLoader *loader,
-                              const NVXPhotoList &list, bool grid, QWidget *parent = nullptr);
+                              const NVXPhotoList &list, bool grid, QWidget *parent = nullptr, bool editable = true);
     ~NVXCategoryViewController() override;
 
     PhotoCategory category() const { return category_; }
@@ -87,6 +89,8 @@ private:
     NVXImageButton *refresh_;
     NVXImageButton *export_;
     NVXImageButton *delete_ = nullptr;
+    NVXImageButton *import_ = nullptr;
+    NVXImageButton *addToAlbum_ = nullptr;
     NVXImageButton *gridButton_;
     NVXImageButton *listButton_;
 };

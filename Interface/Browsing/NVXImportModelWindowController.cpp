@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent)
+NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent, bool withAlbumsOption)
     : NVXChoiceDialog(parent),
       pictures_(new QCheckBox(Localization::text("import_option_checkbox_1"), this)),
       folder_(new QCheckBox(Localization::text("import_option_checkbox_2"), this)),
@@ -26,6 +26,26 @@ NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent)
     indent->setContentsMargins(22, 0, 0, 0);
     indent->addWidget(subfolder_);
     column->addLayout(indent);
+    if (withAlbumsOption) {
+        albums_ = new QCheckBox(Localization::text("import_option_checkbox_4"), this);
+        auto *albumsIndent = new QHBoxLayout;
+        albumsIndent->setContentsMargins(22, 0, 0, 0);
+        albumsIndent->addWidget(albums_);
+        column->addLayout(albumsIndent);
+        // Under the folder option: subfolders or albums, one of the two.
+        auto *ways = new QButtonGroup(this);
+        ways->setExclusive(true);
+        ways->addButton(subfolder_);
+        ways->addButton(albums_);
+        connect(subfolder_, &QCheckBox::toggled, this, [this](bool on) {
+            if (on)
+                chooseSubfolders();
+        });
+        connect(albums_, &QCheckBox::toggled, this, [this](bool on) {
+            if (on)
+                chooseAlbums();
+        });
+    }
     column->addSpacing(8);
     column->addWidget(makeButtons());
 
@@ -49,18 +69,43 @@ NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent)
 void NVXImportModelWindowController::choosePictures()
 {
     pictures_->setChecked(true);
-    subfolder_->setChecked(false);
-    subfolder_->setEnabled(false);
+    // The folder's ways mean nothing for chosen pictures: shown unticked.
+    for (QCheckBox *box : {subfolder_, albums_}) {
+        if (!box)
+            continue;
+        if (QButtonGroup *group = box->group())
+            group->setExclusive(false);
+        box->setChecked(false);
+        box->setEnabled(false);
+        if (QButtonGroup *group = box->group())
+            group->setExclusive(true);
+    }
     importModel_ = kPictures;
 }
 
 void NVXImportModelWindowController::chooseFolder()
 {
     folder_->setChecked(true);
-    // Subfolders are always included: the box shows it and cannot be changed.
+    if (albums_)
+        albums_->setEnabled(true);
+    chooseSubfolders();
+}
+
+void NVXImportModelWindowController::chooseSubfolders()
+{
+    // Subfolders are always included in the folder option: without the
+    // albums option the box shows it and cannot be changed.
     subfolder_->setChecked(true);
-    subfolder_->setEnabled(false);
+    subfolder_->setEnabled(albums_ != nullptr);
     importModel_ = kFolderWithSubfolders;
+}
+
+void NVXImportModelWindowController::chooseAlbums()
+{
+    if (!folder_->isChecked())
+        return;
+    albums_->setChecked(true);
+    importModel_ = kFolderAsAlbums;
 }
 
 void NVXImportModelWindowController::confirm()

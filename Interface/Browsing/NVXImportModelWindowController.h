@@ -8,18 +8,25 @@ class QCheckBox;
 // subfolders (answer 3). The two main boxes act as a choice: the checked one
 // cannot be unchecked directly, only replaced by the other; the subfolder box
 // is checked and fixed while the folder option is chosen.
+//
+// Made with `withAlbumsOption`, the folder option offers a second way under
+// it: the folder's pictures as albums (answer 4), a choice with the
+// subfolder box. Without it (every caller today) that box is not shown.
 class NVXImportModelWindowController : public NVXChoiceDialog {
     Q_OBJECT
 public:
     static constexpr int kPictures = 1;
     static constexpr int kFolderWithSubfolders = 3;
+    static constexpr int kFolderAsAlbums = 4;
 
-    explicit NVXImportModelWindowController(QWidget *parent = nullptr);
+    explicit NVXImportModelWindowController(QWidget *parent = nullptr, bool withAlbumsOption = false);
 
     int importModel() const { return importModel_; }
     QCheckBox *picturesBox() const { return pictures_; }
     QCheckBox *folderBox() const { return folder_; }
     QCheckBox *subfolderBox() const { return subfolder_; }
+    // Null unless made with the albums option.
+    QCheckBox *albumsBox() const { return albums_; }
 
 signals:
     void importModelChosen(int importModel);
@@ -30,9 +37,12 @@ protected:
 private:
     void choosePictures();
     void chooseFolder();
+    void chooseSubfolders();
+    void chooseAlbums();
 
     QCheckBox *pictures_;
     QCheckBox *folder_;
     QCheckBox *subfolder_;
+    QCheckBox *albums_ = nullptr;
     int importModel_ = kPictures;
 };

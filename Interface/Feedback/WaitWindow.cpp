@@ -29,12 +29,7 @@ WaitWindow::WaitWindow(const QString &prefix, FeedbackOperation operation, QWidg
         if (!textOf(n).isEmpty())
             prompt_->setText(textOf(n));
     });
-    listen(prefix + QStringLiteral("Complete"), [this](const Notification &n) {
-        if (!textOf(n).isEmpty())
-            prompt_->setText(textOf(n));
-        spinner_->stop();
-        finishAfterPause(Finished);
-    });
+    listen(prefix + QStringLiteral("Complete"), [this](const Notification &n) { complete(textOf(n)); });
     listen(prefix + QStringLiteral("Error"), [this](const Notification &n) {
         QString text = textOf(n);
         if (text.isEmpty())
@@ -64,6 +59,16 @@ void WaitWindow::fail(const QString &text, int code)
     prompt_->setStyleSheet(QStringLiteral("color: %1").arg(InterfaceStyle::failureColour().name()));
     spinner_->stop();
     finishAfterPause(code);
+}
+
+void WaitWindow::complete(const QString &text)
+{
+    if (isClosing())
+        return;
+    if (!text.isEmpty())
+        prompt_->setText(text);
+    spinner_->stop();
+    finishAfterPause(Finished);
 }
 
 void WaitWindow::started()

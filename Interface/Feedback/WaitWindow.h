@@ -28,6 +28,9 @@ public:
 protected:
     void started() override;
     void fail(const QString &text, int code);
+    // The operation ended: shows `text` (when given), stops the spinner and
+    // closes after the pause (Finished).
+    void complete(const QString &text);
     FeedbackOperation &operation() { return operation_; }
     QLabel *prompt() const { return prompt_; }
 

@@ -1,23 +1,19 @@
 #include "NVXDisplayPhotoViewController.h"
 
 #include "ButtonPictures.h"
-#include "InterfaceStyle.h"
 #include "NVXImageButton.h"
 #include "Localization.h"
-#include "NVXAlbumListView.h"
 #include "NVXBGColoerView.h"
+#include "NVXDisplayAlbumView.h"
 #include "NVXListButton.h"
 #include "NVXPreviewWindow.h"
 #include "NVXSoftWareInfo.h"
-#include "NVXTileBackgroundView.h"
 #include "NVXWaitDisplayImageWindowController.h"
 #include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -89,28 +85,20 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
 
     content_ = new QStackedWidget(this);
     row->addWidget(content_, 1);
-    // The album list under a title bar like the category views' own.
-    albumPage_ = new QWidget(content_);
-    auto *pageColumn = new QVBoxLayout(albumPage_);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
-    auto *bar = new NVXTileBackgroundView(QStringLiteral("tvtitle_bg"), albumPage_);
-    bar->setFixedHeight(44);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(14, 0, 10, 0);
-    albumTitle_ = new QLabel(bar);
-    albumTitle_->setFont(InterfaceStyle::font(13, true));
-    QPalette tp = albumTitle_->palette();
-    tp.setColor(QPalette::WindowText, PhotoCategories::colour(PhotoCategory::MyAlbums));
-    albumTitle_->setPalette(tp);
-    barRow->addWidget(albumTitle_, 1);
-    pageColumn->addWidget(bar);
-    albumList_ = new NVXAlbumListView(albumPage_);
-    pageColumn->addWidget(albumList_, 1);
-    content_->addWidget(albumPage_);
-    connect(albumList_, &NVXAlbumListView::albumChosen, this, [this](int key) { openSingleAlbum(key); });
+    // My Albums: one view for the browser's life, fed with every update.
+    albums_ = new NVXMyAlbumsViewController(session ? session->thumbnails() : nullptr, content_);
+    content_->addWidget(albums_);
+    connect(albums_, &NVXMyAlbumsViewController::openRequested, this, [this](int key) { openSingleAlbum(key); });
+    connect(albums_, &NVXMyAlbumsViewController::actionRequested, this,
+            [this](NVXMyAlbumsViewController::Action action, const QList<int> &keys) {
+                if (action == NVXMyAlbumsViewController::Action::Refresh)
+                    startRefresh(refreshKind(PhotoCategory::MyAlbums), 0);
+                else
+                    emit albumsActionRequested(action, keys);
+            });
 
     refreshMenu();
+    refreshAlbumList();
     observeNavigation();
     if (session) {
         connect(session, &DeviceSession::updated, this,
@@ -195,14 +183,24 @@ NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory
     auto *view = new NVXCategoryViewController(category, PhotoCategories::displayName(category),
                                                session_ ? session_->thumbnails() : nullptr,
                                                listOf(category), grid, content_);
+    connectView(view);
+    content_->addWidget(view);
+    return view;
+}
+
+void NVXDisplayPhotoViewController::connectView(NVXCategoryViewController *view)
+{
     connect(view, &NVXCategoryViewController::actionRequested, this,
-            [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
-                viewAction(action, photos);
+            [this, view](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
+                viewAction(view, action, photos);
             });
     connect(view, &NVXCategoryViewController::previewRequested, this,
             [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->list()); });
-    content_->addWidget(view);
-    return view;
+}
+
+bool NVXDisplayPhotoViewController::showsAlbums() const
+{
+    return content_->currentWidget() == albums_;
 }
 
 bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
@@ -213,7 +211,8 @@ bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
     select(category);
     if (category == PhotoCategory::MyAlbums) {
         refreshAlbumList();
-        content_->setCurrentWidget(albumPage_);
+        content_->setCurrentWidget(albums_);
+        albums_->albumGrid()->setFocus();
         return true;
     }
     NVXCategoryViewController *view = views_.value(category);
@@ -251,11 +250,25 @@ NVXPhotoList NVXDisplayPhotoViewController::albumPhotos(int albumKey) const
                     out->append(p);
         return out;
     }
-    return lists_.albumPhotos.value(albumKey);
+    // Releases 7 and 8 list no pictures for an empty album.
+    const NVXPhotoList photos = lists_.albumPhotos.value(albumKey);
+    return photos ? photos : makePhotoList();
 }
 
 NVXPhotoDataPtr NVXDisplayPhotoViewController::albumRecord(int albumKey) const
 {
+    if (albumKey == NVXGetAllPhotoData::kVideosKey || albumKey == NVXGetAllPhotoData::kPanoramasKey) {
+        const NVXPhotoList photos = albumPhotos(albumKey);
+        if (photos->isEmpty())
+            return nullptr;
+        auto pseudo = std::make_shared<NVXPhotoData>();
+        pseudo->albumZpk = albumKey;
+        pseudo->albumKind = 2;
+        pseudo->albumTitle = Localization::text(albumKey == NVXGetAllPhotoData::kVideosKey ? "NVXAlbums_Video"
+                                                                                            : "NVXAlbums_Panoramas");
+        pseudo->photoCounts = int(photos->size());
+        return pseudo;
+    }
     if (lists_.albums)
         for (const NVXPhotoDataPtr &album : std::as_const(*lists_.albums))
             if (album && album->albumZpk == albumKey)
@@ -265,16 +278,7 @@ NVXPhotoDataPtr NVXDisplayPhotoViewController::albumRecord(int albumKey) const
 
 void NVXDisplayPhotoViewController::refreshAlbumList()
 {
-    QHash<int, int> counts;
-    if (lists_.albums)
-        for (const NVXPhotoDataPtr &album : std::as_const(*lists_.albums)) {
-            const NVXPhotoList photos = albumPhotos(album->albumZpk);
-            counts.insert(album->albumZpk, photos ? int(photos->size()) : 0);
-        }
-    albumList_->setAlbums(lists_.albums, counts);
-    albumTitle_->setText(Localization::text("NVXBrowser_Title_Count")
-                             .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
-                             .arg(lists_.albums ? lists_.albums->size() : 0));
+    albums_->setLists(lists_.albums, lists_.albumPhotos, lists_.allPhotos);
 }
 
 bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
@@ -289,50 +293,74 @@ bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
         single_->deleteLater();
     }
     select(PhotoCategory::MyAlbums);
+    // Only albums from a computer take imports and deletions: the pseudo
+    // albums and the albums made on the device show pictures the sync
+    // cannot change.
+    const bool editable = album->albumKind == 1550 && albumKey != NVXGetAllPhotoData::kVideosKey &&
+                          albumKey != NVXGetAllPhotoData::kPanoramasKey;
     auto *view = new NVXCategoryViewController(PhotoCategory::SingleAlbum, album->albumTitle,
                                                session_ ? session_->thumbnails() : nullptr, albumPhotos(albumKey),
-                                               grid, content_);
-    connect(view, &NVXCategoryViewController::actionRequested, this,
-            [this](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
-                viewAction(action, photos);
-            });
-    connect(view, &NVXCategoryViewController::previewRequested, this,
-            [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->list()); });
+                                               grid, content_, editable);
+    connectView(view);
     content_->addWidget(view);
     content_->setCurrentWidget(view);
     single_ = view;
     singleKey_ = albumKey;
+    singleTitle_ = album->albumTitle;
     return true;
 }
 
-void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController::Action action,
+void NVXDisplayPhotoViewController::viewAction(NVXCategoryViewController *view,
+                                               NVXCategoryViewController::Action action,
                                                const QList<NVXPhotoDataPtr> &photos)
 {
+    const PhotoCategory category = view->category();
+    // The album a single-album view shows; null for the Photo Library.
+    const NVXPhotoDataPtr album = category == PhotoCategory::SingleAlbum && view == single_ ? albumRecord(singleKey_)
+                                                                                         : nullptr;
+    if (category == PhotoCategory::SingleAlbum && !album && action != NVXCategoryViewController::Action::Export)
+        return;
     switch (action) {
     case NVXCategoryViewController::Action::Refresh:
-        if (session_ && !updating_) {
-            NVXCategoryViewController *view = currentView();
-            const unsigned kind = refreshKind(view ? view->category() : PhotoCategory::MyAlbums);
-            const int albumKey = kind == 5 ? singleKey_ : 0;
-            setUpdating(true);
-            // The wait window starts the refresh on the session's worker and
-            // closes when the session announces the outcome (or the device
-            // leaves). It is not run in a nested loop: nothing here waits
-            // for it, so a departure can delete the browser at any moment.
-            FeedbackOperation operation;
-            operation.start = [session = session_, kind, albumKey] {
-                if (session)
-                    session->refresh(kind, albumKey);
-            };
-            auto *wait = new NVXWaitDisplayImageWindowController(std::move(operation), window());
-            wait->setAttribute(Qt::WA_DeleteOnClose);
-            wait_ = wait;
-            wait->open();
-        }
+        startRefresh(refreshKind(category), category == PhotoCategory::SingleAlbum ? singleKey_ : 0);
         break;
     case NVXCategoryViewController::Action::Export: emit exportRequested(photos); break;
-    case NVXCategoryViewController::Action::Delete: emit deleteRequested(photos); break;
+    case NVXCategoryViewController::Action::Delete:
+        if (category == PhotoCategory::CameraRoll)
+            emit deleteRequested(photos);
+        else
+            emit deletePicturesRequested(album, photos);
+        break;
+    case NVXCategoryViewController::Action::Import: emit importRequested(album); break;
+    case NVXCategoryViewController::Action::AddToAlbum: emit addToAlbumRequested(photos); break;
     }
+}
+
+void NVXDisplayPhotoViewController::startRefresh(unsigned kind, int albumKey)
+{
+    if (!session_ || updating_)
+        return;
+    setUpdating(true);
+    // The wait window starts the refresh on the session's worker and closes
+    // when the session announces the outcome (or the device leaves). It is
+    // not run in a nested loop: nothing here waits for it, so a departure
+    // can delete the browser at any moment.
+    FeedbackOperation operation;
+    operation.start = [session = session_, kind, albumKey] {
+        if (session)
+            session->refresh(kind, albumKey);
+    };
+    auto *wait = new NVXWaitDisplayImageWindowController(std::move(operation), window());
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    // A wait window that ends for any reason but the update's arrival (the
+    // device left, it timed out) gives the browser back; a departure
+    // deletes the browser anyway, and an update arriving later is shown.
+    connect(wait, &QDialog::finished, this, [this](int code) {
+        if (code != FeedbackWindow::Finished && updating_ && session_ && !session_->hasLeft())
+            setUpdating(false);
+    });
+    wait_ = wait;
+    wait->open();
 }
 
 void NVXDisplayPhotoViewController::applyUpdate(std::function<void(NVXGetAllPhotoData &)> change,
@@ -370,6 +398,16 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
         if (it.value())
             it.value()->setList(listOf(it.key()));
     refreshAlbumList();
+    if (single_ && singleKey_ == NVXGetAllPhotoData::kNewAlbumKey && !albumRecord(singleKey_)) {
+        // The new album was made on the device by the import into it: it
+        // is now the newest album of that name.
+        NVXPhotoDataPtr made;
+        for (const NVXPhotoDataPtr &a : lists_.albums ? *lists_.albums : NVXPhotoArray())
+            if (a->albumTitle == singleTitle_ && (!made || a->albumZpk > made->albumZpk))
+                made = a;
+        if (made)
+            singleKey_ = made->albumZpk;
+    }
     if (single_) {
         if (albumRecord(singleKey_)) {
             single_->setList(albumPhotos(singleKey_));
@@ -380,7 +418,7 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
             single_->deleteLater();
             singleKey_ = 0;
             if (shown)
-                content_->setCurrentWidget(albumPage_);
+                content_->setCurrentWidget(albums_);
         }
     }
     setUpdating(false);

@@ -3,6 +3,7 @@
 #include "DeviceSession.h"
 #include "PhotoListModel.h"
 #include "NVXCategoryViewController.h"
+#include "NVXMyAlbumsViewController.h"
 #include "NVXPreviewWindow.h"
 #include "PhotoCategory.h"
 
@@ -11,7 +12,6 @@
 #include <QDialog>
 #include <QWidget>
 
-class NVXAlbumListView;
 class NVXImageButton;
 class NVXListButton;
 class QStackedWidget;
@@ -27,6 +27,10 @@ class QStackedWidget;
 // ("Camera_Roll_View", "Photo_Library_View", "Phtot_stream_View") are
 // handled as queued calls, so a view that posts one is never deleted inside
 // its own code; replaced views are deleted with deleteLater.
+//
+// My Albums is one albums view for the browser's life; an album opens in a
+// single-album view. Edits the views ask for (import, delete, add to album,
+// the albums' functions) go out as signals to the window that runs them.
 class NVXDisplayPhotoViewController : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +48,14 @@ public:
     bool openSingleAlbum(int albumKey, bool grid = true);
     // The key of the album shown; 0 when no album is shown.
     int shownAlbumKey() const { return singleKey_; }
-    NVXAlbumListView *albumList() const { return albumList_; }
+    // The album record of a key: the device's album, or a record made for a
+    // pseudo album the device has pictures for; nullptr otherwise.
+    NVXPhotoDataPtr albumRecord(int albumKey) const;
+    // The pictures of an album (pseudo albums included), newest first.
+    NVXPhotoList albumPhotos(int albumKey) const;
+    NVXMyAlbumsViewController *albumsView() const { return albums_; }
+    // Whether My Albums is the page shown.
+    bool showsAlbums() const;
 
     NVXCategoryViewController *currentView() const;
     NVXListButton *menuEntry(PhotoCategory category) const { return entries_.value(category); }
@@ -75,6 +86,13 @@ signals:
     // holds the browser runs it).
     void exportRequested(const QList<NVXPhotoDataPtr> &photos);
     void deleteRequested(const QList<NVXPhotoDataPtr> &photos);
+    // The Photo Library (album null) or an album asks to import pictures,
+    // to delete pictures, or (the Photo Library) to add pictures to albums.
+    void importRequested(const NVXPhotoDataPtr &album);
+    void deletePicturesRequested(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos);
+    void addToAlbumRequested(const QList<NVXPhotoDataPtr> &photos);
+    // A function of My Albums other than Refresh, with the chosen albums.
+    void albumsActionRequested(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys);
 
 private:
     void observeNavigation();
@@ -83,11 +101,12 @@ private:
     void refreshMenu();
     void select(PhotoCategory category);
     NVXPhotoList listOf(PhotoCategory category) const;
-    NVXPhotoList albumPhotos(int albumKey) const;
-    NVXPhotoDataPtr albumRecord(int albumKey) const;
     void refreshAlbumList();
     NVXCategoryViewController *makeView(PhotoCategory category, bool grid);
-    void viewAction(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
+    void connectView(NVXCategoryViewController *view);
+    void viewAction(NVXCategoryViewController *view, NVXCategoryViewController::Action action,
+                    const QList<NVXPhotoDataPtr> &photos);
+    void startRefresh(unsigned kind, int albumKey);
     void setUpdating(bool updating);
     void endWait();
     void goBack();
@@ -101,10 +120,9 @@ private:
     NVXImageButton *back_;
     QPointer<QDialog> wait_;
     QPointer<NVXPreviewWindow> preview_;
-    QWidget *albumPage_;
-    class QLabel *albumTitle_;
-    NVXAlbumListView *albumList_;
+    NVXMyAlbumsViewController *albums_;
     QPointer<NVXCategoryViewController> single_;
     int singleKey_ = 0;
+    QString singleTitle_;
     bool updating_ = false;
 };

@@ -2,16 +2,10 @@
 
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
-#include "MyHelper.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXExportRequest.h"
-#include "NVXProgressWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResult.h"
-#include "NVXTransResultSource.h"
-#include "TransferOperations.h"
+#include "NVXAboutSnapvaleWindowController.h"
+#include "NVXSendDiagnostics.h"
+#include "NVXUpdateChecks.h"
+#include "PictureEditFlows.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXBaseInfo.h"
@@ -27,9 +21,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QSet>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -82,31 +73,11 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
     column->addWidget(bottom);
 
     setCentralWidget(central);
+    // The flows first: the menus connect to them.
+    flows_ = new PictureEditFlows(this);
+    // The overview's Import: pictures into the Photo Library.
+    connect(this, &NVXMainWindowController::importRequested, flows_, [this] { flows_->importPictures(nullptr); });
     buildMenus();
-
-    chooseFolder_ = [this](QWidget *parent, std::function<void(const QString &)> chosen) {
-        auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"));
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) { chosen(folder); });
-        question_ = dialog;
-        dialog->open();
-    };
-    confirm_ = [this](QWidget *parent, const QString &question, std::function<void()> yes) {
-        auto *box = new QMessageBox(QMessageBox::Question, NVXSoftWareInfo::singleton().getProductTitle(), question,
-                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
-        box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
-        box->button(QMessageBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
-        box->setDefaultButton(QMessageBox::Cancel);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [yes](int result) {
-            if (result == QMessageBox::Ok)
-                yes();
-        });
-        question_ = box;
-        box->open();
-    };
 }
 
 NVXMainWindowController::~NVXMainWindowController()
@@ -134,11 +105,43 @@ void NVXMainWindowController::buildMenus()
     if (QAction *guide = help->actions().value(0))
         guide->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, Localization::text("MainWindow_Menu_About"),
-                           Localization::text("MainWindow_About_Text").arg(NVXSoftWareInfo::singleton().version()));
+
+    NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    updates_ = new NVXUpdateChecks(this, software.checkUpdatesInBackground());
+    diagnostics_ = new NVXSendDiagnostics(this, [this](FeedbackWindow *window) { flows_->openFeedback(window); });
+    // A background update result waits while a feedback window runs.
+    connect(flows_, &PictureEditFlows::feedbackBusy, updates_, &NVXUpdateChecks::setBusy);
+    QAction *check = help->addAction(Localization::text("MainWindow_Menu_CheckUpdates"));
+    check->setObjectName(QStringLiteral("checkUpdatesAction"));
+    connect(check, &QAction::triggered, updates_, &NVXUpdateChecks::checkNow);
+    QAction *automatic = help->addAction(Localization::text("MainWindow_Menu_CheckUpdatesAutomatically"));
+    automatic->setObjectName(QStringLiteral("checkUpdatesAutomaticallyAction"));
+    automatic->setCheckable(true);
+    automatic->setChecked(software.checkUpdatesInBackground());
+    connect(automatic, &QAction::toggled, this, [](bool on) {
+        // Takes effect at the next start: the background check runs once.
+        NVXSoftWareInfo &info = NVXSoftWareInfo::singleton();
+        info.setCheckUpdatesInBackground(on);
+        if (!info.save())
+            NVXLogManager::singleton().writeWarnLog(QStringLiteral("The settings could not be saved."));
     });
+    QAction *send = help->addAction(Localization::text("MainWindow_Menu_SendDiagnostics"));
+    send->setObjectName(QStringLiteral("sendDiagnosticsAction"));
+    connect(send, &QAction::triggered, this, [this] {
+        if (!flows_->feedbackWindow())
+            diagnostics_->start();
+    });
+    help->addSeparator();
+    QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &NVXMainWindowController::showAbout);
+}
+
+void NVXMainWindowController::showAbout()
+{
+    auto *window = new NVXAboutSnapvaleWindowController(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 NVXMainWindowController::View NVXMainWindowController::currentView() const
@@ -237,8 +240,7 @@ void NVXMainWindowController::sessionLeft(DeviceSession *session)
     NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
     if (alert_)
         alert_->close();
-    if (question_)
-        question_->close();
+    flows_->closeQuestion();
     showNoConnectView();
     session_ = nullptr;
     session->deleteLater();
@@ -329,7 +331,7 @@ void NVXMainWindowController::showBeginToStartView()
     connect(overview, &NVXConnectViewController::previewExportRequested, this,
             [this](const QList<NVXPhotoDataPtr> &photos) { exportPhotos(photos); });
     connect(overview, &NVXConnectViewController::importRequested, this, &NVXMainWindowController::importRequested);
-    connect(overview, &NVXConnectViewController::exportRequested, this, &NVXMainWindowController::exportCategories);
+    connect(overview, &NVXConnectViewController::exportRequested, flows_, &PictureEditFlows::exportCategories);
     overview->setExportAvailable(true);
     box_->addWidget(overview);
     box_->setCurrentWidget(overview);
@@ -357,6 +359,12 @@ bool NVXMainWindowController::displayPhotoView(PhotoCategory category)
     // Queued: the browser's button (or notification) is still in its code.
     connect(browser_, &NVXDisplayPhotoViewController::backRequested, this, &NVXMainWindowController::showConnectView,
             Qt::QueuedConnection);
+    connect(browser_, &NVXDisplayPhotoViewController::importRequested, flows_, &PictureEditFlows::importPictures);
+    connect(browser_, &NVXDisplayPhotoViewController::deletePicturesRequested, flows_,
+            &PictureEditFlows::deletePictures);
+    connect(browser_, &NVXDisplayPhotoViewController::addToAlbumRequested, flows_, &PictureEditFlows::addToAlbum);
+    connect(browser_, &NVXDisplayPhotoViewController::albumsActionRequested, flows_,
+            &PictureEditFlows::albumsAction);
     box_->addWidget(browser_);
     box_->setCurrentWidget(browser_);
     return browser_->enterCategory(category);
@@ -379,146 +387,32 @@ void NVXMainWindowController::showAlert(const QString &message, const QString &i
                                   Qt::QueuedConnection);
 }
 
-bool NVXMainWindowController::isCurrent(const QPointer<DeviceSession> &session) const
-{
-    return session && session == session_ && !session->hasLeft();
-}
-
 FeedbackWindow *NVXMainWindowController::feedbackWindow() const
 {
-    return feedback_;
+    return flows_->feedbackWindow();
 }
 
-void NVXMainWindowController::openFeedback(FeedbackWindow *window)
+void NVXMainWindowController::setFolderChooser(FolderChooser chooser)
 {
-    // Not run in a nested event loop: a departure closes the window (it
-    // listens for that itself) while nothing waits for it on the stack.
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    feedback_ = window;
-    window->open();
+    flows_->setFolderChooser(std::move(chooser));
+}
+
+void NVXMainWindowController::setConfirmer(Confirmer confirmer)
+{
+    flows_->setConfirmer(std::move(confirmer));
 }
 
 void NVXMainWindowController::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!isCurrent(session_) || photos.isEmpty() || feedback_)
-        return;
-    const QPointer<DeviceSession> session = session_;
-    chooseFolder_(this, [this, session, photos](const QString &folder) {
-        if (!isCurrent(session) || folder.isEmpty())
-            return;
-        runExport(NVXExportRequest::library(NVXPhotoArray(photos)), folder);
-    });
-}
-
-bool NVXMainWindowController::runExport(const NVXExportRequest &request, const QString &folder)
-{
-    if (!isCurrent(session_) || feedback_ || request.photoCount() == 0 || folder.isEmpty())
-        return false;
-    const QPointer<DeviceSession> session = session_;
-    const NVXIPodPtr record = session->record();
-    auto operation = MySyncImportOrExport::initWithexport(request.toDictionary(), folder, record);
-    auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
-                                                   MyHelper::getProgressTransSub(record), 5, this);
-    // The progress window runs once, whatever its code.
-    connect(window, &QDialog::finished, this, [this, session](int code) {
-        // The result window follows an export that ended, not one the
-        // person cancelled or whose device left.
-        if (code == FeedbackWindow::Finished)
-            QTimer::singleShot(0, this, [this, session] {
-                if (isCurrent(session))
-                    showTransferResult();
-            });
-    });
-    openFeedback(window);
-    return true;
-}
-
-NVXExportRequest NVXMainWindowController::categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
-                                                         bool photoStream)
-{
-    // The folder names are the categories' own, as the export has always
-    // named them; an empty category makes no folder.
-    NVXExportRequest request = NVXExportRequest::albums();
-    const std::tuple<bool, NVXPhotoList, const char *> categories[] = {
-        {cameraRoll, lists.cameraRoll, "Camera Roll"},
-        {photoLibrary, lists.photoLibrary, "Photo Library"},
-        {photoStream, lists.photoStream, "Photo Stream"},
-    };
-    for (const auto &[chosen, list, folder] : categories)
-        if (chosen && list && !list->isEmpty())
-            request.addAlbum(QString::fromLatin1(folder), *list);
-    return request;
-}
-
-void NVXMainWindowController::exportCategories()
-{
-    if (!isCurrent(session_) || feedback_ || question_)
-        return;
-    const DeviceLists &lists = session_->lists();
-    auto count = [](const NVXPhotoList &list) { return list ? int(list->size()) : 0; };
-    auto *dialog = new NVXExportModelWindowController(count(lists.photoLibrary), count(lists.photoStream),
-                                                      count(lists.cameraRoll), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QPointer<DeviceSession> session = session_;
-    connect(dialog, &NVXExportModelWindowController::exportChosen, this,
-            [this, session](const QString &folder, bool car, bool lib, bool str) {
-                info(QStringLiteral("Export of categories: Camera Roll %1, Photo Library %2, Photo Stream %3")
-                         .arg(int(car))
-                         .arg(int(lib))
-                         .arg(int(str)));
-                // The lists of now: the device may have changed (or left)
-                // while the dialog was open.
-                if (!isCurrent(session))
-                    return;
-                runExport(categoryExport(session->lists(), car, lib, str), folder);
-            });
-    question_ = dialog;
-    dialog->open();
-}
-
-void NVXMainWindowController::showTransferResult()
-{
-    if (feedback_)
-        return;
-    const NVXTransResultSource source(NVXTransResult::singleton());
-    openFeedback(new NVXTranResultWindowController(source, this));
+    flows_->exportPhotos(photos);
 }
 
 void NVXMainWindowController::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos)
 {
-    if (!isCurrent(session_) || photos.isEmpty() || feedback_)
-        return;
-    const QString question = photos.size() == 1
-                                 ? Localization::text("MSG_COM_Confirm_Remove_Item_Single")
-                                 : Localization::text("MSG_COM_Confirm_Remove_Item").arg(photos.size());
-    const QPointer<DeviceSession> session = session_;
-    confirm_(this, question, [this, session, photos] {
-        if (!isCurrent(session) || feedback_)
-            return;
-        // Each picture by its folder and name: names repeat across the
-        // device's camera folders.
-        QStringList paths;
-        for (const NVXPhotoDataPtr &p : photos)
-            paths.append(p->photoPath + QLatin1Char('/') + p->photoName);
-        auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, session->record());
-        auto *window = new NVXDeleteCameraRollWaitWindowController(TransferOperations::of(deleter), this);
-        connect(window, &QDialog::finished, this, [this, session, deleter, photos] {
-            if (!isCurrent(session))
-                return;
-            const QStringList deletedPaths = deleter->deletedItems();
-            const QSet<QString> deleted(deletedPaths.cbegin(), deletedPaths.cend());
-            NVXPhotoList gone = makePhotoList();
-            for (const NVXPhotoDataPtr &p : photos)
-                if (deleted.contains(p->photoPath + QLatin1Char('/') + p->photoName))
-                    gone->append(p);
-            if (gone->isEmpty() || !browser_)
-                return;
-            browser_->applyUpdate(
-                [gone](NVXGetAllPhotoData &service) {
-                    service.deleteChangePhotoData(gone, -1, {}, QStringLiteral("photoLibOrCameraDelete"));
-                },
-                DeviceSession::Change::CameraRoll);
-        });
-        openFeedback(window);
-    });
+    flows_->deleteCameraRollPhotos(photos);
+}
+
+void NVXMainWindowController::importPictures(const NVXPhotoDataPtr &album)
+{
+    flows_->importPictures(album);
 }

@@ -13,8 +13,10 @@
 #include <QPointer>
 
 class FeedbackWindow;
-class NVXExportRequest;
+class PictureEditFlows;
 class NVXNoConnectViewController;
+class NVXSendDiagnostics;
+class NVXUpdateChecks;
 class QLabel;
 class QStackedWidget;
 
@@ -66,39 +68,37 @@ public:
     bool displayPhotoView(PhotoCategory category);
     void showAlert(const QString &message, const QString &informative);
 
+    // The exports and edits the browser asks for (PictureEditFlows).
+    PictureEditFlows *flows() const { return flows_; }
     // Export: asks for a folder, copies the pictures there under the
     // progress window and shows the result window when it ended.
     void exportPhotos(const QList<NVXPhotoDataPtr> &photos);
-    // Runs an export request into `folder`: the progress window, once, then
-    // the result window when it finished. False (nothing starts) when the
-    // request holds no picture, another feedback window is open or the
-    // device is not in use.
-    bool runExport(const NVXExportRequest &request, const QString &folder);
-    // The overview's Export: the export options dialog, then one folder per
-    // chosen category that holds pictures, in the order Camera Roll, Photo
-    // Library, Photo Stream. Nothing starts when no chosen one holds any.
-    void exportCategories();
-    // The chosen categories of the loaded device as an export request.
-    static NVXExportRequest categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
-                                           bool photoStream);
-    // The folder chooser, confirmation or export options dialog open now.
-    QDialog *questionDialog() const { return question_; }
     // Camera Roll deletion: asks for confirmation, deletes (folder and name
     // of each picture) under the wait window, then updates the lists.
     void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);
+    // Import into the Photo Library (album null) or an album.
+    void importPictures(const NVXPhotoDataPtr &album);
     // The progress, wait or result window open now; nullptr when none.
     FeedbackWindow *feedbackWindow() const;
 
     // How the export folder is asked for: `chosen` is called with the
     // folder, never when the person cancels. Tests answer at once.
     using FolderChooser = std::function<void(QWidget *parent, std::function<void(const QString &)> chosen)>;
-    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser);
     // How a deletion is confirmed: `yes` is called when it is.
     using Confirmer = std::function<void(QWidget *parent, const QString &question, std::function<void()> yes)>;
-    void setConfirmer(Confirmer confirmer) { confirm_ = std::move(confirmer); }
+    void setConfirmer(Confirmer confirmer);
+
+    // The update checks (background and user-started) and the diagnostics
+    // flow of the Help menu.
+    NVXUpdateChecks *updateChecks() const { return updates_; }
+    NVXSendDiagnostics *diagnostics() const { return diagnostics_; }
+    // Opens the about window.
+    void showAbout();
 
 signals:
-    // The overview's Import button (the import flow connects here).
+    // The overview's Import button; the import into the Photo Library
+    // follows (PictureEditFlows::importPictures).
     void importRequested();
     void deviceLoaded();
     void deviceLoadFailed(const QString &why);
@@ -111,9 +111,6 @@ private:
     void sessionLeft(DeviceSession *session);
     void takeNextDevice();
     void logDevice(const NVXIPodPtr &record);
-    bool isCurrent(const QPointer<DeviceSession> &session) const;
-    void showTransferResult();
-    void openFeedback(FeedbackWindow *window);
     void dropBrowser();
 
     QStackedWidget *box_;
@@ -122,11 +119,10 @@ private:
     QPointer<NVXConnectViewController> overview_;
     QPointer<DeviceSession> session_;
     QPointer<QMessageBox> alert_;
-    QPointer<QDialog> question_; // the folder chooser or the confirmation open now
-    QPointer<FeedbackWindow> feedback_;
-    FolderChooser chooseFolder_;
-    Confirmer confirm_;
+    PictureEditFlows *flows_;
     QLabel *softWareVersion_;
     bool loaded_ = false;
     bool taking_ = false;
+    NVXUpdateChecks *updates_ = nullptr;
+    NVXSendDiagnostics *diagnostics_ = nullptr;
 };

@@ -11,6 +11,13 @@ FeedbackOperation TransferOperations::of(const MySyncImportOrExport::Ptr &operat
     return f;
 }
 
+FeedbackOperation TransferOperations::ofEdit(const MySyncImportOrExport::Ptr &operation)
+{
+    FeedbackOperation f = of(operation);
+    f.start = [operation] { operation->startDeleteProcedure(); };
+    return f;
+}
+
 FeedbackOperation TransferOperations::of(const NVXDeleteCameraRollPhotos::Ptr &deleter)
 {
     FeedbackOperation f;

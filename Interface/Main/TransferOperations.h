@@ -11,6 +11,9 @@ class TransferOperations {
 public:
     TransferOperations() = delete;
     static FeedbackOperation of(const MySyncImportOrExport::Ptr &operation);
+    // An edit of the synced library (rename, deletion, add to album): started
+    // as a procedure, reporting through the "Procedure_" notifications.
+    static FeedbackOperation ofEdit(const MySyncImportOrExport::Ptr &operation);
     // The deleter cannot be cancelled and keeps no sync.
     static FeedbackOperation of(const NVXDeleteCameraRollPhotos::Ptr &deleter);
 };

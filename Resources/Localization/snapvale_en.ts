@@ -323,14 +323,6 @@
         <source>&amp;Quit</source>
         <translation>&amp;Quit</translation>
     </message>
-    <message id="MainWindow_About_Text">
-        <source>Snapvale %1
-
-Manage the pictures on an iPhone, iPad or iPod touch from this computer.</source>
-        <translation>Snapvale %1
-
-Manage the pictures on an iPhone, iPad or iPod touch from this computer.</translation>
-    </message>
     <message id="Home_Url">
         <source>https://www.norvix.com/snapvale/</source>
         <translation>https://www.norvix.com/snapvale/</translation>
@@ -419,6 +411,96 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message id="MSG_Function_Name_Prompt_NewAlbum">
+        <source>New Album</source>
+        <translation>New Album</translation>
+    </message>
+    <message id="MSG_Function_Name_Prompt_Rename">
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Album_Only">
+        <source>Select exactly one album.</source>
+        <translation>Select exactly one album.</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Album_Single">
+        <source>Only albums from a computer can be renamed or deleted. Albums made on the device, Video and Panoramas cannot.</source>
+        <translation>Only albums from a computer can be renamed or deleted. Albums made on the device, Video and Panoramas cannot.</translation>
+    </message>
+    <message id="MSG_COM_No_Item_Selected_Albums">
+        <source>The selection holds albums made on the device, Video or Panoramas, which cannot be deleted. Select only albums from a computer.</source>
+        <translation>The selection holds albums made on the device, Video or Panoramas, which cannot be deleted. Select only albums from a computer.</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Album_Single">
+        <source>Delete the album “%1” from the device? Its pictures that are in no other album are deleted from the device too.</source>
+        <translation>Delete the album “%1” from the device? Its pictures that are in no other album are deleted from the device too.</translation>
+    </message>
+    <message id="MSG_COM_Confirm_Remove_Album">
+        <source>Delete the %1 selected albums from the device? Their pictures that are in no other album are deleted from the device too.</source>
+        <translation>Delete the %1 selected albums from the device? Their pictures that are in no other album are deleted from the device too.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Library_Item_Single">
+        <source>Delete the selected picture from the device? It is removed from the Photo Library and from every album.</source>
+        <translation>Delete the selected picture from the device? It is removed from the Photo Library and from every album.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Library_Item">
+        <source>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album.</source>
+        <translation>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Album_Item_Single">
+        <source>Delete the selected picture from the device? It is removed from the Photo Library and from every album, not only from “%1”.</source>
+        <translation>Delete the selected picture from the device? It is removed from the Photo Library and from every album, not only from “%1”.</translation>
+    </message>
+    <message id="NVXEdit_Confirm_Remove_Album_Item">
+        <source>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</source>
+        <translation>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</translation>
+    </message>
+    <message id="NVXEdit_Failed">
+        <source>The device did not take the change.</source>
+        <translation>The device did not take the change.</translation>
+    </message>
+    <message id="NVXEdit_Cancelled">
+        <source>The change was cancelled. The pictures and albums shown are read from the device again.</source>
+        <translation>The change was cancelled. The pictures and albums shown are read from the device again.</translation>
+    </message>
+    <message id="NVXEdit_Failed_Unknown">
+        <source>The reason is not known.</source>
+        <translation>The reason is not known.</translation>
+    </message>
+    <message id="NVXEdit_New_Album_Pending">
+        <source>The new album “%1” is not on the device yet: import pictures into it first.</source>
+        <translation>The new album “%1” is not on the device yet: import pictures into it first.</translation>
+    </message>
+    <message id="NVXEdit_New_Album_Name">
+        <source>New Album</source>
+        <translation>New Album</translation>
+    </message>
+    <message id="NVXAlbums_Video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="NVXAlbums_Panoramas">
+        <source>Panoramas</source>
+        <translation>Panoramas</translation>
+    </message>
+    <message id="NVXAlbums_Count">
+        <source>%1 Photos</source>
+        <translation>%1 Photos</translation>
+    </message>
+    <message id="NVXAlbums_Count_Single">
+        <source>1 Photo</source>
+        <translation>1 Photo</translation>
+    </message>
+    <message id="NVXAlbums_Empty">
+        <source>There are no albums on this device yet.
+Make one with New Album, or import a folder as an album.</source>
+        <translation>There are no albums on this device yet.
+Make one with New Album, or import a folder as an album.</translation>
+    </message>
+    <message id="Add_To_Album_Info">
+        <source>Pictures can be added only to albums from a computer that already hold pictures, and this device has none.</source>
+        <translation>Pictures can be added only to albums from a computer that already hold pictures, and this device has none.</translation>
+    </message>
     <message id="MSG_COM_Transfer_Failed">
         <source>The picture could not be transferred.</source>
         <translation>The picture could not be transferred.</translation>
@@ -459,6 +541,102 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
         <source>Not supported</source>
         <translation>Not supported</translation>
     </message>
+    <message id="NVXTrans_Check_Update_Notes_Title">
+        <source>What’s new:</source>
+        <translation>What’s new:</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_Download">
+        <source>Open Download Page</source>
+        <translation>Open Download Page</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_Close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="NVXTrans_Check_Update_No_Date">
+        <source>date not given</source>
+        <translation>date not given</translation>
+    </message>
+    <message id="MainWindow_Menu_CheckUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="MainWindow_Menu_CheckUpdatesAutomatically">
+        <source>Check for Updates Automatically</source>
+        <translation>Check for Updates Automatically</translation>
+    </message>
+    <message id="MainWindow_Menu_SendDiagnostics">
+        <source>Create Diagnostics Package…</source>
+        <translation>Create Diagnostics Package…</translation>
+    </message>
+    <message id="SendLog_Title">
+        <source>Diagnostics Package</source>
+        <translation>Diagnostics Package</translation>
+    </message>
+    <message id="SendLog_Intro">
+        <source>Snapvale packs these files into a zip archive on this computer. Nothing is sent anywhere: you decide whether to send it to support.</source>
+        <translation>Snapvale packs these files into a zip archive on this computer. Nothing is sent anywhere: you decide whether to send it to support.</translation>
+    </message>
+    <message id="SendLog_Item_Report">
+        <source>A report of this program, this computer and the connected devices</source>
+        <translation>A report of this program, this computer and the connected devices</translation>
+    </message>
+    <message id="SendLog_Item_Logs">
+        <source>The program’s log files: %1 (%2)</source>
+        <translation>The program’s log files: %1 (%2)</translation>
+    </message>
+    <message id="SendLog_Item_Settings">
+        <source>The settings file</source>
+        <translation>The settings file</translation>
+    </message>
+    <message id="SendLog_Item_Sync">
+        <source>The last sync description of each device</source>
+        <translation>The last sync description of each device</translation>
+    </message>
+    <message id="SendLog_Item_Database">
+        <source>Include the photo database working copy (%1)</source>
+        <translation>Include the photo database working copy (%1)</translation>
+    </message>
+    <message id="SendLog_Item_No_Database">
+        <source>Include the photo database working copy (none on this computer)</source>
+        <translation>Include the photo database working copy (none on this computer)</translation>
+    </message>
+    <message id="SendLog_Database_Note">
+        <source>The photo database holds the names, dates and places of your pictures. Include it only when support asks for it.</source>
+        <translation>The photo database holds the names, dates and places of your pictures. Include it only when support asks for it.</translation>
+    </message>
+    <message id="SendLog_Identifiers_Shortened">
+        <source>Device serial numbers are shortened to their last four characters, and your user name is not written.</source>
+        <translation>Device serial numbers are shortened to their last four characters, and your user name is not written.</translation>
+    </message>
+    <message id="SendLog_Where">
+        <source>The archive is saved as LogFile.zip in %1.</source>
+        <translation>The archive is saved as LogFile.zip in %1.</translation>
+    </message>
+    <message id="SendLog_Create">
+        <source>Create Package</source>
+        <translation>Create Package</translation>
+    </message>
+    <message id="SendLog_Packing">
+        <source>Creating the diagnostics package…</source>
+        <translation>Creating the diagnostics package…</translation>
+    </message>
+    <message id="SendLog_Packed">
+        <source>The diagnostics package is ready.</source>
+        <translation>The diagnostics package is ready.</translation>
+    </message>
+    <message id="SendLog_Failed_Short">
+        <source>The diagnostics package could not be created.</source>
+        <translation>The diagnostics package could not be created.</translation>
+    </message>
+    <message id="SendLog_Done">
+        <source>The diagnostics package is saved as %1.</source>
+        <translation>The diagnostics package is saved as %1.</translation>
+    </message>
+    <message id="SendLog_Failed">
+        <source>The diagnostics package could not be created. Nothing was saved.</source>
+        <translation>The diagnostics package could not be created. Nothing was saved.</translation>
+    </message>
     <message id="import_option">
         <source>How do you want to import?</source>
         <translation>How do you want to import?</translation>
@@ -474,6 +652,10 @@ Manage the pictures on an iPhone, iPad or iPod touch from this computer.</transl
     <message id="import_option_checkbox_3">
         <source>Include its subfolders</source>
         <translation>Include its subfolders</translation>
+    </message>
+    <message id="import_option_checkbox_4">
+        <source>Make an album of each folder</source>
+        <translation>Make an album of each folder</translation>
     </message>
     <message id="MSG_Function_Name_Prompt_Import">
         <source>Import</source>

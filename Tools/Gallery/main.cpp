@@ -13,11 +13,15 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "MobileDevice.h"
+#include "NVXAboutSnapvaleWindowController.h"
 #include "NVXAddToAlbumWindowController.h"
 #include "NVXAlbumNameButton.h"
 #include "NVXBackGroundView.h"
 #include "NVXBaseInfo.h"
-#include "NVXAlbumListView.h"
+#include "NVXMyAlbumsViewController.h"
+#include "PictureEditFlows.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXAlbumView.h"
 #include "NVXBorderRectAndColorView.h"
 #include "NVXCategoryViewController.h"
 #include "NVXConnectViewController.h"
@@ -28,6 +32,7 @@
 #include "NVXNoConnectViewController.h"
 #include "NVXStartViewController.h"
 #include "NVXCategoryPictureButton.h"
+#include "NVXCheckUpdatesWindowController.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXDisplayImageWindowController.h"
 #include "NVXExportModelWindowController.h"
@@ -39,6 +44,8 @@
 #include "NVXIpodPool.h"
 #include "NVXListButton.h"
 #include "NVXProgressWindowController.h"
+#include "NVXSendDiagnosticsDialog.h"
+#include "NVXSendDiagnosticsWaitWindowController.h"
 #include "NVXTileBackgroundView.h"
 #include "NVXTranResultWindowController.h"
 #include "NVXTransResDetailWindowController.h"
@@ -64,11 +71,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -409,6 +419,74 @@ void shootFeedback()
     }
 }
 
+// The update window in each state, the about window and the diagnostics
+// dialog and its wait window.
+void shootSoftwareWindows(const QString &scratch)
+{
+    {
+        NVXCheckUpdatesWindowController window;
+        shoot(&window, QStringLiteral("update-waiting"));
+        window.UpdaterStatus(0, nullptr);
+        shoot(&window, QStringLiteral("update-up-to-date"));
+        window.UpdaterStatus(-1, nullptr);
+        shoot(&window, QStringLiteral("update-failed"));
+    }
+    {
+        auto info = std::make_shared<NVXUpdateInfo>();
+        info->softwareVersion = QStringLiteral("1.2.0");
+        info->releaseDateTime = QDateTime(QDate(2015, 5, 2), QTime(0, 0));
+        info->updateLogArray = {{"en", "", true, "Imports keep the pictures' dates."},
+                                {"en", "", true, "Albums with long names are shown in full."},
+                                {"en", "", true, "Exports of many pictures are faster."},
+                                {"en", "", true, "A fourth note that is not shown."}};
+        NVXCheckUpdatesWindowController window(info);
+        window.setLanguage(QStringLiteral("en"));
+        window.UpdaterStatus(1, info);
+        shoot(&window, QStringLiteral("update-new-version"));
+    }
+    {
+        NVXAboutSnapvaleWindowController window;
+        shoot(&window, QStringLiteral("about-window"));
+    }
+    {
+        auto write = [](const QString &path, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+        };
+        const QString work = scratch + QStringLiteral("/diagnostics/Session/DEMO");
+        write(work + QStringLiteral("/Photos.sqlite"), QByteArray(3 * 1024 * 1024, 'x'));
+        write(work + QStringLiteral("/PhotoLibrary.plist"), QByteArray(20 * 1024, 'x'));
+        write(scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist"), QByteArray(900, 'x'));
+        write(scratch + QStringLiteral("/diagnostics/LogsFolder/Snapvale.log"), QByteArray(180 * 1024, 'x'));
+        NVXSendLogFile::Options options;
+        options.settingsFile = scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist");
+        options.logsFolder = scratch + QStringLiteral("/diagnostics/LogsFolder");
+        options.devices = {{"iPhone", "F2LMN0Q1GH12", "", "iPhone", "8.3", false, false, work}};
+        options.destinationFolder = QDir::homePath() + QStringLiteral("/Documents/NorvixSendLogs");
+        NVXSendDiagnosticsDialog dialog(options);
+        shoot(&dialog, QStringLiteral("diagnostics-dialog"));
+        dialog.databaseCheckBox()->setChecked(true);
+        shoot(&dialog, QStringLiteral("diagnostics-dialog-database"));
+        // The wait window while packing (held until its picture is taken).
+        auto release = std::make_shared<QSemaphore>();
+        options.destinationFolder = scratch + QStringLiteral("/diagnostics/Documents");
+        options.scratchRoot = scratch + QStringLiteral("/diagnostics/tmp");
+        options.openArchive = [release](const QString &path) -> std::unique_ptr<QIODevice> {
+            release->acquire();
+            auto file = std::make_unique<QFile>(path);
+            return file->open(QIODevice::WriteOnly) ? std::move(file) : nullptr;
+        };
+        FeedbackWindow::setClosePause(60000);
+        NVXSendDiagnosticsWaitWindowController wait(options);
+        shoot(&wait, QStringLiteral("diagnostics-packing"));
+        release->release();
+        spin([&] { return wait.hasEnded(); }, 10000);
+        shoot(&wait, QStringLiteral("diagnostics-packed"));
+    }
+}
+
 void shootStartWindow()
 {
     NVXStartViewController start;
@@ -426,6 +504,14 @@ void shootNoDeviceView()
         QStringLiteral("The USB device service (usbmuxd) is not running: real devices cannot be seen. "
                        "Start it with \"sudo systemctl start usbmuxd\"."));
     shoot(&window, QStringLiteral("main-no-device-service-problem"));
+    // The Help menu with the update, diagnostics and about entries.
+    const QList<QAction *> menus = window.menuBar()->actions();
+    if (!menus.isEmpty())
+        if (QMenu *help = menus.last()->menu()) {
+            help->popup(window.mapToGlobal(QPoint(0, 0)));
+            shoot(help, QStringLiteral("main-help-menu"));
+            help->close();
+        }
 }
 
 // The main window takes the demo device the way the program does: its
@@ -489,13 +575,87 @@ void shootBrowser()
         shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
     }
     if (browser->enterCategory(PhotoCategory::MyAlbums)) {
+        NVXMyAlbumsViewController *albums = browser->albumsView();
+        settle();
+        if (ThumbnailLoader *loader = window.session()->thumbnails())
+            spin([&] { return loader->pendingCount() == 0; });
+        settle();
         shoot(&window, QStringLiteral("browser-albums"));
-        if (browser->albumList()->count() > 0 && browser->openSingleAlbum(browser->albumList()->albumKey(0))) {
+        // A selected card and one under the pointer.
+        if (albums->cards().size() > 1) {
+            albums->selectKeys({albums->cards().at(0)->albumZpk()});
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &enter);
+            settle();
+            shoot(&window, QStringLiteral("browser-albums-selected-hover"));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &leave);
+            albums->selectKeys({});
+        }
+        if (!albums->cards().isEmpty() && browser->openSingleAlbum(albums->cards().first()->albumZpk())) {
             settle();
             if (ThumbnailLoader *loader = window.session()->thumbnails())
                 spin([&] { return loader->pendingCount() == 0; });
             shoot(&window, QStringLiteral("browser-single-album-grid"));
         }
+    }
+    // Each question and alert of the edits, as the default dialogs ask it.
+    if (PictureEditFlows *flows = window.flows()) {
+        auto shootBox = [&](const QString &name) {
+            settle();
+            for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                shoot(box, name);
+                box->close();
+                settle();
+            }
+        };
+        const DeviceLists &lists = browser->lists();
+        QList<NVXPhotoDataPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
+        NVXPhotoDataPtr synced;
+        for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+            if (a->albumKind == 1550 && !synced)
+                synced = a;
+        if (library.size() > 2) {
+            flows->deletePictures(nullptr, library.mid(0, 1));
+            shootBox(QStringLiteral("confirm-delete-library-picture"));
+            flows->deletePictures(nullptr, library.mid(0, 3));
+            shootBox(QStringLiteral("confirm-delete-library-pictures"));
+        }
+        if (synced) {
+            const NVXPhotoList members = browser->albumPhotos(synced->albumZpk);
+            QList<NVXPhotoDataPtr> inAlbum(members->cbegin(), members->cend());
+            if (!inAlbum.isEmpty()) {
+                flows->deletePictures(synced, inAlbum.mid(0, 1));
+                shootBox(QStringLiteral("confirm-delete-album-picture"));
+                flows->deletePictures(synced, inAlbum);
+                shootBox(QStringLiteral("confirm-delete-album-pictures"));
+            }
+            flows->deleteAlbums({synced->albumZpk});
+            shootBox(QStringLiteral("confirm-delete-album"));
+            QList<int> all;
+            for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+                if (a->albumKind == 1550)
+                    all << a->albumZpk;
+            if (all.size() > 1) {
+                flows->deleteAlbums(all);
+                shootBox(QStringLiteral("confirm-delete-albums"));
+            }
+            flows->renameAlbum({});
+            shootBox(QStringLiteral("alert-rename-one-album"));
+            flows->deleteAlbums({NVXGetAllPhotoData::kVideosKey});
+            shootBox(QStringLiteral("alert-delete-not-from-computer"));
+        }
+    }
+    // My Albums without albums.
+    {
+        NVXMyAlbumsViewController empty(nullptr);
+        empty.resize(845, 600);
+        empty.setLists(makePhotoList(), {}, makePhotoList());
+        empty.show();
+        settle();
+        shoot(&empty, QStringLiteral("albums-empty"));
     }
     // The preview window over the Camera Roll, opened the way a double
     // click opens it: fitted, zoomed in, and turned a quarter right.
@@ -697,6 +857,7 @@ int main(int argc, char **argv)
             shootGrid(lists, loader);
             shootList(lists, loader);
             shootFeedback();
+            shootSoftwareWindows(home.path());
             shootStartWindow();
             shootNoDeviceView();
             shootDialogs(lists, home.path());

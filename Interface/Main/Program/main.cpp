@@ -15,6 +15,7 @@
 #include "MobileDevice.h"
 #include "MyHelper.h"
 #include "NVXAppDelegate.h"
+#include "NVXUpdateChecks.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIpodPool.h"
 #include "NVXMainWindowController.h"
@@ -22,6 +23,7 @@
 #include "NVXSoftWareInfo.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
+#include "SimulatedSyncAgent.h"
 #include "ThumbnailLoader.h"
 #include "UsbDeviceBackend.h"
 
@@ -131,6 +133,9 @@ int main(int argc, char **argv)
     // Camera Roll deletion sees simulated devices as cameras; real ones are
     // refused with the reason.
     SimulatedImageCapture::install();
+    // Simulated devices answer the sync conversation of imports and album
+    // edits; real ones have no sync service here.
+    SimulatedSyncAgent::install();
     const QString serviceProblem = UsbDeviceBackend::serviceProblem();
     if (!serviceProblem.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
@@ -180,6 +185,13 @@ int main(int argc, char **argv)
                 });
             });
         }
+        // The silent update check runs once the main window is up (not for
+        // a screenshot, which quits at once).
+        if (screenshot.isEmpty())
+            QObject::connect(&controller, &NVXAppDelegate::mainWindowShown, &app, [&] {
+                QTimer::singleShot(0, controller.mainWindow(),
+                                   [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
+            });
         controller.start();
         const int code = app.exec();
         if (status == 0)

@@ -62,12 +62,39 @@ TEST(CategoryView, SelectionEnablesExportAndDeleteInGridAndList)
     EXPECT_FALSE(exportButton->isEnabled());
 }
 
-TEST(CategoryView, OnlyTheCameraRollHasDelete)
+TEST(CategoryView, EachCategoryOffersItsOwnEdits)
 {
-    for (PhotoCategory c : {PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream}) {
-        NVXCategoryViewController view(c, QStringLiteral("x"), nullptr, makeRecords(3), true);
-        EXPECT_EQ(view.button(NVXCategoryViewController::Action::Delete), nullptr);
-        EXPECT_NE(view.button(NVXCategoryViewController::Action::Export), nullptr);
+    // Delete in the Camera Roll, the Photo Library and an album; Import in
+    // the Photo Library and an album; Add to album in the Photo Library; the
+    // Photo Stream and the pseudo albums (not editable) offer none.
+    using A = NVXCategoryViewController::Action;
+    const struct {
+        PhotoCategory category;
+        bool editable;
+        bool del, import, add;
+    } cases[] = {{PhotoCategory::CameraRoll, true, true, false, false},
+                 {PhotoCategory::PhotoLibrary, true, true, true, true},
+                 {PhotoCategory::PhotoStream, true, false, false, false},
+                 {PhotoCategory::SingleAlbum, true, true, true, false},
+                 {PhotoCategory::SingleAlbum, false, false, false, false}};
+    for (const auto &c : cases) {
+        NVXCategoryViewController view(c.category, QStringLiteral("x"), nullptr, makeRecords(3), true, nullptr,
+                                       c.editable);
+        SCOPED_TRACE(int(c.category));
+        EXPECT_EQ(view.button(A::Delete) != nullptr, c.del);
+        EXPECT_EQ(view.button(A::Import) != nullptr, c.import);
+        EXPECT_EQ(view.button(A::AddToAlbum) != nullptr, c.add);
+        EXPECT_NE(view.button(A::Export), nullptr);
+        // Import needs no selection; the others wait for one.
+        if (c.import) {
+            EXPECT_TRUE(view.button(A::Import)->isEnabled());
+        }
+        if (c.add) {
+            EXPECT_FALSE(view.button(A::AddToAlbum)->isEnabled());
+        }
+        if (c.del) {
+            EXPECT_FALSE(view.button(A::Delete)->isEnabled());
+        }
     }
 }
 

@@ -49,6 +49,61 @@ template <typename Dialog> Dialog *opened(Dialog *dialog)
 
 // ---- Import options -------------------------------------------------------
 
+TEST(ImportOptionsDialog, AlbumsOptionIsAChoiceUnderTheFolder)
+{
+    // Without the option the box does not exist.
+    {
+        QPointer<NVXImportModelWindowController> plain = opened(new NVXImportModelWindowController);
+        EXPECT_EQ(plain->albumsBox(), nullptr);
+        plain->close();
+        flushDeletes();
+    }
+    const struct {
+        const char *name;
+        std::function<void(NVXImportModelWindowController &)> act;
+        int answer;
+    } cases[] = {
+        {"unchanged", [](NVXImportModelWindowController &) {}, 1},
+        {"albums before the folder is chosen",
+         [](NVXImportModelWindowController &d) { QTest::mouseClick(d.albumsBox(), Qt::LeftButton); }, 1},
+        {"folder", [](NVXImportModelWindowController &d) { QTest::mouseClick(d.folderBox(), Qt::LeftButton); }, 3},
+        {"folder as albums",
+         [](NVXImportModelWindowController &d) {
+             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
+         },
+         4},
+        {"albums then subfolders",
+         [](NVXImportModelWindowController &d) {
+             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
+             QTest::mouseClick(d.subfolderBox(), Qt::LeftButton);
+         },
+         3},
+        {"albums then pictures",
+         [](NVXImportModelWindowController &d) {
+             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
+             QTest::mouseClick(d.picturesBox(), Qt::LeftButton);
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        QPointer<NVXImportModelWindowController> dialog = opened(new NVXImportModelWindowController(nullptr, true));
+        QSignalSpy answers(dialog.data(), &NVXImportModelWindowController::importModelChosen);
+        c.act(*dialog);
+        // The two ways under the folder are shown only while it is chosen,
+        // and exactly one of them is ticked then.
+        EXPECT_EQ(dialog->albumsBox()->isChecked(), c.answer == 4) << c.name;
+        EXPECT_EQ(dialog->subfolderBox()->isChecked(), c.answer == 3) << c.name;
+        EXPECT_EQ(dialog->albumsBox()->isEnabled(), c.answer != 1) << c.name;
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.size(), 1) << c.name;
+        EXPECT_EQ(answers.first().first().toInt(), c.answer) << c.name;
+        flushDeletes();
+    }
+}
+
 TEST(ImportOptionsDialog, AnswersTheChosenModel)
 {
     const struct {

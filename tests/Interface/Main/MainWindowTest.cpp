@@ -11,7 +11,8 @@
 #include "Localization.h"
 #include "NVXImageButton.h"
 #include "MobileDevice.h"
-#include "NVXAlbumListView.h"
+#include "NVXMyAlbumsViewController.h"
+#include "NVXSingleAlbumView.h"
 #include "NVXDisplayPictureView.h"
 #include "NVXAppDelegate.h"
 #include "NVXCategoryViewController.h"
@@ -399,17 +400,22 @@ TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere
     ASSERT_GE(lists.albums->size(), 2);
 
     ASSERT_TRUE(browser->enterCategory(PhotoCategory::MyAlbums));
-    EXPECT_EQ(browser->albumList()->count(), lists.albums->size());
-    // Every album the list offers opens that album's pictures.
-    for (int row = 0; row < browser->albumList()->count(); ++row) {
-        const int key = browser->albumList()->albumKey(row);
+    // Every album card opens that album's pictures (the device's albums
+    // first, then the pseudo albums).
+    const auto cards = browser->albumsView()->cards();
+    ASSERT_GE(cards.size(), lists.albums->size());
+    for (qsizetype i = 0; i < lists.albums->size(); ++i)
+        EXPECT_EQ(cards[i]->albumZpk(), lists.albums->at(i)->albumZpk);
+    for (NVXSingleAlbumView *card : cards) {
+        const int key = card->albumZpk();
         ASSERT_TRUE(browser->openSingleAlbum(key));
         EXPECT_EQ(browser->shownAlbumKey(), key);
         NVXCategoryViewController *view = browser->currentView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->category(), PhotoCategory::SingleAlbum);
-        const NVXPhotoList expected = lists.albumPhotos.value(key);
+        const NVXPhotoList expected = browser->albumPhotos(key);
         EXPECT_EQ(view->list()->size(), expected ? expected->size() : 0);
+        EXPECT_EQ(view->list()->size(), card->photoCounts());
         EXPECT_TRUE(browser->menuEntry(PhotoCategory::MyAlbums)->isHover());
     }
     // A key the device has no album for (the newest key plus one) opens

@@ -20,9 +20,11 @@
 #include "NVXExportRequest.h"
 #include "NVXDisplayPictureView.h"
 #include "NVXImageButton.h"
+#include "NVXImportModelWindowController.h"
 #include "NVXListButton.h"
 #include "NVXIpodPool.h"
 #include "NVXMainWindowController.h"
+#include "PictureEditFlows.h"
 #include "NVXPreviewWindow.h"
 #include "NVXProgressWindowController.h"
 #include "NVXTransResDetailWindowController.h"
@@ -486,13 +488,20 @@ TEST(Overview, AStripPictureOpensThePreviewOverStillsAndAVideoOnlyTheNotice)
     preview->close();
 }
 
-TEST(Overview, ImportIsAskedOfTheMainWindow)
+TEST(Overview, ImportIsAskedOfTheMainWindowWhichStartsTheImportIntoThePhotoLibrary)
 {
     OverviewFixture f(withPictures(2));
     ASSERT_FALSE(::testing::Test::HasFailure());
     QSignalSpy asked(&f.window, &NVXMainWindowController::importRequested);
     f.overview()->functionButton(NVXConnectViewController::Function::Import)->click();
     EXPECT_EQ(asked.count(), 1);
+    // The import's first question, the import options, is open over the
+    // overview (opened, not run in a loop of its own).
+    QPointer<QDialog> options = f.window.flows()->questionDialog();
+    ASSERT_NE(qobject_cast<NVXImportModelWindowController *>(options.data()), nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::Overview);
+    options->close();
 }
 
 TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
@@ -542,7 +551,7 @@ TEST(OverviewExport, ChosenCategoriesBecomeFoldersInOrderAndEmptyOnesNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folders.join(',').toStdString());
-        const NVXExportRequest request = NVXMainWindowController::categoryExport(lists, c.car, c.lib, c.str);
+        const NVXExportRequest request = PictureEditFlows::categoryExport(lists, c.car, c.lib, c.str);
         QStringList folders;
         for (const auto &g : request.groups())
             folders << g.folder;
@@ -556,7 +565,7 @@ namespace {
 
 NVXExportModelWindowController *exportDialogOf(NVXMainWindowController &window)
 {
-    return qobject_cast<NVXExportModelWindowController *>(window.questionDialog());
+    return qobject_cast<NVXExportModelWindowController *>(window.flows()->questionDialog());
 }
 
 } // namespace

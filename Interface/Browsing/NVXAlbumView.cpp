@@ -1,0 +1,94 @@
+#include "NVXAlbumView.h"
+
+#include "Artwork.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+NVXAlbumView::NVXAlbumView(int albumZpk, int albumKind, int photoCounts, QWidget *parent)
+    : QWidget(parent), albumZpk_(albumZpk), albumKind_(albumKind), photoCounts_(photoCounts)
+{
+    setFixedSize(kSide, kSide);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void NVXAlbumView::setDown(bool down)
+{
+    if (isDown_ == down)
+        return;
+    isDown_ = down;
+    update();
+}
+
+void NVXAlbumView::setCover(const QImage &cover)
+{
+    cover_ = cover;
+    scaled_ = QPixmap();
+    update();
+}
+
+void NVXAlbumView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ratio = devicePixelRatioF();
+    p.drawPixmap(0, 0, Artwork::pixmap(QStringLiteral("albums_bg"), ratio));
+    if (isDown_ || isEntered_)
+        p.drawPixmap(0, 0, Artwork::pixmap(QStringLiteral("albums_hover_bg"), ratio));
+    const QRect well((kSide - kCoverSide) / 2, (kSide - kCoverSide) / 2, kCoverSide, kCoverSide);
+    if (photoCounts_ < 1 || cover_.isNull()) {
+        p.drawPixmap(well, Artwork::pixmap(QStringLiteral("default_image"), well.size(), ratio));
+    } else {
+        if (scaled_.isNull() || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
+            const QSize target = (QSizeF(kCoverSide, kCoverSide) * ratio).toSize();
+            scaled_ = QPixmap::fromImage(
+                cover_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            scaled_.setDevicePixelRatio(ratio);
+        }
+        const QSize shown = (QSizeF(scaled_.size()) / ratio).toSize();
+        p.drawPixmap(QPoint((kSide - shown.width()) / 2, (kSide - shown.height()) / 2), scaled_);
+    }
+    if (isDown_) {
+        const QSize mark = Artwork::naturalSize(QStringLiteral("sel_albums"));
+        p.drawPixmap((kSide - mark.width()) / 2, (kSide - mark.height()) / 2,
+                     Artwork::pixmap(QStringLiteral("sel_albums"), ratio));
+    }
+    if (albumKind_ == 2)
+        p.drawPixmap(126, 12, Artwork::pixmap(QStringLiteral("sys_ico"), ratio));
+}
+
+void NVXAlbumView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    emit clicked(event->modifiers());
+}
+
+void NVXAlbumView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The first click of the pair toggled the selection; the album that is
+    // opened stays selected.
+    setDown(true);
+    emit activated();
+}
+
+void NVXAlbumView::enterEvent(QEnterEvent *event)
+{
+    isEntered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void NVXAlbumView::leaveEvent(QEvent *event)
+{
+    isEntered_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+// The picture tile of an album card (168 × 168): the card backdrop, the
+// cover (the album's newest picture fitted into 138 × 138, or the empty
+// picture), the hover and selection looks, and the mark of an album made on
+// the device (kind 2).
+//
+// A click toggles the selection (clicked() tells the grid); a double click
+// asks for the album to be opened (activated()). The tile draws; it does no
+// device work and decodes nothing itself: the cover is handed in.
+class NVXAlbumView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 168;
+    static constexpr int kCoverSide = 138;
+
+    NVXAlbumView(int albumZpk, int albumKind, int photoCounts, QWidget *parent = nullptr);
+
+    int albumZpk() const { return albumZpk_; }
+    int albumKind() const { return albumKind_; }
+    int photoCounts() const { return photoCounts_; }
+    bool isDown() const { return isDown_; }
+    void setDown(bool down);
+    bool isEntered() const { return isEntered_; }
+    void setCover(const QImage &cover);
+    bool hasCover() const { return !cover_.isNull(); }
+
+    QSize sizeHint() const override { return {kSide, kSide}; }
+
+signals:
+    void clicked(Qt::KeyboardModifiers modifiers);
+    void activated();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int albumZpk_;
+    int albumKind_;
+    int photoCounts_;
+    bool isDown_ = false;
+    bool isEntered_ = false;
+    QImage cover_;
+    QPixmap scaled_; // the cover at the last painted device pixel ratio
+};

@@ -1,0 +1,247 @@
+#include "NVXMyAlbumsViewController.h"
+
+#include "ButtonPictures.h"
+#include "InterfaceStyle.h"
+#include "Localization.h"
+#include "NVXAlbumView.h"
+#include "NVXDisplayAlbumView.h"
+#include "NVXImageButton.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXTileBackgroundView.h"
+#include "PhotoCategory.h"
+#include "ThumbnailLoader.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSet>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kVideosKey = -100;
+constexpr int kPanoramasKey = -101;
+
+NVXImageButton *functionButton(const char *image, const char *titleKey, QWidget *parent)
+{
+    auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(image)),
+                                 Localization::text(titleKey), parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(Localization::text(titleKey));
+    return b;
+}
+
+} // namespace
+
+NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QWidget *parent)
+    : QWidget(parent), loader_(loader), albumArray_(makePhotoList()), videoArray_(makePhotoList()),
+      panoramasArray_(makePhotoList())
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new NVXTileBackgroundView(QStringLiteral("tvtitle_bg"), this);
+    bar->setFixedHeight(44);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 0, 10, 0);
+    row->setSpacing(6);
+    albumTitle_ = new QLabel(bar);
+    albumTitle_->setTextFormat(Qt::PlainText);
+    albumTitle_->setFont(InterfaceStyle::font(13, true));
+    QPalette tp = albumTitle_->palette();
+    tp.setColor(QPalette::WindowText, PhotoCategories::colour(PhotoCategory::MyAlbums));
+    albumTitle_->setPalette(tp);
+    row->addWidget(albumTitle_, 1);
+    const struct {
+        Action action;
+        const char *image;
+        const char *key;
+    } buttons[] = {{Action::Refresh, "refresh", "MSG_Function_Name_Prompt_Refresh"},
+                   {Action::NewAlbum, "new", "MSG_Function_Name_Prompt_NewAlbum"},
+                   {Action::Rename, "rename", "MSG_Function_Name_Prompt_Rename"},
+                   {Action::Import, "import", "MSG_Function_Name_Prompt_Import"},
+                   {Action::Export, "export", "MSG_Function_Name_Prompt_Export"},
+                   {Action::Delete, "delete", "MSG_Function_Name_Prompt_Delete"}};
+    for (const auto &b : buttons) {
+        NVXImageButton *button = functionButton(b.image, b.key, bar);
+        const Action action = b.action;
+        connect(button, &QAbstractButton::clicked, this, [this, action] { request(action); });
+        row->addWidget(button);
+        buttons_.insert(action, button);
+    }
+    column->addWidget(bar);
+
+    customView_ = new QStackedWidget(this);
+    albDisplayView_ = new NVXDisplayAlbumView(customView_);
+    empty_ = new QLabel(Localization::text("NVXAlbums_Empty"), customView_);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setFont(InterfaceStyle::font(15));
+    empty_->setAutoFillBackground(true);
+    QPalette ep = empty_->palette();
+    ep.setColor(QPalette::WindowText, InterfaceStyle::emptyColour());
+    ep.setColor(QPalette::Window, Qt::white);
+    empty_->setPalette(ep);
+    customView_->addWidget(albDisplayView_);
+    customView_->addWidget(empty_);
+    column->addWidget(customView_, 1);
+
+    connect(albDisplayView_, &NVXDisplayAlbumView::selectionChanged, this,
+            &NVXMyAlbumsViewController::selectionChanged);
+    connect(albDisplayView_, &NVXDisplayAlbumView::cardActivated, this,
+            [this](NVXSingleAlbumView *card) { emit openRequested(card->albumZpk()); });
+    if (loader_)
+        connect(loader_, &ThumbnailLoader::thumbnailReady, this, &NVXMyAlbumsViewController::thumbnailArrived);
+    showAlbumView();
+}
+
+NVXMyAlbumsViewController::~NVXMyAlbumsViewController()
+{
+    // Covers still queued are no longer wanted.
+    if (loader_)
+        for (auto it = waitingCovers_.cbegin(); it != waitingCovers_.cend(); ++it)
+            if (it.value())
+                loader_->cancel(it.value()->coverPhoto());
+}
+
+void NVXMyAlbumsViewController::setLists(const NVXPhotoList &albums, const QMap<int, NVXPhotoList> &albumPhotos,
+                                         const NVXPhotoList &allPhotos)
+{
+    const QList<int> keep = selectedKeys();
+    albumArray_ = albums ? albums : makePhotoList();
+    albPhotosDic_ = albumPhotos;
+    videoArray_ = makePhotoList();
+    panoramasArray_ = makePhotoList();
+    for (const NVXPhotoDataPtr &p : allPhotos ? *allPhotos : NVXPhotoArray()) {
+        if (p->photoKind == 1)
+            videoArray_->append(p);
+        if (p->photoKindSubtype == 1)
+            panoramasArray_->append(p);
+    }
+    showAlbumView();
+    selectKeys(keep);
+}
+
+void NVXMyAlbumsViewController::showAlbumView()
+{
+    waitingCovers_.clear();
+    QList<NVXSingleAlbumView *> cards;
+    for (const NVXPhotoDataPtr &album : std::as_const(*albumArray_)) {
+        if (!album)
+            continue;
+        const NVXPhotoList photos = albPhotosDic_.value(album->albumZpk);
+        const NVXPhotoDataPtr cover = photos && !photos->isEmpty() ? photos->first() : nullptr;
+        cards.append(new NVXSingleAlbumView(album, cover, photos ? int(photos->size()) : 0));
+    }
+    if (!videoArray_->isEmpty())
+        cards.append(new NVXSingleAlbumView(Localization::text("NVXAlbums_Video"), videoArray_->first(),
+                                            int(videoArray_->size()), 2, kVideosKey));
+    if (!panoramasArray_->isEmpty())
+        cards.append(new NVXSingleAlbumView(Localization::text("NVXAlbums_Panoramas"), panoramasArray_->first(),
+                                            int(panoramasArray_->size()), 2, kPanoramasKey));
+    albumTitle_->setText(Localization::text("NVXBrowser_Title_Count")
+                             .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
+                             .arg(cards.size()));
+    albDisplayView_->setAlbumArray(cards);
+    for (NVXSingleAlbumView *card : std::as_const(cards))
+        requestCover(card);
+    customView_->setCurrentWidget(cards.isEmpty() ? static_cast<QWidget *>(empty_) : albDisplayView_);
+    selectionChanged();
+}
+
+void NVXMyAlbumsViewController::requestCover(NVXSingleAlbumView *card)
+{
+    const NVXPhotoDataPtr cover = card->coverPhoto();
+    if (!cover || !loader_)
+        return;
+    const QImage image = loader_->image(cover);
+    if (!image.isNull())
+        card->coverArrived(image);
+    else
+        waitingCovers_.insert(cover.get(), card);
+}
+
+void NVXMyAlbumsViewController::thumbnailArrived(const NVXPhotoDataPtr &photo, bool available)
+{
+    const auto waiting = waitingCovers_.values(photo.get());
+    if (waiting.isEmpty())
+        return;
+    waitingCovers_.remove(photo.get());
+    if (!available || !loader_)
+        return;
+    const QImage image = loader_->image(photo);
+    for (const QPointer<NVXSingleAlbumView> &card : waiting)
+        if (card)
+            card->coverArrived(image);
+}
+
+const QList<NVXSingleAlbumView *> &NVXMyAlbumsViewController::cards() const
+{
+    return albDisplayView_->albumArray();
+}
+
+NVXSingleAlbumView *NVXMyAlbumsViewController::card(int albumKey) const
+{
+    for (NVXSingleAlbumView *c : cards())
+        if (c->albumZpk() == albumKey)
+            return c;
+    return nullptr;
+}
+
+QList<int> NVXMyAlbumsViewController::selectedKeys() const
+{
+    QList<int> keys;
+    for (NVXSingleAlbumView *c : albDisplayView_->selectedCards())
+        keys.append(c->albumZpk());
+    return keys;
+}
+
+void NVXMyAlbumsViewController::selectKeys(const QList<int> &keys)
+{
+    const QSet<int> wanted(keys.cbegin(), keys.cend());
+    for (NVXSingleAlbumView *c : cards())
+        c->albumView()->setDown(wanted.contains(c->albumZpk()));
+    selectionChanged();
+}
+
+QString NVXMyAlbumsViewController::titleText() const
+{
+    return albumTitle_->text();
+}
+
+bool NVXMyAlbumsViewController::isShowingEmptyState() const
+{
+    return customView_->currentWidget() == empty_;
+}
+
+void NVXMyAlbumsViewController::selectionChanged()
+{
+    const bool any = !albDisplayView_->selectedCards().isEmpty();
+    for (Action a : {Action::Rename, Action::Export, Action::Delete})
+        buttons_.value(a)->setEnabled(any);
+}
+
+void NVXMyAlbumsViewController::request(Action action)
+{
+    emit actionRequested(action, selectedKeys());
+}
+
+void NVXMyAlbumsViewController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Delete) && buttons_.value(Action::Delete)->isEnabled()) {
+        request(Action::Delete);
+        return;
+    }
+    if (event->matches(QKeySequence::Refresh)) {
+        request(Action::Refresh);
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier &&
+        buttons_.value(Action::Rename)->isEnabled()) {
+        request(Action::Rename);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+class NVXDisplayAlbumView;
+class NVXImageButton;
+class NVXSingleAlbumView;
+class QLabel;
+class QStackedWidget;
+class ThumbnailLoader;
+
+// My Albums: the device's albums as a grid of cards, then the two pseudo
+// albums the view composes from every picture, Video (-100, all videos) and
+// Panoramas (-101, all panoramas), when the device has any. Albums made on
+// the device (kind 2) carry a mark. Above the grid the function bar: the
+// title with the number of cards, Refresh, New album, Rename, Import (a
+// folder as a new album), Export and Delete.
+//
+// The view never touches the device and decides nothing about an edit: a
+// function button asks for its action with the selected cards' album keys
+// (actionRequested), a double click or Enter on a card asks to open that
+// album (openRequested). The lists come from the device session and are
+// swapped in with setLists(); covers are the albums' newest pictures,
+// fetched and decoded by the session's thumbnail loader off the UI thread.
+class NVXMyAlbumsViewController : public QWidget {
+    Q_OBJECT
+public:
+    enum class Action { Refresh, NewAlbum, Rename, Import, Export, Delete };
+    Q_ENUM(Action)
+
+    explicit NVXMyAlbumsViewController(ThumbnailLoader *loader, QWidget *parent = nullptr);
+    ~NVXMyAlbumsViewController() override;
+
+    // The albums (in the device's order), each album key's pictures (newest
+    // first) and every picture of the device (for the pseudo albums). The
+    // selection of cards still present stays.
+    void setLists(const NVXPhotoList &albums, const QMap<int, NVXPhotoList> &albumPhotos,
+                  const NVXPhotoList &allPhotos);
+
+    NVXDisplayAlbumView *albumGrid() const { return albDisplayView_; }
+    const QList<NVXSingleAlbumView *> &cards() const;
+    NVXSingleAlbumView *card(int albumKey) const;
+    // Album keys of the selected cards, in card order.
+    QList<int> selectedKeys() const;
+    void selectKeys(const QList<int> &keys);
+    QString titleText() const;
+    bool isShowingEmptyState() const;
+    NVXImageButton *button(Action action) const { return buttons_.value(action); }
+    // Pictures of the pseudo albums (their cards exist only when not empty).
+    const NVXPhotoList &videoArray() const { return videoArray_; }
+    const NVXPhotoList &panoramasArray() const { return panoramasArray_; }
+
+signals:
+    void actionRequested(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys);
+    void openRequested(int albumKey);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showAlbumView();
+    void selectionChanged();
+    void request(Action action);
+    void requestCover(NVXSingleAlbumView *card);
+    void thumbnailArrived(const NVXPhotoDataPtr &photo, bool available);
+
+    QPointer<ThumbnailLoader> loader_;
+    NVXPhotoList albumArray_;
+    QMap<int, NVXPhotoList> albPhotosDic_;
+    NVXPhotoList videoArray_;
+    NVXPhotoList panoramasArray_;
+    QLabel *albumTitle_;
+    QStackedWidget *customView_;
+    NVXDisplayAlbumView *albDisplayView_;
+    QLabel *empty_;
+    QMap<Action, NVXImageButton *> buttons_;
+    QMultiHash<const NVXPhotoData *, QPointer<NVXSingleAlbumView>> waitingCovers_;
+};

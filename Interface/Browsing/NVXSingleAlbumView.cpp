@@ -1,0 +1,60 @@
+#include "NVXSingleAlbumView.h"
+
+#include "Localization.h"
+#include "NVXAlbumTitle.h"
+#include "NVXAlbumView.h"
+
+NVXSingleAlbumView::NVXSingleAlbumView(const NVXPhotoDataPtr &album, const NVXPhotoDataPtr &cover, int counts,
+                                       QWidget *parent)
+    : QWidget(parent), album_(album), cover_(cover), title_(album ? album->albumTitle : QString())
+{
+    build(counts, album ? album->albumKind : 0, album ? album->albumZpk : 0);
+}
+
+NVXSingleAlbumView::NVXSingleAlbumView(const QString &title, const NVXPhotoDataPtr &cover, int counts, int kind,
+                                       int albumZpk, QWidget *parent)
+    : QWidget(parent), cover_(cover), title_(title)
+{
+    build(counts, kind, albumZpk);
+}
+
+void NVXSingleAlbumView::build(int counts, int kind, int albumZpk)
+{
+    setFixedSize(kWidth, kHeight);
+    albumView_ = new NVXAlbumView(albumZpk, kind, counts, this);
+    albumView_->move(0, 0);
+    textField_ = new NVXAlbumTitle(title_, 13, this);
+    textField_->setGeometry(0, 168, kWidth, 20);
+    countTextField_ = new NVXAlbumTitle(countText(), 11, this);
+    countTextField_->setGeometry(0, 188, kWidth, 16);
+    QPalette p = countTextField_->palette();
+    p.setColor(QPalette::WindowText, QColor(140, 143, 146));
+    countTextField_->setPalette(p);
+    setAccessibleName(title_);
+}
+
+int NVXSingleAlbumView::albumZpk() const
+{
+    return albumView_->albumZpk();
+}
+
+int NVXSingleAlbumView::albumKind() const
+{
+    return albumView_->albumKind();
+}
+
+int NVXSingleAlbumView::photoCounts() const
+{
+    return albumView_->photoCounts();
+}
+
+QString NVXSingleAlbumView::countText() const
+{
+    const int n = albumView_ ? albumView_->photoCounts() : 0;
+    return n == 1 ? Localization::text("NVXAlbums_Count_Single") : Localization::text("NVXAlbums_Count").arg(n);
+}
+
+void NVXSingleAlbumView::coverArrived(const QImage &image)
+{
+    albumView_->setCover(image);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "NVXPhotoData.h"
+
+#include <QWidget>
+
+class NVXAlbumTitle;
+class NVXAlbumView;
+
+// One album card of the albums grid (168 × 204): the picture tile on top,
+// the album's name and its picture count below.
+//
+// A card stands for an album of the device (its record is kept) or for a
+// pseudo album the albums view composes (videos -100, panoramas -101; no
+// record). `cover` is the picture whose thumbnail becomes the cover (the
+// album's newest); the albums view fetches it through the thumbnail loader
+// and hands the image to coverArrived().
+class NVXSingleAlbumView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 168;
+    static constexpr int kHeight = 204;
+
+    // An album of the device.
+    NVXSingleAlbumView(const NVXPhotoDataPtr &album, const NVXPhotoDataPtr &cover, int counts,
+                       QWidget *parent = nullptr);
+    // A pseudo album (or any card from explicit values).
+    NVXSingleAlbumView(const QString &title, const NVXPhotoDataPtr &cover, int counts, int kind, int albumZpk,
+                       QWidget *parent = nullptr);
+
+    const NVXPhotoDataPtr &album() const { return album_; }
+    const NVXPhotoDataPtr &coverPhoto() const { return cover_; }
+    QString title() const { return title_; }
+    int albumZpk() const;
+    int albumKind() const;
+    int photoCounts() const;
+    bool isPseudoAlbum() const { return !album_; }
+    QString countText() const;
+
+    NVXAlbumView *albumView() const { return albumView_; }
+    NVXAlbumTitle *nameLabel() const { return textField_; }
+    NVXAlbumTitle *countLabel() const { return countTextField_; }
+
+    void coverArrived(const QImage &image);
+
+private:
+    void build(int counts, int kind, int albumZpk);
+
+    NVXPhotoDataPtr album_;
+    NVXPhotoDataPtr cover_;
+    QString title_;
+    NVXAlbumView *albumView_ = nullptr;
+    NVXAlbumTitle *textField_ = nullptr;
+    NVXAlbumTitle *countTextField_ = nullptr;
+};

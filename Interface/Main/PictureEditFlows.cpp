@@ -1,0 +1,694 @@
+#include "PictureEditFlows.h"
+
+#include "DeviceSession.h"
+#include "FeedbackWindow.h"
+#include "Localization.h"
+#include "MyHelper.h"
+#include "NVXDeleteCameraRollWaitWindowController.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXExportModelWindowController.h"
+#include "NVXExportRequest.h"
+#include "NVXLogManager.h"
+#include "NVXMainWindowController.h"
+#include "NVXProgressWindowController.h"
+#include "NVXSoftWareInfo.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXTranResultWindowController.h"
+#include "NVXTransResult.h"
+#include "NVXTransResultSource.h"
+#include "NVXWaitCompleteWindowController.h"
+#include "NVXAddToAlbumWindowController.h"
+#include "NVXDisplayImageWindowController.h"
+#include "NVXImportModelWindowController.h"
+#include "NVXRenameWindowController.h"
+#include "TransferOperations.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+using Op = MySyncImportOrExport;
+
+constexpr int kVideosKey = NVXGetAllPhotoData::kVideosKey;
+constexpr int kPanoramasKey = NVXGetAllPhotoData::kPanoramasKey;
+constexpr int kNewAlbumKey = NVXGetAllPhotoData::kNewAlbumKey;
+
+// How often, and how long at most, a finished window's operation is
+// watched for its worker to end before the device is read again.
+constexpr int kWorkerPollMs = 50;
+constexpr int kWorkerWaitMs = 60000;
+
+} // namespace
+
+PictureEditFlows::PictureEditFlows(NVXMainWindowController *window) : QObject(window), window_(window)
+{
+    installDefaultHooks();
+}
+
+PictureEditFlows::~PictureEditFlows() = default;
+
+void PictureEditFlows::installDefaultHooks()
+{
+    chooseFolder_ = [this](QWidget *parent, std::function<void(const QString &)> chosen) {
+        auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) { chosen(folder); });
+        question_ = dialog;
+        dialog->open();
+    };
+    confirm_ = [this](QWidget *parent, const QString &question, std::function<void()> yes) {
+        auto *box = new QMessageBox(QMessageBox::Question, NVXSoftWareInfo::singleton().getProductTitle(), question,
+                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+        box->button(QMessageBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [yes](int result) {
+            if (result == QMessageBox::Ok)
+                yes();
+        });
+        question_ = box;
+        box->open();
+    };
+    installDialogHooks();
+}
+
+FeedbackWindow *PictureEditFlows::feedbackWindow() const
+{
+    return feedback_;
+}
+
+void PictureEditFlows::closeQuestion()
+{
+    if (question_)
+        question_->close();
+}
+
+
+bool PictureEditFlows::isCurrent(const QPointer<DeviceSession> &session) const
+{
+    return session && session == window_->session() && !session->hasLeft();
+}
+
+bool PictureEditFlows::canStart() const
+{
+    // One edit at a time, on a loaded device whose lists are not changing.
+    // (The Import of the overview may come while no browser is shown.)
+    const NVXDisplayPhotoViewController *b = browser();
+    return isCurrent(window_->session()) && !feedback_ && (!b || !b->isUpdating());
+}
+
+NVXDisplayPhotoViewController *PictureEditFlows::browser() const
+{
+    return window_->browser();
+}
+
+ReleaseFamily PictureEditFlows::family() const
+{
+    const DeviceSession *s = window_->session();
+    const NVXDeviceBaseInfo *info = s && s->record() ? s->record()->deviceInfo() : nullptr;
+    return ReleaseFamily(info ? info->productVersion() : QString());
+}
+
+void PictureEditFlows::alert(const char *messageKey, const QString &informative)
+{
+    window_->showAlert(Localization::text(messageKey), informative);
+}
+
+void PictureEditFlows::openFeedback(FeedbackWindow *window)
+{
+    // Not run in a nested event loop: a departure closes the window (it
+    // listens for that itself) while nothing waits for it on the stack.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    feedback_ = window;
+    emit feedbackBusy(true);
+    // A window that follows this one (a result window) keeps it busy.
+    connect(window, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] { emit feedbackBusy(feedback_ && !feedback_->hasEnded()); });
+    });
+    window->open();
+}
+
+void PictureEditFlows::showTransferResult()
+{
+    if (feedback_)
+        return;
+    const NVXTransResultSource source(NVXTransResult::singleton());
+    openFeedback(new NVXTranResultWindowController(source, window_));
+}
+
+// ---- Export -------------------------------------------------------------------
+
+void PictureEditFlows::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
+{
+    if (photos.isEmpty() || !isCurrent(window_->session()) || feedback_)
+        return;
+    runExport(NVXExportRequest::library(NVXPhotoArray(photos)).toDictionary());
+}
+
+void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
+{
+    if (!canStart() || !browser())
+        return;
+    if (albumKeys.isEmpty()) {
+        alert("MSG_Function_Name_Prompt_Export", Localization::text("MSG_COM_No_Item_Selected"));
+        return;
+    }
+    // One folder per album, in the order of the cards: the request keeps
+    // the order and makes each title one safe folder name of its own, so
+    // equal titles or titles such as "Flag" never mix albums.
+    NVXExportRequest request = NVXExportRequest::albums();
+    for (int key : albumKeys) {
+        const NVXPhotoDataPtr album = browser()->albumRecord(key);
+        const NVXPhotoList photos = browser()->albumPhotos(key);
+        if (!album || !photos || photos->isEmpty())
+            continue;
+        request.addAlbum(album->albumTitle, *photos);
+    }
+    // Only empty albums: nothing to copy, nothing to say.
+    if (request.photoCount() == 0)
+        return;
+    runExport(request.toDictionary());
+}
+
+void PictureEditFlows::runExport(const QVariantMap &request)
+{
+    const QPointer<DeviceSession> session = window_->session();
+    chooseFolder_(window_, [this, session, request](const QString &folder) {
+        startExport(session, request, folder);
+    });
+}
+
+void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const QVariantMap &request,
+                                   const QString &folder)
+{
+    if (!isCurrent(session) || folder.isEmpty() || feedback_)
+        return;
+    const NVXIPodPtr record = session->record();
+    auto operation = Op::initWithexport(request, folder, record);
+    auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
+                                                   MyHelper::getProgressTransSub(record), 5, window_);
+    // The window runs once, whatever code it ends with.
+    connect(window, &QDialog::finished, this, [this, session](int code) {
+        // The result window follows an export that ended, not one the
+        // person cancelled or whose device left.
+        if (code == FeedbackWindow::Finished)
+            QTimer::singleShot(0, this, [this, session] {
+                if (isCurrent(session))
+                    showTransferResult();
+            });
+    });
+    openFeedback(window);
+}
+
+NVXExportRequest PictureEditFlows::categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
+                                                  bool photoStream)
+{
+    // The folder names are the categories' own; an empty category makes no
+    // folder.
+    NVXExportRequest request = NVXExportRequest::albums();
+    const std::tuple<bool, NVXPhotoList, const char *> categories[] = {
+        {cameraRoll, lists.cameraRoll, "Camera Roll"},
+        {photoLibrary, lists.photoLibrary, "Photo Library"},
+        {photoStream, lists.photoStream, "Photo Stream"},
+    };
+    for (const auto &[chosen, list, folder] : categories)
+        if (chosen && list && !list->isEmpty())
+            request.addAlbum(QString::fromLatin1(folder), *list);
+    return request;
+}
+
+void PictureEditFlows::exportCategories()
+{
+    if (!canStart() || question_)
+        return;
+    const DeviceLists &lists = window_->session()->lists();
+    auto count = [](const NVXPhotoList &list) { return list ? int(list->size()) : 0; };
+    auto *dialog = new NVXExportModelWindowController(count(lists.photoLibrary), count(lists.photoStream),
+                                                      count(lists.cameraRoll), window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<DeviceSession> session = window_->session();
+    connect(dialog, &NVXExportModelWindowController::exportChosen, this,
+            [this, session](const QString &folder, bool car, bool lib, bool str) {
+                NVXLogManager::singleton().writeInfoLog(
+                    QStringLiteral("Export of categories: Camera Roll %1, Photo Library %2, Photo Stream %3")
+                        .arg(int(car))
+                        .arg(int(lib))
+                        .arg(int(str)));
+                // The lists of now: the device may have changed (or left)
+                // while the dialog was open.
+                if (!isCurrent(session))
+                    return;
+                const NVXExportRequest request = categoryExport(session->lists(), car, lib, str);
+                if (request.photoCount() == 0)
+                    return;
+                startExport(session, request.toDictionary(), folder);
+            });
+    question_ = dialog;
+    dialog->open();
+}
+
+// ---- Camera Roll deletion ------------------------------------------------------
+
+void PictureEditFlows::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos)
+{
+    if (photos.isEmpty() || !isCurrent(window_->session()) || feedback_)
+        return;
+    const QString question = photos.size() == 1
+                                 ? Localization::text("MSG_COM_Confirm_Remove_Item_Single")
+                                 : Localization::text("MSG_COM_Confirm_Remove_Item").arg(photos.size());
+    const QPointer<DeviceSession> session = window_->session();
+    confirm_(window_, question, [this, session, photos] {
+        if (!isCurrent(session) || feedback_)
+            return;
+        // Each picture by its folder and name: names repeat across the
+        // device's camera folders.
+        QStringList paths;
+        for (const NVXPhotoDataPtr &p : photos)
+            paths.append(p->photoPath + QLatin1Char('/') + p->photoName);
+        auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, session->record());
+        auto *window = new NVXDeleteCameraRollWaitWindowController(TransferOperations::of(deleter), window_);
+        connect(window, &QDialog::finished, this, [this, session, deleter, photos] {
+            if (!isCurrent(session))
+                return;
+            const QStringList deletedPaths = deleter->deletedItems();
+            const QSet<QString> deleted(deletedPaths.cbegin(), deletedPaths.cend());
+            NVXPhotoList gone = makePhotoList();
+            for (const NVXPhotoDataPtr &p : photos)
+                if (deleted.contains(p->photoPath + QLatin1Char('/') + p->photoName))
+                    gone->append(p);
+            if (gone->isEmpty() || !browser())
+                return;
+            browser()->applyUpdate(
+                [gone](NVXGetAllPhotoData &service) {
+                    service.deleteChangePhotoData(gone, -1, {}, QStringLiteral("photoLibOrCameraDelete"));
+                },
+                DeviceSession::Change::CameraRoll);
+        });
+        openFeedback(window);
+    });
+}
+
+// ---- Running an edit -------------------------------------------------------------
+
+void PictureEditFlows::runImport(const Op::Ptr &operation)
+{
+    const QPointer<DeviceSession> session = window_->session();
+    auto *window = new NVXProgressWindowController(TransferOperations::of(operation), 5,
+                                                   MyHelper::getProgressTransSub(operation->iPod()), window_);
+    connect(window, &QDialog::finished, this,
+            [this, session, operation](int code) { afterEdit(session, operation, code, true); });
+    openFeedback(window);
+}
+
+void PictureEditFlows::runEdit(const Op::Ptr &operation)
+{
+    const QPointer<DeviceSession> session = window_->session();
+    auto *window = new NVXWaitCompleteWindowController(TransferOperations::ofEdit(operation), window_);
+    connect(window, &QDialog::finished, this,
+            [this, session, operation](int code) { afterEdit(session, operation, code, false); });
+    openFeedback(window);
+}
+
+void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const Op::Ptr &operation, int code,
+                                 bool transfer)
+{
+    // A departure: nothing is shown and nothing is read for that device.
+    if (code == FeedbackWindow::DeviceLeft || !isCurrent(session))
+        return;
+    // The window may end before the worker (a second cancel ends the sync
+    // at once): the outcome and the device's state are known when the
+    // worker has ended. Watched by a timer, never waited for.
+    auto *watch = new QTimer(this);
+    auto waited = std::make_shared<int>(0);
+    watch->setInterval(kWorkerPollMs);
+    connect(watch, &QTimer::timeout, this, [this, watch, waited, session, operation, code, transfer] {
+        *waited += kWorkerPollMs;
+        if (operation->isRunning() && *waited < kWorkerWaitMs && isCurrent(session))
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (!isCurrent(session))
+            return;
+        const Op::Outcome outcome = operation->outcome();
+        if (transfer && code != FeedbackWindow::Cancelled)
+            showTransferResult();
+        if (outcome != Op::Outcome::Applied) {
+            QString why = operation->outcomeReason();
+            if (outcome == Op::Outcome::Cancelled || code == FeedbackWindow::Cancelled)
+                why = Localization::text("NVXEdit_Cancelled");
+            else if (why.isEmpty())
+                why = Localization::text("NVXEdit_Failed_Unknown");
+            alert("NVXEdit_Failed", why);
+        }
+        // Whatever the outcome, show what the device holds now.
+        reloadFromDevice(session);
+        emit editEnded();
+    });
+    watch->start();
+}
+
+void PictureEditFlows::reloadFromDevice(const QPointer<DeviceSession> &session)
+{
+    if (!isCurrent(session))
+        return;
+    auto reread = [](NVXGetAllPhotoData &service) { service.refreshChangePhotoData(6, 0); };
+    if (browser())
+        browser()->applyUpdate(reread, DeviceSession::Change::Everything);
+    else
+        session->update(reread, DeviceSession::Change::Everything);
+}
+
+void PictureEditFlows::applyModelChange(std::function<void(NVXGetAllPhotoData &)> change)
+{
+    if (browser() && isCurrent(window_->session()))
+        browser()->applyUpdate(std::move(change), DeviceSession::Change::Albums);
+}
+
+// ---- Imports -------------------------------------------------------------------------
+
+void PictureEditFlows::importPictures(const NVXPhotoDataPtr &album)
+{
+    if (!canStart())
+        return;
+    if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || album->albumKind != 1550))
+        return;
+    const QPointer<DeviceSession> session = window_->session();
+    choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records) {
+        if (!isCurrent(session) || !canStart() || records.isEmpty())
+            return;
+        runImport(Op::initWithZpk(album, records, session->record()));
+    });
+}
+
+void PictureEditFlows::importFolderAsAlbum()
+{
+    if (!canStart())
+        return;
+    const QPointer<DeviceSession> session = window_->session();
+    chooseFolderPictures_(window_, [this, session](const QString &folder, const QList<DisplayPhoto> &records) {
+        if (!isCurrent(session) || !canStart() || folder.isEmpty() || records.isEmpty())
+            return;
+        runImport(Op::initWithPath(folder, records, session->record()));
+    });
+}
+
+// ---- Deletions ---------------------------------------------------------------------------
+
+void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos)
+{
+    if (!canStart() || !browser())
+        return;
+    if (photos.isEmpty()) {
+        alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
+        return;
+    }
+    if (album && album->albumZpk == kNewAlbumKey)
+        return;
+    // The device deletes a synced picture from its library and from every
+    // album that holds it: the question says so, also in an album.
+    const bool one = photos.size() == 1;
+    const QString question =
+        album ? (one ? Localization::text("NVXEdit_Confirm_Remove_Album_Item_Single").arg(album->albumTitle)
+                     : Localization::text("NVXEdit_Confirm_Remove_Album_Item").arg(photos.size()).arg(album->albumTitle))
+              : (one ? Localization::text("NVXEdit_Confirm_Remove_Library_Item_Single")
+                     : Localization::text("NVXEdit_Confirm_Remove_Library_Item").arg(photos.size()));
+    QVariantList keys;
+    for (const NVXPhotoDataPtr &p : photos)
+        keys.append(p->photoZpk);
+    const QPointer<DeviceSession> session = window_->session();
+    confirm_(window_, question, [this, session, keys] {
+        if (!isCurrent(session) || !canStart())
+            return;
+        runEdit(Op::initWithDelete({{QStringLiteral("photoZpks"), keys}}, true, session->record()));
+    });
+}
+
+void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
+{
+    if (!canStart() || !browser())
+        return;
+    if (albumKeys.isEmpty()) {
+        alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
+        return;
+    }
+    // Only albums from a computer (kind 1550) can be deleted; albums made
+    // on the device and the Video and Panoramas cards cannot.
+    QVariantList albums, photos;
+    QStringList titles;
+    bool synced = false, deviceMade = false, pending = false;
+    for (int key : albumKeys) {
+        if (key == kVideosKey || key == kPanoramasKey) {
+            alert("MSG_Function_Name_Prompt_Delete",
+                  Localization::text(synced ? "MSG_COM_No_Item_Selected_Albums" : "MSG_COM_No_Item_Selected_Album_Single"));
+            return;
+        }
+        const NVXPhotoDataPtr album = browser()->albumRecord(key);
+        if (!album)
+            continue;
+        if (album->albumKind != 1550) {
+            deviceMade = true;
+            continue;
+        }
+        synced = true;
+        titles.append(album->albumTitle);
+        if (key == kNewAlbumKey) {
+            pending = true; // not on the device yet: only the model holds it
+            continue;
+        }
+        albums.append(key);
+        const NVXPhotoList members = browser()->albumPhotos(key);
+        for (const NVXPhotoDataPtr &p : members ? *members : NVXPhotoArray())
+            photos.append(p->photoZpk);
+    }
+    if (deviceMade) {
+        alert("MSG_Function_Name_Prompt_Delete",
+              Localization::text(synced ? "MSG_COM_No_Item_Selected_Albums" : "MSG_COM_No_Item_Selected_Album_Single"));
+        return;
+    }
+    if (!synced)
+        return;
+    const QString question = titles.size() == 1
+                                 ? Localization::text("MSG_COM_Confirm_Remove_Album_Single").arg(titles.first())
+                                 : Localization::text("MSG_COM_Confirm_Remove_Album").arg(titles.size());
+    const QPointer<DeviceSession> session = window_->session();
+    confirm_(window_, question, [this, session, albums, photos, pending] {
+        if (!isCurrent(session) || !canStart())
+            return;
+        if (albums.isEmpty()) {
+            // Only the new album that no import has made yet.
+            if (pending)
+                reloadFromDevice(session);
+            return;
+        }
+        runEdit(Op::initWithDelete({{QStringLiteral("albumZpks"), albums}, {QStringLiteral("photoZpks"), photos}},
+                                   false, session->record()));
+    });
+}
+
+// ---- Album names ---------------------------------------------------------------------------
+
+void PictureEditFlows::newAlbum()
+{
+    if (!canStart() || !browser())
+        return;
+    if (const NVXPhotoDataPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
+        // One new album at a time: the device makes it with its first import.
+        alert("MSG_Function_Name_Prompt_NewAlbum", Localization::text("NVXEdit_New_Album_Pending").arg(waiting->albumTitle));
+        return;
+    }
+    const QPointer<DeviceSession> session = window_->session();
+    askName_(window_, Localization::text("NVXEdit_New_Album_Name"), [this, session](const QString &name) {
+        if (!isCurrent(session) || !canStart())
+            return;
+        const QString why = problemWithAlbumName(name);
+        if (!why.isEmpty()) {
+            alert("MSG_Function_Name_Prompt_NewAlbum", why);
+            return;
+        }
+        // No device work: the album lives in the model until the first
+        // import into it makes it on the device.
+        applyModelChange([name](NVXGetAllPhotoData &service) { service.newAlbumChangePhotoData(name); });
+    });
+}
+
+void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
+{
+    if (!canStart() || !browser())
+        return;
+    if (albumKeys.size() != 1) {
+        alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Only"));
+        return;
+    }
+    const int key = albumKeys.first();
+    const NVXPhotoDataPtr album = key == kVideosKey || key == kPanoramasKey ? nullptr : browser()->albumRecord(key);
+    if (!album || album->albumKind != 1550) {
+        alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Single"));
+        return;
+    }
+    const QPointer<DeviceSession> session = window_->session();
+    const QString oldTitle = album->albumTitle;
+    const QVariant identity = family().storesUuidAsText() ? QVariant(album->albumUUIDString) : QVariant(album->albumUUID);
+    askName_(window_, oldTitle, [this, session, key, oldTitle, identity](const QString &name) {
+        if (!isCurrent(session) || !canStart() || name == oldTitle)
+            return;
+        const QString why = problemWithAlbumName(name);
+        if (!why.isEmpty()) {
+            alert("MSG_Function_Name_Prompt_Rename", why);
+            return;
+        }
+        if (key == kNewAlbumKey) {
+            applyModelChange([name](NVXGetAllPhotoData &service) { service.renameChangeAlbumData(name, kNewAlbumKey); });
+            return;
+        }
+        runEdit(Op::initWithRename(name, identity, oldTitle, session->record()));
+    });
+}
+
+// ---- Add to album ------------------------------------------------------------------------------
+
+void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
+{
+    if (!canStart() || !browser())
+        return;
+    if (photos.isEmpty()) {
+        alert("MSG_Function_Name_Prompt_AddToAlbum", Localization::text("MSG_COM_No_Item_Selected"));
+        return;
+    }
+    const ReleaseFamily release = family();
+    QStringList photoUuids;
+    for (const NVXPhotoDataPtr &p : photos) {
+        const QString uuid = MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, release.storesUuidAsText());
+        if (!uuid.isEmpty())
+            photoUuids.append(uuid);
+    }
+    // The albums that take pictures: from a computer, on the device already,
+    // with pictures in them.
+    NVXPhotoList albums = makePhotoList();
+    for (const NVXPhotoDataPtr &a : browser()->lists().albums ? *browser()->lists().albums : NVXPhotoArray()) {
+        const NVXPhotoList members = browser()->albumPhotos(a->albumZpk);
+        if (a->albumKind == 1550 && a->albumZpk > 0 && members && !members->isEmpty())
+            albums->append(a);
+    }
+    if (albums->isEmpty() || photoUuids.isEmpty()) {
+        window_->showAlert(Localization::text("NVXNoconnect_Warning"), Localization::text("Add_To_Album_Info"));
+        return;
+    }
+    const QPointer<DeviceSession> session = window_->session();
+    chooseAlbums_(window_, albums, release, [this, session, photoUuids](const QStringList &albumUuids) {
+        if (!isCurrent(session) || !canStart() || albumUuids.isEmpty())
+            return;
+        runEdit(Op::initWithAddToAlbum(albumUuids, photoUuids, session->record()));
+    });
+}
+
+void PictureEditFlows::albumsAction(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys)
+{
+    using A = NVXMyAlbumsViewController::Action;
+    switch (action) {
+    case A::Refresh: break; // the browser's own
+    case A::NewAlbum: newAlbum(); break;
+    case A::Rename: renameAlbum(albumKeys); break;
+    case A::Import: importFolderAsAlbum(); break;
+    case A::Export: exportAlbums(albumKeys); break;
+    case A::Delete: deleteAlbums(albumKeys); break;
+    }
+}
+
+// ---- The dialogs ---------------------------------------------------------------------------------
+
+QString PictureEditFlows::problemWithAlbumName(const QString &name)
+{
+    return NVXRenameWindowController::problemWithName(name);
+}
+
+void PictureEditFlows::installDialogHooks()
+{
+    // Every dialog deletes itself when it closes (answered, cancelled, or
+    // closed by the device leaving) and answers through its signal only.
+    askName_ = [this](QWidget *parent, const QString &name, std::function<void(const QString &)> chosen) {
+        auto *dialog = new NVXRenameWindowController(name, parent);
+        connect(dialog, &NVXRenameWindowController::nameChosen, this, [chosen](const QString &n) { chosen(n); });
+        question_ = dialog;
+        dialog->open();
+    };
+    // The import options, then the file dialog of the mode, then the picker.
+    choosePictures_ = [this](QWidget *parent, std::function<void(const QList<DisplayPhoto> &)> chosen) {
+        auto *options = new NVXImportModelWindowController(parent);
+        connect(options, &NVXImportModelWindowController::importModelChosen, this,
+                [this, parent = QPointer<QWidget>(parent), chosen](int mode) {
+                    if (!parent)
+                        return;
+                    auto pick = [this, chosen](NVXDisplayImageWindowController *picker) {
+                        connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                                [chosen](const QList<DisplayPhoto> &records) { chosen(records); });
+                        question_ = picker;
+                        picker->open();
+                    };
+                    auto *files = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+                    files->setAttribute(Qt::WA_DeleteOnClose);
+                    if (mode == NVXImportModelWindowController::kFolderWithSubfolders) {
+                        files->setFileMode(QFileDialog::Directory);
+                        files->setOption(QFileDialog::ShowDirsOnly);
+                        connect(files, &QFileDialog::fileSelected, this, [parent, pick](const QString &folder) {
+                            if (parent && !folder.isEmpty())
+                                pick(NVXDisplayImageWindowController::forFolder(folder, parent));
+                        });
+                    } else if (mode == NVXImportModelWindowController::kPictures) {
+                        files->setFileMode(QFileDialog::ExistingFiles);
+                        files->setNameFilter(NVXDisplayImageWindowController::fileDialogFilter());
+                        connect(files, &QFileDialog::filesSelected, this, [parent, pick](const QStringList &paths) {
+                            if (parent && !paths.isEmpty())
+                                pick(new NVXDisplayImageWindowController(paths, parent));
+                        });
+                    } else {
+                        files->deleteLater();
+                        return;
+                    }
+                    question_ = files;
+                    files->open();
+                });
+        question_ = options;
+        options->open();
+    };
+    // A folder, then the picker over its pictures (listed on a worker, no
+    // symbolic links followed, bounded).
+    chooseFolderPictures_ = [this](QWidget *parent,
+                                   std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
+        auto *folders = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+        folders->setAttribute(Qt::WA_DeleteOnClose);
+        folders->setFileMode(QFileDialog::Directory);
+        folders->setOption(QFileDialog::ShowDirsOnly);
+        connect(folders, &QFileDialog::fileSelected, this,
+                [this, parent = QPointer<QWidget>(parent), chosen](const QString &folder) {
+                    if (!parent || folder.isEmpty())
+                        return;
+                    auto *picker = NVXDisplayImageWindowController::forFolder(folder, parent);
+                    connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                            [chosen, folder](const QList<DisplayPhoto> &records) { chosen(folder, records); });
+                    question_ = picker;
+                    picker->open();
+                });
+        question_ = folders;
+        folders->open();
+    };
+    chooseAlbums_ = [this](QWidget *parent, const NVXPhotoList &albums, const ReleaseFamily &release,
+                           std::function<void(const QStringList &)> chosen) {
+        auto *dialog = new NVXAddToAlbumWindowController(albums, release, parent);
+        if (!dialog->hasAlbums()) {
+            dialog->deleteLater();
+            window_->showAlert(Localization::text("NVXNoconnect_Warning"), Localization::text("Add_To_Album_Info"));
+            return;
+        }
+        connect(dialog, &NVXAddToAlbumWindowController::albumsChosen, this,
+                [chosen](const QStringList &uuids) { chosen(uuids); });
+        question_ = dialog;
+        dialog->open();
+    };
+}

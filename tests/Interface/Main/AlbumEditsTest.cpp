@@ -1,0 +1,801 @@
+// The edits of the synced library from the browser, end to end: the album
+// cards of My Albums and their function bar, the Photo Library's and an
+// album's Import, Delete and Add to album, on simulated devices whose sync
+// agent applies what the program sends. After every edit the device's own
+// database (read afresh) holds what was asked, and the browser shows exactly
+// that. The dialogs are answered at once through the flows' hooks.
+
+#include "DeviceEvents.h"
+#include "DeviceGenerator.h"
+#include "DeviceSession.h"
+#include "FeedbackWindow.h"
+#include "Localization.h"
+#include "MobileDevice.h"
+#include "NVXAlbumView.h"
+#include "NVXCategoryViewController.h"
+#include "NVXDisplayAlbumView.h"
+#include "NVXDisplayPictureView.h"
+#include "NVXDisplayPhotoViewController.h"
+#include "NVXDeviceBaseInfo.h"
+#include "NVXGetAllPhotoData.h"
+#include "NVXImageButton.h"
+#include "NVXIpodPool.h"
+#include "NVXMainWindowController.h"
+#include "NVXMyAlbumsViewController.h"
+#include "NVXNoConnectViewController.h"
+#include "NVXProgressWindowController.h"
+#include "NVXSingleAlbumView.h"
+#include "NVXTranResultWindowController.h"
+#include "NVXTransResDetailWindowController.h"
+#include "NVXWaitCompleteWindowController.h"
+#include "PictureEditFlows.h"
+#include "NVXAddToAlbumWindowController.h"
+#include "NVXDisplayImageWindowController.h"
+#include "NVXRenameWindowController.h"
+#include "ReleaseFamily.h"
+#include "SampleJpeg.h"
+#include "SimulatedDeviceHub.h"
+#include "SimulatedImageCapture.h"
+#include "SimulatedSyncAgent.h"
+#include "MyHelper.h"
+#include "TempDir.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = NVXMyAlbumsViewController::Action;
+using DisplayPhoto = PictureEditFlows::DisplayPhoto;
+
+QString text(const char *key)
+{
+    return Localization::text(key);
+}
+
+// What a library holds, by names a test can state: each album's title with
+// the sorted UUIDs of its pictures, and the Photo Library's sorted UUIDs.
+struct Holdings {
+    QMap<QString, QStringList> albums; // titles may repeat: "title#n" from the second on
+    QStringList library;
+    bool operator==(const Holdings &o) const { return albums == o.albums && library == o.library; }
+};
+
+std::ostream &operator<<(std::ostream &out, const Holdings &h)
+{
+    for (auto it = h.albums.cbegin(); it != h.albums.cend(); ++it)
+        out << it.key().toStdString() << ": " << it.value().join(',').toStdString() << "\n";
+    return out << "library: " << h.library.join(',').toStdString() << "\n";
+}
+
+QStringList uuidsOf(const NVXPhotoList &list, bool textUuids)
+{
+    QStringList out;
+    for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
+        out << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+    out.sort();
+    return out;
+}
+
+Holdings holdingsOf(const NVXPhotoList &albums, const std::function<NVXPhotoList(int)> &members,
+                    const NVXPhotoList &library, bool textUuids)
+{
+    Holdings h;
+    for (const NVXPhotoDataPtr &a : albums ? *albums : NVXPhotoArray()) {
+        QString name = a->albumTitle;
+        for (int n = 2; h.albums.contains(name); ++n)
+            name = a->albumTitle + QLatin1Char('#') + QString::number(n);
+        h.albums.insert(name, uuidsOf(members(a->albumZpk), textUuids));
+    }
+    h.library = uuidsOf(library, textUuids);
+    return h;
+}
+
+// Writes `n` small JPEGs named <prefix>_<i>.jpg into `folder`.
+QStringList writePictures(const QString &folder, const QString &prefix, int n, int seed)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 0; i < n; ++i) {
+        const QString path = folder + QStringLiteral("/%1_%2.jpg").arg(prefix).arg(i + 1);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), seed + 37 * i), 85));
+        paths << path;
+    }
+    return paths;
+}
+
+QList<DisplayPhoto> records(const QStringList &paths)
+{
+    QList<DisplayPhoto> out;
+    for (const QString &p : paths) {
+        auto d = std::make_shared<NVXDisplayPhotoData>();
+        d->imagePath = p;
+        d->imageName = QFileInfo(p).fileName();
+        d->photoSize = int(QFileInfo(p).size());
+        out << d;
+    }
+    return out;
+}
+
+// A window on a generated device of one release family, with the flows'
+// dialogs answered by the test.
+class EditFixture {
+public:
+    // `realDialogs`: the name, folder-as-album and add-to-album questions
+    // are the program's own dialogs, answered by the test through their
+    // widgets.
+    // `demo`: the demo device as it is (its own counts and titles).
+    explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false,
+                         bool demo = false)
+    {
+        SimulatedImageCapture::install();
+        SimulatedSyncAgent::install();
+        FeedbackWindow::setClosePause(0);
+        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        NVXIpodPool::singleton().startListen();
+        window.resize(1000, 680);
+        window.show();
+        PictureEditFlows *flows = window.flows();
+        flows->setFolderChooser([this](QWidget *, std::function<void(const QString &)> chosen) {
+            chosen(exportDir.path());
+        });
+        flows->setConfirmer([this](QWidget *, const QString &q, std::function<void()> yes) {
+            questions << q;
+            if (confirm)
+                yes();
+        });
+        if (!realDialogs)
+            flows->setNameAsker(
+                [this](QWidget *, const QString &start, std::function<void(const QString &)> chosen) {
+                    offeredNames << start;
+                    if (!nextName.isNull())
+                        chosen(nextName);
+                });
+        flows->setPictureChooser([this](QWidget *, std::function<void(const QList<DisplayPhoto> &)> chosen) {
+            chosen(nextPictures);
+        });
+        if (!realDialogs)
+            flows->setFolderPictureChooser(
+                [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
+                    chosen(nextFolder, nextPictures);
+                });
+        if (!realDialogs)
+            flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
+                                          std::function<void(const QStringList &)> chosen) {
+                offeredAlbums = albums;
+                chosen(nextAlbums);
+            });
+        QObject::connect(flows, &PictureEditFlows::editEnded, flows, [this] { ++ended; });
+        window.startTakingDevices();
+        options.family = family;
+        if (!demo) {
+            options.cameraRoll = options.cameraRoll ? options.cameraRoll : 2;
+            options.library = 4;
+            options.stream = 1;
+            // "Album 1" and "Album 3" from a computer, "Album 2" made on the device.
+            options.albums = options.albumTitles.isEmpty() ? 3 : int(options.albumTitles.size());
+            options.pictureSize = {64, 48};
+        }
+        options.serialNumber = QStringLiteral("EDITS%1").arg(QString(family).remove('.'));
+        folder = dir.file(options.serialNumber);
+        QString error;
+        EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
+        device = SimulatedDeviceHub::instance().attach(folder);
+        // A loaded device opens on its overview; the browser opens from it.
+        EXPECT_TRUE(spinUntil([&] { return window.overview() != nullptr; }, 20000));
+        if (window.overview() && !window.overview()->openCategory(PhotoCategory::CameraRoll))
+            window.overview()->openCategory(PhotoCategory::PhotoLibrary);
+        EXPECT_TRUE(spinUntil([&] { return window.browser() != nullptr; }, 20000));
+        textUuids = ReleaseFamily(window.session()->record()->deviceInfo()->productVersion()).storesUuidAsText();
+    }
+    ~EditFixture()
+    {
+        detachAllSimulatedDevices();
+        NVXIpodPool::singleton().applicationWillTerminate();
+        MobileDevice::setBackend(nullptr);
+    }
+
+    NVXDisplayPhotoViewController *browser() const { return window.browser(); }
+    NVXMyAlbumsViewController *albums() const { return browser()->albumsView(); }
+
+    // The device's library read afresh, as a load reads it.
+    Holdings onDevice() const
+    {
+        NVXGetAllPhotoData service(window.session()->record());
+        service.setDeferThumbnails(true);
+        EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
+        const NVXAlbumPhotoMap map = service.myAlbumsPhotos();
+        return holdingsOf(service.myAlbums(), [&](int key) { return map ? map->value(key) : NVXPhotoList(); },
+                          service.photoLibPhotos(), textUuids);
+    }
+    // What the browser shows: the lists and the album cards agree.
+    Holdings shown() const
+    {
+        const DeviceLists &l = browser()->lists();
+        Holdings h = holdingsOf(l.albums, [&](int key) { return browser()->albumPhotos(key); }, l.photoLibrary,
+                                textUuids);
+        for (const NVXPhotoDataPtr &a : l.albums ? *l.albums : NVXPhotoArray()) {
+            const NVXSingleAlbumView *card = albums()->card(a->albumZpk);
+            EXPECT_TRUE(card != nullptr) << a->albumTitle.toStdString();
+            if (card) {
+                EXPECT_EQ(card->title(), a->albumTitle);
+                EXPECT_EQ(card->photoCounts(), browser()->albumPhotos(a->albumZpk)->size());
+            }
+        }
+        return h;
+    }
+    NVXPhotoDataPtr album(const QString &title) const
+    {
+        for (const NVXPhotoDataPtr &a : *browser()->lists().albums)
+            if (a->albumTitle == title)
+                return a;
+        return nullptr;
+    }
+    QString uuid(const NVXPhotoDataPtr &p) const
+    {
+        return MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+    }
+    // Waits for the edit's flow to end and the re-read lists to arrive,
+    // closing the result window on the way.
+    bool settle(int endedBefore)
+    {
+        const bool done = spinUntil(
+            [&] {
+                if (auto *result = qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow())) {
+                    if (result != lastResult) {
+                        ++results;
+                        lastResult = result;
+                    }
+                    result->close();
+                }
+                return ended > endedBefore && !browser()->isUpdating() && !window.feedbackWindow();
+            },
+            30000);
+        spinUntil([] { return false; }, 50);
+        return done;
+    }
+    void enterAlbums()
+    {
+        ASSERT_TRUE(browser()->enterCategory(PhotoCategory::MyAlbums));
+        ASSERT_TRUE(browser()->showsAlbums());
+    }
+    void pressAlbums(Action action, const QList<int> &keys)
+    {
+        enterAlbums();
+        albums()->selectKeys(keys);
+        albums()->button(action)->click();
+    }
+
+    TempDir dir;
+    TempDir exportDir;
+    NVXMainWindowController window;
+    QString folder;
+    std::shared_ptr<SimulatedDevice> device;
+    bool textUuids = false;
+
+    QStringList questions;
+    bool confirm = true;
+    QStringList offeredNames;
+    QString nextName;
+    QList<DisplayPhoto> nextPictures;
+    QString nextFolder;
+    QStringList nextAlbums;
+    NVXPhotoList offeredAlbums;
+    int ended = 0;
+    int results = 0;
+    QPointer<NVXTranResultWindowController> lastResult;
+};
+
+class AlbumEdits : public ::testing::TestWithParam<const char *> {};
+
+} // namespace
+
+TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
+{
+    const QString param = QString::fromLatin1(GetParam());
+    const bool demo = param == QLatin1String("demo");
+    EditFixture f(demo ? QStringLiteral("8.3") : param, demo ? DeviceOptions::demo("8.3") : DeviceOptions(), false,
+                  demo);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    Holdings expected = f.onDevice();
+    ASSERT_EQ(f.shown(), expected);
+    // The first album from a computer that holds pictures.
+    QString fromComputer;
+    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums)
+        if (fromComputer.isEmpty() && a->albumKind == 1550 && !f.browser()->albumPhotos(a->albumZpk)->isEmpty())
+            fromComputer = a->albumTitle;
+    ASSERT_FALSE(fromComputer.isEmpty());
+
+    // 1. A new album lives in the model until the first import into it.
+    f.nextName = QStringLiteral("Trip");
+    int ended = f.ended;
+    f.pressAlbums(Action::NewAlbum, {});
+    EXPECT_EQ(f.offeredNames.value(0), text("NVXEdit_New_Album_Name"));
+    ASSERT_TRUE(spinUntil([&] { return f.album("Trip") && !f.browser()->isUpdating(); }, 10000));
+    EXPECT_EQ(f.onDevice(), expected) << "no device traffic for a new album";
+    ASSERT_NE(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey), nullptr);
+    EXPECT_EQ(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey)->title(), QStringLiteral("Trip"));
+
+    // 2. Importing into it (from the album's own view) makes it on the device.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(NVXGetAllPhotoData::kNewAlbumKey));
+    f.nextPictures = records(writePictures(f.dir.file("trip"), "trip", 2, 11));
+    ended = f.ended;
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    EXPECT_EQ(f.results, 1);
+    expected = f.onDevice();
+    ASSERT_EQ(expected.albums.value("Trip").size(), 2) << expected;
+    for (const QString &u : expected.albums.value("Trip"))
+        EXPECT_TRUE(expected.library.contains(u));
+    EXPECT_EQ(f.shown(), expected);
+    // The album view that asked stays on the album, now under its device key.
+    const NVXPhotoDataPtr trip = f.album("Trip");
+    ASSERT_TRUE(trip && trip->albumZpk > 0);
+    EXPECT_EQ(f.browser()->shownAlbumKey(), trip->albumZpk);
+    EXPECT_EQ(f.browser()->currentView()->list()->size(), 2);
+
+    // 3. Rename; an empty or blank name is refused before anything is sent.
+    for (const QString &bad : {QString(""), QString("   "), QString(300, QLatin1Char('x'))}) {
+        f.nextName = bad;
+        f.pressAlbums(Action::Rename, {trip->albumZpk});
+        ASSERT_TRUE(f.window.alert() != nullptr) << bad.size();
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        f.window.alert()->close();
+    }
+    f.nextName = QStringLiteral("Trip 2024");
+    ended = f.ended;
+    f.pressAlbums(Action::Rename, {trip->albumZpk});
+    EXPECT_EQ(f.offeredNames.last(), QStringLiteral("Trip"));
+    ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.albums.contains("Trip"));
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 2) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 3b. Import into the renamed album, from its own view.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
+    f.nextPictures = records(writePictures(f.dir.file("more"), "more", 1, 70));
+    ended = f.ended;
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 3) << expected;
+    EXPECT_EQ(f.shown(), expected);
+    EXPECT_EQ(f.browser()->currentView()->list()->size(), 3);
+
+    // 4. A folder as a new album named after it.
+    const QString holiday = f.dir.file("Holiday");
+    f.nextFolder = holiday;
+    f.nextPictures = records(writePictures(holiday, "h", 2, 50) + writePictures(holiday + "/inner", "i", 1, 90));
+    ended = f.ended;
+    f.pressAlbums(Action::Import, {});
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_EQ(expected.albums.value("Holiday").size(), 3) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 5. Add a picture of that album and one of "Holiday" to "Trip 2024"
+    // from the Photo Library.
+    const NVXPhotoDataPtr renamed = f.album("Trip 2024");
+    ASSERT_TRUE(renamed);
+    const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album(fromComputer)->albumZpk);
+    ASSERT_GE(inAlbum1->size(), 1);
+    const QString sharedUuid = expected.albums.value("Holiday").value(0);
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *library = f.browser()->currentView();
+    for (int row = 0; row < library->list()->size(); ++row)
+        if (library->list()->at(row)->photoZpk == inAlbum1->first()->photoZpk ||
+            f.uuid(library->list()->at(row)) == sharedUuid)
+            library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(library->selectedPhotos().size(), 2);
+    f.nextAlbums = {MyHelper::recordUuidText(renamed->albumUUID, renamed->albumUUIDString, f.textUuids)};
+    ended = f.ended;
+    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+    // Only albums from a computer that hold pictures are offered.
+    ASSERT_TRUE(f.offeredAlbums);
+    for (const NVXPhotoDataPtr &a : *f.offeredAlbums)
+        EXPECT_EQ(a->albumKind, 1550) << a->albumTitle.toStdString();
+    ASSERT_TRUE(f.settle(ended));
+    const QString movedUuid = f.uuid(inAlbum1->first());
+    expected = f.onDevice();
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(movedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.value(fromComputer).contains(movedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(sharedUuid)) << expected;
+    EXPECT_EQ(f.shown(), expected);
+
+    // 6. Deleting that picture in "Trip 2024" deletes it from the device:
+    // from the library and from its first album too, and the question says so.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
+    NVXCategoryViewController *single = f.browser()->currentView();
+    for (int row = 0; row < single->list()->size(); ++row)
+        if (f.uuid(single->list()->at(row)) == movedUuid)
+            single->gridView()->selectionModel()->select(single->gridView()->model()->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(single->selectedPhotos().size(), 1);
+    ended = f.ended;
+    single->button(NVXCategoryViewController::Action::Delete)->click();
+    EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Album_Item_Single").arg("Trip 2024"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.library.contains(movedUuid)) << expected;
+    for (auto it = expected.albums.cbegin(); it != expected.albums.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(movedUuid)) << it.key().toStdString();
+    EXPECT_EQ(expected.albums.value("Trip 2024").size(), 4);
+    EXPECT_EQ(f.shown(), expected);
+
+    // 7. Deleting "Holiday" deletes the album and its pictures that are in
+    // no other album.
+    const QStringList holidayPictures = expected.albums.value("Holiday");
+    ended = f.ended;
+    f.pressAlbums(Action::Delete, {f.album("Holiday")->albumZpk});
+    EXPECT_EQ(f.questions.last(), text("MSG_COM_Confirm_Remove_Album_Single").arg("Holiday"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.albums.contains("Holiday")) << expected;
+    // The picture "Trip 2024" shares stays there and in the library.
+    for (const QString &u : holidayPictures)
+        EXPECT_EQ(expected.library.contains(u), u == sharedUuid) << u.toStdString() << expected;
+    EXPECT_TRUE(expected.albums.value("Trip 2024").contains(sharedUuid)) << expected;
+    EXPECT_TRUE(expected.albums.contains("Trip 2024"));
+    EXPECT_EQ(f.shown(), expected);
+
+    // 8. Deleting a picture in the Photo Library takes it out of its albums.
+    const NVXPhotoList trip2024 = f.browser()->albumPhotos(f.album("Trip 2024")->albumZpk);
+    ASSERT_FALSE(trip2024->isEmpty());
+    const QString goneUuid = f.uuid(trip2024->first());
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *libraryView = f.browser()->currentView();
+    libraryView->gridView()->selectionModel()->clearSelection();
+    for (int row = 0; row < libraryView->list()->size(); ++row)
+        if (f.uuid(libraryView->list()->at(row)) == goneUuid)
+            libraryView->gridView()->selectionModel()->select(libraryView->gridView()->model()->index(row, 0),
+                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(libraryView->selectedPhotos().size(), 1);
+    ended = f.ended;
+    libraryView->button(NVXCategoryViewController::Action::Delete)->click();
+    EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Library_Item_Single"));
+    ASSERT_TRUE(f.settle(ended));
+    expected = f.onDevice();
+    EXPECT_FALSE(expected.library.contains(goneUuid));
+    EXPECT_FALSE(expected.albums.value("Trip 2024").contains(goneUuid)) << expected;
+    EXPECT_EQ(f.shown(), expected);
+    EXPECT_EQ(f.window.alert(), nullptr) << "no edit reported a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AlbumEdits, ::testing::Values("6", "8.3", "demo"));
+
+TEST(AlbumEditChecks, SelectionsThatCannotBeEditedGiveTheirAlertAndSendNothing)
+{
+    EditFixture f(QStringLiteral("8.3"), [] {
+        DeviceOptions o;
+        o.cameraRoll = 12; // with videos: the Video card exists
+        return o;
+    }());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int synced = f.album("Album 1")->albumZpk;
+    const int made = f.album("Album 2")->albumZpk;
+    ASSERT_EQ(f.album("Album 2")->albumKind, 2);
+    f.enterAlbums();
+    ASSERT_NE(f.albums()->card(-100), nullptr);
+    const Holdings before = f.onDevice();
+
+    // The Video card opens every video of the device, with nothing to
+    // import into it or delete from it there.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(-100));
+    NVXCategoryViewController *videos = f.browser()->currentView();
+    EXPECT_EQ(videos->list()->size(), f.albums()->card(-100)->photoCounts());
+    for (const NVXPhotoDataPtr &p : std::as_const(*videos->list()))
+        EXPECT_EQ(p->photoKind, 1);
+    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Import), nullptr);
+    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Delete), nullptr);
+    // Nor does an album made on the device; one from a computer does.
+    ASSERT_TRUE(f.browser()->openSingleAlbum(made));
+    EXPECT_EQ(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    ASSERT_TRUE(f.browser()->openSingleAlbum(synced));
+    EXPECT_NE(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    f.enterAlbums();
+
+    const struct {
+        Action action;
+        QList<int> keys;
+        const char *informative;
+    } cases[] = {
+        {Action::Rename, {synced, made}, "MSG_COM_No_Item_Selected_Album_Only"},
+        {Action::Rename, {made}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Rename, {-100}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Delete, {made}, "MSG_COM_No_Item_Selected_Album_Single"},
+        {Action::Delete, {synced, made}, "MSG_COM_No_Item_Selected_Albums"},
+        {Action::Delete, {synced, -100}, "MSG_COM_No_Item_Selected_Albums"},
+        {Action::Delete, {-100, synced}, "MSG_COM_No_Item_Selected_Album_Single"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.informative);
+        f.nextName = QStringLiteral("Renamed");
+        f.questions.clear();
+        // The cards in the order asked (the view asks in card order; the
+        // flow judges the keys in the order it gets them).
+        f.window.flows()->albumsAction(c.action, c.keys);
+        ASSERT_NE(f.window.alert(), nullptr);
+        EXPECT_EQ(f.window.alert()->informativeText(), text(c.informative));
+        EXPECT_TRUE(f.questions.isEmpty());
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        f.window.alert()->close();
+        spinUntil([&] { return f.window.alert() == nullptr; }, 1000);
+    }
+    EXPECT_EQ(f.onDevice(), before);
+}
+
+TEST(AlbumEditChecks, AlbumsExportEachIntoItsOwnFolderWhateverTheirTitles)
+{
+    DeviceOptions o;
+    o.cameraRoll = 12;
+    o.albumTitles = {QStringLiteral("Flag"), QStringLiteral("Flag"), QStringLiteral("video"),
+                     QStringLiteral("../up")};
+    EditFixture f(QStringLiteral("8.3"), o);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    QList<int> keys;
+    QMap<int, QStringList> names;
+    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums) {
+        const NVXPhotoList photos = f.browser()->albumPhotos(a->albumZpk);
+        if (photos->isEmpty())
+            continue;
+        keys << a->albumZpk;
+        for (const NVXPhotoDataPtr &p : *photos)
+            names[a->albumZpk] << p->photoName;
+    }
+    ASSERT_GE(keys.size(), 2);
+    keys << -100;
+    const NVXPhotoList videos = f.browser()->albumPhotos(-100);
+    for (const NVXPhotoDataPtr &p : std::as_const(*videos))
+        names[-100] << p->photoName;
+    f.pressAlbums(Action::Export, keys);
+    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (FeedbackWindow *w = f.window.feedbackWindow())
+                w->close();
+            return f.window.feedbackWindow() == nullptr;
+        },
+        5000));
+    // One folder per album, directly in the export folder, each with
+    // exactly that album's pictures; nothing outside it.
+    EXPECT_EQ(QDir(f.exportDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Snapvale export"});
+    const QString root = f.exportDir.path() + "/Snapvale export";
+    // ("../up" becomes ".._up": one folder, inside.)
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(folders.size(), keys.size()) << folders.join(',').toStdString();
+    EXPECT_TRUE(QDir(root).entryList(QDir::Files).isEmpty());
+    QList<QStringList> exported;
+    for (const QString &folder : folders) {
+        QStringList files = QDir(root + "/" + folder).entryList(QDir::Files);
+        files.sort();
+        exported << files;
+    }
+    QList<QStringList> wanted;
+    for (int key : keys) {
+        QStringList n = names.value(key);
+        n.sort();
+        wanted << n;
+    }
+    std::sort(exported.begin(), exported.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(exported, wanted);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(f.exportDir.path()).dir().filePath("up")));
+
+    // Only empty albums selected: nothing happens and nothing is said.
+    f.nextName = QStringLiteral("Empty");
+    f.pressAlbums(Action::NewAlbum, {});
+    ASSERT_TRUE(spinUntil([&] { return f.album("Empty") && !f.browser()->isUpdating(); }, 10000));
+    f.pressAlbums(Action::Export, {f.album("Empty")->albumZpk});
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+}
+
+TEST(AlbumEditChecks, AnEditTheDeviceRefusesIsToldAndTheWindowShowsTheDeviceUnchanged)
+{
+    EditFixture f(QStringLiteral("6"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Holdings before = f.onDevice();
+    SimulatedSyncAgent::of(f.device)->faults().connectionInvalidBeforeAllowed = 1000;
+    f.nextName = QStringLiteral("Never");
+    const int ended = f.ended;
+    f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+    ASSERT_TRUE(f.settle(ended));
+    ASSERT_NE(f.window.alert(), nullptr);
+    EXPECT_EQ(f.window.alert()->text(), text("NVXEdit_Failed"));
+    EXPECT_FALSE(f.window.alert()->informativeText().isEmpty());
+    EXPECT_EQ(f.onDevice(), before);
+    EXPECT_EQ(f.shown(), before);
+    EXPECT_EQ(f.album("Never"), nullptr);
+}
+
+TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOfThatDevice)
+{
+    DeviceOptions slow;
+    slow.link.requestLatency = std::chrono::milliseconds(15);
+    EditFixture f(QStringLiteral("8.3"), slow);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.nextPictures = records(writePictures(f.dir.file("many"), "m", 6, 3));
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
+    ASSERT_FALSE(progress.isNull());
+    spinUntil([] { return false; }, 150);
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
+    spinUntil([] { return false; }, 500);
+    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+    EXPECT_EQ(f.ended, 0);
+}
+
+TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
+{
+    // Every edit that runs under the wait window, started on a slow link so
+    // the device leaves while the sync runs.
+    const auto selectLibraryPicture = [](EditFixture &f) {
+        EXPECT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+        NVXCategoryViewController *library = f.browser()->currentView();
+        library->gridView()->selectionModel()->select(library->gridView()->model()->index(0, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return library;
+    };
+    const struct {
+        const char *name;
+        std::function<void(EditFixture &)> start;
+    } cases[] = {
+        {"rename",
+         [](EditFixture &f) {
+             f.nextName = QStringLiteral("Gone with the device");
+             f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+         }},
+        {"delete album", [](EditFixture &f) { f.pressAlbums(Action::Delete, {f.album("Album 1")->albumZpk}); }},
+        {"delete library picture",
+         [&](EditFixture &f) {
+             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::Delete)->click();
+         }},
+        {"add to album",
+         [&](EditFixture &f) {
+             const NVXPhotoDataPtr target = f.album("Album 3");
+             f.nextAlbums = {MyHelper::recordUuidText(target->albumUUID, target->albumUUIDString, f.textUuids)};
+             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceOptions slow;
+        slow.link.requestLatency = std::chrono::milliseconds(15);
+        EditFixture f(QStringLiteral("6"), slow);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        c.start(f);
+        QPointer<FeedbackWindow> wait = f.window.feedbackWindow();
+        ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(wait.data()), nullptr);
+        spinUntil([] { return false; }, 60);
+        SimulatedDeviceHub::instance().detach(f.device);
+        ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }, 10000));
+        spinUntil([] { return false; }, 500);
+        EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        EXPECT_EQ(f.window.alert(), nullptr);
+        EXPECT_EQ(f.ended, 0);
+    }
+}
+
+namespace {
+
+void pressOk(NVXChoiceDialog *dialog)
+{
+    ASSERT_NE(dialog->okButton(), nullptr);
+    dialog->okButton()->click();
+}
+
+} // namespace
+
+TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWithTheDevice)
+{
+    EditFixture f(QStringLiteral("8.3"), {}, true);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int key = f.album("Album 1")->albumZpk;
+
+    // Rename through the name dialog, which starts from the album's title.
+    int ended = f.ended;
+    f.pressAlbums(Action::Rename, {key});
+    QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+    ASSERT_FALSE(name.isNull());
+    EXPECT_EQ(name->nameField()->text(), QStringLiteral("Album 1"));
+    name->nameField()->setText(QStringLiteral("Renamed in the dialog"));
+    pressOk(name);
+    ASSERT_TRUE(f.settle(ended));
+    Holdings device = f.onDevice();
+    EXPECT_TRUE(device.albums.contains("Renamed in the dialog")) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // Add to album through its dialog: the first offered album ticked.
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *library = f.browser()->currentView();
+    NVXPhotoDataPtr outside; // a library picture not in the renamed album yet
+    const NVXPhotoList members = f.browser()->albumPhotos(key);
+    for (int row = 0; row < library->list()->size() && !outside; ++row) {
+        const NVXPhotoDataPtr p = library->list()->at(row);
+        if (std::none_of(members->cbegin(), members->cend(), [&](const NVXPhotoDataPtr &m) { return f.uuid(m) == f.uuid(p); })) {
+            outside = p;
+            library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    ASSERT_TRUE(outside);
+    ended = f.ended;
+    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+    QPointer<NVXAddToAlbumWindowController> add = f.window.findChild<NVXAddToAlbumWindowController *>();
+    ASSERT_FALSE(add.isNull());
+    const int row = int(add->albumUuids().indexOf(MyHelper::recordUuidText(
+        f.album("Renamed in the dialog")->albumUUID, f.album("Renamed in the dialog")->albumUUIDString, f.textUuids)));
+    ASSERT_GE(row, 0);
+    add->albumBoxes().at(row)->setChecked(true);
+    pressOk(add);
+    ASSERT_TRUE(f.settle(ended));
+    device = f.onDevice();
+    EXPECT_TRUE(device.albums.value("Renamed in the dialog").contains(f.uuid(outside))) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // A folder as an album through the folder dialog and the picker: its
+    // pictures and those of its subfolders, not a picture reached through
+    // a symbolic link, and no file that is not a picture.
+    const QString folder = f.dir.file("Summer");
+    const QStringList inside = writePictures(folder, "s", 2, 21) + writePictures(folder + "/deeper", "d", 1, 31);
+    writePictures(f.dir.file("elsewhere"), "x", 2, 41);
+    ASSERT_TRUE(QFile::link(f.dir.file("elsewhere"), folder + "/linked"));
+    QFile notes(folder + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    ended = f.ended;
+    f.pressAlbums(Action::Import, {});
+    QFileDialog *folders = f.window.findChild<QFileDialog *>();
+    ASSERT_NE(folders, nullptr);
+    folders->setDirectory(f.dir.path());
+    folders->selectFile(folder);
+    static_cast<QDialog *>(folders)->accept();
+    QPointer<NVXDisplayImageWindowController> picker;
+    ASSERT_TRUE(spinUntil([&] {
+        picker = f.window.findChild<NVXDisplayImageWindowController *>();
+        return picker && !picker->isLoading();
+    }, 20000));
+    EXPECT_EQ(picker->records().size(), inside.size());
+    pressOk(picker);
+    ASSERT_TRUE(f.settle(ended));
+    device = f.onDevice();
+    EXPECT_EQ(device.albums.value("Summer").size(), inside.size()) << device;
+    EXPECT_EQ(f.shown(), device);
+
+    // A question open when the device leaves closes, and nothing follows.
+    f.pressAlbums(Action::NewAlbum, {});
+    name = f.window.findChild<NVXRenameWindowController *>();
+    ASSERT_FALSE(name.isNull());
+    SimulatedDeviceHub::instance().detach(f.device);
+    ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return name.isNull(); }, 5000));
+    EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+    EXPECT_EQ(f.window.alert(), nullptr);
+}
