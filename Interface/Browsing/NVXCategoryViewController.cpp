@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kBarHeight = 44;
 
-NVXImageButton *functionButton(const char *image, const char *titleKey, QWidget *parent)
-{
-    auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(image)),
-                                 Localization::text(titleKey), parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolTip(Localization::text(titleKey));
-    return b;
-}
-
 } // namespace
 
 NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, const QString &title,
@@ -59,26 +50,26 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     titleLabel_->setTextFormat(Qt::PlainText);
     row->addWidget(titleLabel_, 1);
 
-    refresh_ = functionButton("refresh", "MSG_Function_Name_Prompt_Refresh", bar);
+    refresh_ = NVXImageButton::function("refresh", "MSG_Function_Name_Prompt_Refresh", bar);
     row->addWidget(refresh_);
     const bool edits = editable && (category_ == PhotoCategory::PhotoLibrary || category_ == PhotoCategory::SingleAlbum);
     if (edits) {
-        import_ = functionButton("import", "MSG_Function_Name_Prompt_Import", bar);
+        import_ = NVXImageButton::function("import", "MSG_Function_Name_Prompt_Import", bar);
         row->addWidget(import_);
     }
     if (edits && category_ == PhotoCategory::PhotoLibrary) {
-        addToAlbum_ = functionButton("add", "MSG_Function_Name_Prompt_AddToAlbum", bar);
+        addToAlbum_ = NVXImageButton::function("add", "MSG_Function_Name_Prompt_AddToAlbum", bar);
         row->addWidget(addToAlbum_);
     }
     if (category_ == PhotoCategory::CameraRoll || edits) {
-        delete_ = functionButton("delete", "MSG_Function_Name_Prompt_Delete", bar);
+        delete_ = NVXImageButton::function("delete", "MSG_Function_Name_Prompt_Delete", bar);
         row->addWidget(delete_);
     }
-    export_ = functionButton("export", "MSG_Function_Name_Prompt_Export", bar);
+    export_ = NVXImageButton::function("export", "MSG_Function_Name_Prompt_Export", bar);
     row->addWidget(export_);
     row->addSpacing(12);
-    gridButton_ = functionButton("view-big", "MSG_Function_Name_Prompt_View", bar);
-    listButton_ = functionButton("view-list", "MSG_Function_Name_Prompt_List", bar);
+    gridButton_ = NVXImageButton::function("view-big", "MSG_Function_Name_Prompt_View", bar);
+    listButton_ = NVXImageButton::function("view-list", "MSG_Function_Name_Prompt_List", bar);
     row->addWidget(gridButton_);
     row->addWidget(listButton_);
     column->addWidget(bar);

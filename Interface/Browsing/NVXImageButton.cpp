@@ -1,5 +1,7 @@
 #include "NVXImageButton.h"
 
+#include "Localization.h"
+
 #include "Artwork.h"
 #include "InterfaceStyle.h"
 
@@ -20,6 +22,15 @@ NVXImageButton::NVXImageButton(const ButtonPictures &pictures, const QString &ti
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+NVXImageButton *NVXImageButton::function(const char *image, const char *titleKey, QWidget *parent)
+{
+    auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(image)), Localization::text(titleKey),
+                                 parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(Localization::text(titleKey));
+    return b;
 }
 
 void NVXImageButton::setPictures(const ButtonPictures &pictures)

@@ -15,6 +15,10 @@ class NVXImageButton : public QAbstractButton {
 public:
     explicit NVXImageButton(const ButtonPictures &pictures, const QString &title = QString(),
                             QWidget *parent = nullptr);
+    // A function button of a view's bar: the function pictures of `image`,
+    // the localized title of `titleKey` (also its tooltip), never taking the
+    // keyboard focus from the view.
+    static NVXImageButton *function(const char *image, const char *titleKey, QWidget *parent);
 
     void setPictures(const ButtonPictures &pictures);
     const ButtonPictures &pictures() const { return pictures_; }

@@ -23,15 +23,6 @@ namespace {
 constexpr int kVideosKey = -100;
 constexpr int kPanoramasKey = -101;
 
-NVXImageButton *functionButton(const char *image, const char *titleKey, QWidget *parent)
-{
-    auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(image)),
-                                 Localization::text(titleKey), parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolTip(Localization::text(titleKey));
-    return b;
-}
-
 } // namespace
 
 NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QWidget *parent)
@@ -65,7 +56,7 @@ NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QW
                    {Action::Export, "export", "MSG_Function_Name_Prompt_Export"},
                    {Action::Delete, "delete", "MSG_Function_Name_Prompt_Delete"}};
     for (const auto &b : buttons) {
-        NVXImageButton *button = functionButton(b.image, b.key, bar);
+        NVXImageButton *button = NVXImageButton::function(b.image, b.key, bar);
         const Action action = b.action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { request(action); });
         row->addWidget(button);

@@ -1,5 +1,7 @@
 #include "PhotoCategory.h"
 
+#include "DeviceSession.h"
+
 #include "Localization.h"
 
 QColor PhotoCategories::colour(PhotoCategory category)
@@ -65,4 +67,16 @@ QString PhotoCategories::displayName(PhotoCategory category)
 bool PhotoCategories::opensWhenEmpty(PhotoCategory category)
 {
     return category != PhotoCategory::CameraRoll && category != PhotoCategory::PhotoStream;
+}
+
+NVXPhotoList PhotoCategories::listOf(const DeviceLists &lists, PhotoCategory category)
+{
+    switch (category) {
+    case PhotoCategory::CameraRoll: return lists.cameraRoll;
+    case PhotoCategory::PhotoLibrary: return lists.photoLibrary;
+    case PhotoCategory::PhotoStream: return lists.photoStream;
+    case PhotoCategory::MyAlbums: return lists.albums;
+    case PhotoCategory::SingleAlbum: return {};
+    }
+    return {};
 }

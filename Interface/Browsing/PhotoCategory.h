@@ -1,7 +1,11 @@
 #pragma once
 
+#include "NVXPhotoData.h"
+
 #include <QColor>
 #include <QString>
+
+struct DeviceLists;
 
 // The four categories of a device's pictures and the single album shown
 // from My Albums. Widgets recognise a category by this value, never by its
@@ -30,4 +34,7 @@ public:
     // hold nothing; the Photo Library and My Albums always open (a new
     // picture or album can be made in them).
     static bool opensWhenEmpty(PhotoCategory category);
+    // The session's list of a category (the album records for My Albums;
+    // nothing for the single album, whose pictures depend on the album).
+    static NVXPhotoList listOf(const DeviceLists &lists, PhotoCategory category);
 };

@@ -147,14 +147,7 @@ void NVXDisplayPhotoViewController::observeNavigation()
 
 NVXPhotoList NVXDisplayPhotoViewController::listOf(PhotoCategory category) const
 {
-    switch (category) {
-    case PhotoCategory::CameraRoll: return lists_.cameraRoll;
-    case PhotoCategory::PhotoLibrary: return lists_.photoLibrary;
-    case PhotoCategory::PhotoStream: return lists_.photoStream;
-    case PhotoCategory::MyAlbums: return lists_.albums;
-    case PhotoCategory::SingleAlbum: return {};
-    }
-    return {};
+    return PhotoCategories::listOf(lists_, category);
 }
 
 void NVXDisplayPhotoViewController::refreshMenu()
