@@ -126,9 +126,16 @@ NVXDisplayImageWindowController::~NVXDisplayImageWindowController()
 
 QString NVXDisplayImageWindowController::fileDialogFilter()
 {
+    // File dialogs match names case-sensitively on Linux: each letter of an
+    // extension is a choice of both cases ("*.[jJ][pP][gG]"), so ".Jpg"
+    // shows as well as ".jpg" and ".JPG".
     QStringList patterns;
-    for (const QString &extension : PickerRecordLoader::pictureExtensions())
-        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    for (const QString &extension : PickerRecordLoader::pictureExtensions()) {
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : extension)
+            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        patterns << pattern;
+    }
     return Localization::text("Picker_Filter_Pictures") + QStringLiteral(" (") + patterns.join(u' ')
            + QStringLiteral(");;") + Localization::text("Picker_Filter_All") + QStringLiteral(" (*)");
 }

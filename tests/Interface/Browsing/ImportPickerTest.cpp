@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -234,10 +235,24 @@ TEST(ImportPicker, ClosingWhileLoadingIsSafe)
     }
 }
 
-TEST(ImportPicker, FileDialogFilterTakesBothLetterCases)
+TEST(ImportPicker, FileDialogFilterTakesEveryLetterCase)
 {
     const QString filter = NVXDisplayImageWindowController::fileDialogFilter();
-    for (const char *pattern : {"*.jpg", "*.JPG", "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.gif", "*.bmp", "(*)"})
-        EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
-    EXPECT_EQ(filter.count(QStringLiteral(";;")), 1);
+    ASSERT_EQ(filter.count(QStringLiteral(";;")), 1);
+    EXPECT_TRUE(filter.endsWith(QLatin1String("(*)")));
+    // The patterns of the first filter, matched the way a file dialog on
+    // Linux matches them: wildcards, case-sensitive.
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    const QStringList patterns =
+        first.mid(first.indexOf(u'(') + 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
+    const auto shown = [&](const QString &name) {
+        for (const QString &p : patterns)
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    for (const char *name : {"a.jpg", "b.JPG", "c.Jpg", "d.jPeG", "e.png", "f.PnG", "g.gif", "h.BMP"})
+        EXPECT_TRUE(shown(QLatin1String(name))) << name;
+    for (const char *name : {"i.txt", "j.jpgx", "k.jpg.txt", "jpg"})
+        EXPECT_FALSE(shown(QLatin1String(name))) << name;
 }
