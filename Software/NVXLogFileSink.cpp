@@ -36,14 +36,42 @@ bool validStem(const QString &stem)
 // ---- NVXLogLineFormatter ---------------------------------------------------
 
 NVXLogLineFormatter::NVXLogLineFormatter()
-    : stamp_("%Y/%m/%d %H:%M:%S:%e  %v", spdlog::pattern_time_type::local, std::string())
+    : stamp_("%Y/%m/%d %H:%M:%S:%e  ", spdlog::pattern_time_type::local, std::string())
 {
 }
 
 void NVXLogLineFormatter::format(const spdlog::details::log_msg &msg, spdlog::memory_buf_t &dest)
 {
     stamp_.format(msg, dest);
-    if (msg.payload.size() == 0 || msg.payload.data()[msg.payload.size() - 1] != '\n')
+    // Messages carry text from devices and files (names, titles): control
+    // characters other than line feed and tab are written as \xHH (C1
+    // controls, UTF-8 C2 80 to C2 9F, as \u00HH), so no message can move
+    // the cursor, colour or clear a terminal showing the log, or hide text
+    // behind a carriage return. Everything else is copied byte for byte.
+    static const char hex[] = "0123456789ABCDEF";
+    const char *data = msg.payload.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const size_t n = msg.payload.size();
+    size_t run = 0; // start of the bytes not yet copied
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        const bool control = (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F;
+        const bool c1 = c == 0xC2 && i + 1 < n && p[i + 1] >= 0x80 && p[i + 1] <= 0x9F;
+        if (!control && !c1)
+            continue;
+        dest.append(data + run, data + i);
+        if (control) {
+            const char esc[] = {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
+            dest.append(esc, esc + 4);
+        } else {
+            const unsigned char d = p[++i];
+            const char esc[] = {'\\', 'u', '0', '0', hex[d >> 4], hex[d & 0xF]};
+            dest.append(esc, esc + 6);
+        }
+        run = i + 1;
+    }
+    dest.append(data + run, data + n);
+    if (n == 0 || p[n - 1] != '\n')
         dest.push_back('\n');
 }
 

@@ -16,8 +16,10 @@
 #include <mutex>
 
 // One log line: the local time as "yyyy/MM/dd HH:mm:ss:SSS", two spaces, the
-// message unchanged, then a line feed unless the message already ends with
-// one. The message is copied byte for byte (UTF-8), never interpreted.
+// message, then a line feed unless the message already ends with one. The
+// message is copied byte for byte (UTF-8), never interpreted, except that
+// control characters other than line feed and tab are escaped (\xHH, and
+// \u00HH for the C1 controls).
 class NVXLogLineFormatter final : public spdlog::formatter {
 public:
     NVXLogLineFormatter();

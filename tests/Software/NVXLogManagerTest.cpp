@@ -105,6 +105,12 @@ TEST(LogLineFormat, LocalTimeTwoSpacesMessageAndOneLineFeed)
         {"", "2015/04/16 09:05:07:045  \n"},
         {"two\nlines", "2015/04/16 09:05:07:045  two\nlines\n"},
         {"%@ %d {} {0} %s %v", "2015/04/16 09:05:07:045  %@ %d {} {0} %s %v\n"},
+        {"tab\tkept", "2015/04/16 09:05:07:045  tab\tkept\n"},
+        // A device name that would colour the terminal, hide text behind a
+        // carriage return or ring: escaped, the rest kept.
+        {"IMG\x1b[31m\rX\x07\x7f", "2015/04/16 09:05:07:045  IMG\\x1B[31m\\x0DX\\x07\\x7F\n"},
+        // The C1 control CSI (U+009B) next to ordinary accented text.
+        {"caf\xc3\xa9 \xc2\x9b" "2J \xc2\xa0", "2015/04/16 09:05:07:045  caf\xc3\xa9 \\u009B2J \xc2\xa0\n"},
     };
     for (const auto &c : cases) {
         NVXLogLineFormatter formatter;
