@@ -76,7 +76,7 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
     // The flows first: the menus connect to them.
     flows_ = new PictureEditFlows(this);
     // The overview's Import: pictures into the Photo Library.
-    connect(this, &NVXMainWindowController::importRequested, flows_, [this] { flows_->importPictures(nullptr); });
+    connect(this, &NVXMainWindowController::importRequested, flows_, &PictureEditFlows::importIntoDevice);
     buildMenus();
 }
 

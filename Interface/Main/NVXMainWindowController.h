@@ -97,8 +97,8 @@ public:
     void showAbout();
 
 signals:
-    // The overview's Import button; the import into the Photo Library
-    // follows (PictureEditFlows::importPictures).
+    // The overview's Import button; the import into the device follows
+    // (PictureEditFlows::importIntoDevice).
     void importRequested();
     void deviceLoaded();
     void deviceLoadFailed(const QString &why);

@@ -380,10 +380,23 @@ void PictureEditFlows::importPictures(const NVXPhotoDataPtr &album)
     if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || album->albumKind != 1550))
         return;
     const QPointer<DeviceSession> session = window_->session();
-    choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records) {
+    choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records, const QString &) {
         if (!isCurrent(session) || !canStart() || records.isEmpty())
             return;
         runImport(Op::initWithZpk(album, records, session->record()));
+    });
+}
+
+void PictureEditFlows::importIntoDevice()
+{
+    if (!canStart())
+        return;
+    const QPointer<DeviceSession> session = window_->session();
+    choosePictures_(window_, [this, session](const QList<DisplayPhoto> &records, const QString &folder) {
+        if (!isCurrent(session) || !canStart() || records.isEmpty())
+            return;
+        runImport(folder.isEmpty() ? Op::initWithZpk(nullptr, records, session->record())
+                                   : Op::initWithPath(folder, records, session->record()));
     });
 }
 
@@ -619,15 +632,16 @@ void PictureEditFlows::installDialogHooks()
         dialog->open();
     };
     // The import options, then the file dialog of the mode, then the picker.
-    choosePictures_ = [this](QWidget *parent, std::function<void(const QList<DisplayPhoto> &)> chosen) {
+    choosePictures_ = [this](QWidget *parent,
+                             std::function<void(const QList<DisplayPhoto> &, const QString &)> chosen) {
         auto *options = new NVXImportModelWindowController(parent);
         connect(options, &NVXImportModelWindowController::importModelChosen, this,
                 [this, parent = QPointer<QWidget>(parent), chosen](int mode) {
                     if (!parent)
                         return;
-                    auto pick = [this, chosen](NVXDisplayImageWindowController *picker) {
+                    auto pick = [this, chosen](NVXDisplayImageWindowController *picker, const QString &folder) {
                         connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
-                                [chosen](const QList<DisplayPhoto> &records) { chosen(records); });
+                                [chosen, folder](const QList<DisplayPhoto> &records) { chosen(records, folder); });
                         question_ = picker;
                         picker->open();
                     };
@@ -638,14 +652,14 @@ void PictureEditFlows::installDialogHooks()
                         files->setOption(QFileDialog::ShowDirsOnly);
                         connect(files, &QFileDialog::fileSelected, this, [parent, pick](const QString &folder) {
                             if (parent && !folder.isEmpty())
-                                pick(NVXDisplayImageWindowController::forFolder(folder, parent));
+                                pick(NVXDisplayImageWindowController::forFolder(folder, parent), folder);
                         });
                     } else if (mode == NVXImportModelWindowController::kPictures) {
                         files->setFileMode(QFileDialog::ExistingFiles);
                         files->setNameFilter(NVXDisplayImageWindowController::fileDialogFilter());
                         connect(files, &QFileDialog::filesSelected, this, [parent, pick](const QStringList &paths) {
                             if (parent && !paths.isEmpty())
-                                pick(new NVXDisplayImageWindowController(paths, parent));
+                                pick(new NVXDisplayImageWindowController(paths, parent), QString());
                         });
                     } else {
                         files->deleteLater();

@@ -48,9 +48,11 @@ public:
     // The name of a new or renamed album, starting from `name`.
     using NameAsker =
         std::function<void(QWidget *parent, const QString &name, std::function<void(const QString &)> chosen)>;
-    // The pictures to import (import options, file dialog, picker).
-    using PictureChooser =
-        std::function<void(QWidget *parent, std::function<void(const QList<DisplayPhoto> &)> chosen)>;
+    // The pictures to import (import options, file dialog, picker), and the
+    // folder they were chosen from when the folder option was taken (empty
+    // for chosen files).
+    using PictureChooser = std::function<void(
+        QWidget *parent, std::function<void(const QList<DisplayPhoto> &, const QString &folder)> chosen)>;
     // A folder to import as a new album and its chosen pictures.
     using FolderPictureChooser = std::function<void(
         QWidget *parent, std::function<void(const QString &folder, const QList<DisplayPhoto> &)> chosen)>;
@@ -81,8 +83,12 @@ public:
     // Camera Roll deletion through the image-capture service.
     void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);
     // Imports chosen pictures into `album`, or into the Photo Library when
-    // it is null. The entry point of every Import button.
+    // it is null (the Import of the Photo Library and album views; a folder's
+    // pictures go where the files would).
     void importPictures(const NVXPhotoDataPtr &album);
+    // The overview's Import: chosen files go into the Photo Library, a
+    // folder's pictures into the library as a new album named after it.
+    void importIntoDevice();
     // Imports a chosen folder's pictures as a new album named after it.
     void importFolderAsAlbum();
     // Deletes pictures of the Photo Library (album null) or of an album:

@@ -646,8 +646,8 @@ Make one with New Album, or import a folder as an album.</translation>
         <translation>Import pictures</translation>
     </message>
     <message id="import_option_checkbox_2">
-        <source>Import a folder as a new album</source>
-        <translation>Import a folder as a new album</translation>
+        <source>Import a folder</source>
+        <translation>Import a folder</translation>
     </message>
     <message id="import_option_checkbox_3">
         <source>Include its subfolders</source>

@@ -38,6 +38,13 @@ void flushDeletes()
 }
 
 // Opens the dialog as callers do (open(), never exec()).
+// A click on a box's indicator, where a person clicks (the middle of a wide
+// box may be outside what it takes as a click).
+void tick(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
 template <typename Dialog> Dialog *opened(Dialog *dialog)
 {
     dialog->open();
@@ -65,26 +72,26 @@ TEST(ImportOptionsDialog, AlbumsOptionIsAChoiceUnderTheFolder)
     } cases[] = {
         {"unchanged", [](NVXImportModelWindowController &) {}, 1},
         {"albums before the folder is chosen",
-         [](NVXImportModelWindowController &d) { QTest::mouseClick(d.albumsBox(), Qt::LeftButton); }, 1},
-        {"folder", [](NVXImportModelWindowController &d) { QTest::mouseClick(d.folderBox(), Qt::LeftButton); }, 3},
+         [](NVXImportModelWindowController &d) { tick(d.albumsBox()); }, 1},
+        {"folder", [](NVXImportModelWindowController &d) { tick(d.folderBox()); }, 3},
         {"folder as albums",
          [](NVXImportModelWindowController &d) {
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
-             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
+             tick(d.folderBox());
+             tick(d.albumsBox());
          },
          4},
         {"albums then subfolders",
          [](NVXImportModelWindowController &d) {
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
-             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
-             QTest::mouseClick(d.subfolderBox(), Qt::LeftButton);
+             tick(d.folderBox());
+             tick(d.albumsBox());
+             tick(d.subfolderBox());
          },
          3},
         {"albums then pictures",
          [](NVXImportModelWindowController &d) {
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
-             QTest::mouseClick(d.albumsBox(), Qt::LeftButton);
-             QTest::mouseClick(d.picturesBox(), Qt::LeftButton);
+             tick(d.folderBox());
+             tick(d.albumsBox());
+             tick(d.picturesBox());
          },
          1},
     };
@@ -112,20 +119,20 @@ TEST(ImportOptionsDialog, AnswersTheChosenModel)
         int answer;
     } cases[] = {
         {"unchanged", [](NVXImportModelWindowController &) {}, 1},
-        {"folder", [](NVXImportModelWindowController &d) { QTest::mouseClick(d.folderBox(), Qt::LeftButton); }, 3},
+        {"folder", [](NVXImportModelWindowController &d) { tick(d.folderBox()); }, 3},
         {"folder then pictures",
          [](NVXImportModelWindowController &d) {
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
-             QTest::mouseClick(d.picturesBox(), Qt::LeftButton);
+             tick(d.folderBox());
+             tick(d.picturesBox());
          },
          1},
         {"folder clicked twice",
          [](NVXImportModelWindowController &d) {
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
-             QTest::mouseClick(d.folderBox(), Qt::LeftButton);
+             tick(d.folderBox());
+             tick(d.folderBox());
          },
          3},
-        {"pictures clicked", [](NVXImportModelWindowController &d) { QTest::mouseClick(d.picturesBox(), Qt::LeftButton); },
+        {"pictures clicked", [](NVXImportModelWindowController &d) { tick(d.picturesBox()); },
          1},
     };
     for (const auto &c : cases) {

@@ -162,9 +162,10 @@ public:
                     if (!nextName.isNull())
                         chosen(nextName);
                 });
-        flows->setPictureChooser([this](QWidget *, std::function<void(const QList<DisplayPhoto> &)> chosen) {
-            chosen(nextPictures);
-        });
+        flows->setPictureChooser(
+            [this](QWidget *, std::function<void(const QList<DisplayPhoto> &, const QString &)> chosen) {
+                chosen(nextPictures, QString());
+            });
         if (!realDialogs)
             flows->setFolderPictureChooser(
                 [this](QWidget *, std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {

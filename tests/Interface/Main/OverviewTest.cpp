@@ -510,52 +510,69 @@ TEST(Overview, ImportIsAskedOfTheMainWindowWhichStartsTheImportIntoThePhotoLibra
 TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReloadedCounts)
 {
     SimulatedSyncAgent::install();
-    OverviewFixture f(DeviceOptions::demo(QStringLiteral("8.3")), QStringLiteral("OVERVIEWDEMO"));
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
-    const int libraryBefore = o->pictureButton(PhotoCategory::PhotoLibrary)->count();
-    const int allBefore = f.window.session()->lists().allPhotos->size();
+    // Chosen files go into the Photo Library; a chosen folder's pictures go
+    // there too, as a new album named after the folder.
+    for (const bool fromFolder : {false, true}) {
+        SCOPED_TRACE(fromFolder ? "a folder" : "chosen files");
+        OverviewFixture f(DeviceOptions::demo(QStringLiteral("8.3")),
+                          fromFolder ? QStringLiteral("OVERVIEWFOLDER") : QStringLiteral("OVERVIEWFILES"));
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        NVXConnectViewController *o = f.overview();
+        const int libraryBefore = o->pictureButton(PhotoCategory::PhotoLibrary)->count();
+        const int albumsBefore = o->pictureButton(PhotoCategory::MyAlbums)->count();
+        const int allBefore = f.window.session()->lists().allPhotos->size();
 
-    // Three pictures of this computer, chosen without the dialogs.
-    TempDir pictures;
-    QList<std::shared_ptr<NVXDisplayPhotoData>> chosen;
-    for (int i = 0; i < 3; ++i) {
-        const QString path = pictures.file(QStringLiteral("new_%1.jpg").arg(i));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 5 + 17 * i), 85));
-        file.close();
-        auto record = std::make_shared<NVXDisplayPhotoData>(true);
-        record->imagePath = path;
-        record->imageName = QFileInfo(path).fileName();
-        record->photoSize = int(QFileInfo(path).size());
-        chosen << record;
+        TempDir pictures;
+        const QString folder = pictures.file(QStringLiteral("Harbour walk"));
+        QDir().mkpath(folder);
+        QList<std::shared_ptr<NVXDisplayPhotoData>> chosen;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = folder + QStringLiteral("/new_%1.jpg").arg(i);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 5 + 17 * i), 85));
+            file.close();
+            auto record = std::make_shared<NVXDisplayPhotoData>(true);
+            record->imagePath = path;
+            record->imageName = QFileInfo(path).fileName();
+            record->photoSize = int(QFileInfo(path).size());
+            chosen << record;
+        }
+        f.window.flows()->setPictureChooser(
+            [&](QWidget *,
+                std::function<void(const QList<std::shared_ptr<NVXDisplayPhotoData>> &, const QString &)> answer) {
+                answer(chosen, fromFolder ? folder : QString());
+            });
+        o->functionButton(NVXConnectViewController::Function::Import)->click();
+        ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+        // The progress window, then the result window; then the device is
+        // read again and the overview redrawn from what it holds.
+        ASSERT_TRUE(spinUntil(
+            [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()); }, 30000));
+        f.window.feedbackWindow()->close();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return f.window.overview() && f.window.overview()->pictureButton(PhotoCategory::PhotoLibrary)->count() ==
+                                                  libraryBefore + 3;
+            },
+            30000));
+        o = f.window.overview();
+        EXPECT_EQ(f.window.session()->lists().allPhotos->size(), allBefore + 3);
+        EXPECT_EQ(o->pages().pageCount(), (allBefore + 3 + 7) / 8);
+        EXPECT_EQ(o->pictureButton(PhotoCategory::MyAlbums)->count(), albumsBefore + (fromFolder ? 1 : 0));
+
+        NVXGetAllPhotoData onDevice(f.window.session()->record());
+        onDevice.setDeferThumbnails(true);
+        ASSERT_TRUE(onDevice.getAllPhotos()) << onDevice.loadError().toStdString();
+        EXPECT_EQ(onDevice.photoLibPhotos()->size(), libraryBefore + 3);
+        NVXPhotoDataPtr made;
+        for (const NVXPhotoDataPtr &a : *onDevice.myAlbums())
+            if (a->albumTitle == QLatin1String("Harbour walk"))
+                made = a;
+        ASSERT_EQ(made != nullptr, fromFolder);
+        if (made)
+            EXPECT_EQ(onDevice.myAlbumsPhotos()->value(made->albumZpk)->size(), 3);
     }
-    f.window.flows()->setPictureChooser(
-        [&](QWidget *, std::function<void(const QList<std::shared_ptr<NVXDisplayPhotoData>> &)> answer) {
-            answer(chosen);
-        });
-    o->functionButton(NVXConnectViewController::Function::Import)->click();
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
-    // The progress window, then the result window; then the device is read
-    // again and the overview redrawn from what it holds.
-    ASSERT_TRUE(spinUntil([&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()); },
-                          30000));
-    f.window.feedbackWindow()->close();
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return f.window.overview() && f.window.overview()->pictureButton(PhotoCategory::PhotoLibrary)->count() ==
-                                              libraryBefore + 3;
-        },
-        30000));
-    o = f.window.overview();
-    EXPECT_EQ(f.window.session()->lists().allPhotos->size(), allBefore + 3);
-    EXPECT_EQ(o->pages().pageCount(), (allBefore + 3 + 7) / 8);
-
-    NVXGetAllPhotoData onDevice(f.window.session()->record());
-    onDevice.setDeferThumbnails(true);
-    ASSERT_TRUE(onDevice.getAllPhotos()) << onDevice.loadError().toStdString();
-    EXPECT_EQ(onDevice.photoLibPhotos()->size(), libraryBefore + 3);
 }
 
 TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
