@@ -116,6 +116,18 @@ ReleaseFamily PictureEditFlows::family() const
     return ReleaseFamily(info ? info->productVersion() : QString());
 }
 
+bool PictureEditFlows::refusesChanges(const char *titleKey)
+{
+    // A device this program may only read (a real one): the change is
+    // refused before any question, not after the person chose what to change.
+    const DeviceSession *session = window_->session();
+    const NVXIPodPtr record = session ? session->record() : nullptr;
+    if (!record || !record->deviceHandle() || record->deviceHandle()->acceptsWrites())
+        return false;
+    alert(titleKey, Localization::text("NVXEdit_Read_Only_Device"));
+    return true;
+}
+
 void PictureEditFlows::alert(const char *messageKey, const QString &informative)
 {
     window_->showAlert(Localization::text(messageKey), informative);
@@ -377,6 +389,8 @@ void PictureEditFlows::importPictures(const NVXPhotoDataPtr &album)
 {
     if (!canStart())
         return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Import"))
+        return;
     if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || album->albumKind != 1550))
         return;
     const QPointer<DeviceSession> session = window_->session();
@@ -391,6 +405,8 @@ void PictureEditFlows::importIntoDevice()
 {
     if (!canStart())
         return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Import"))
+        return;
     const QPointer<DeviceSession> session = window_->session();
     choosePictures_(window_, [this, session](const QList<DisplayPhoto> &records, const QString &folder) {
         if (!isCurrent(session) || !canStart() || records.isEmpty())
@@ -403,6 +419,8 @@ void PictureEditFlows::importIntoDevice()
 void PictureEditFlows::importFolderAsAlbum()
 {
     if (!canStart())
+        return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Import"))
         return;
     const QPointer<DeviceSession> session = window_->session();
     chooseFolderPictures_(window_, [this, session](const QString &folder, const QList<DisplayPhoto> &records) {
@@ -417,6 +435,8 @@ void PictureEditFlows::importFolderAsAlbum()
 void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos)
 {
     if (!canStart() || !browser())
+        return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Delete"))
         return;
     if (photos.isEmpty()) {
         alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
@@ -446,6 +466,8 @@ void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<
 void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
 {
     if (!canStart() || !browser())
+        return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Delete"))
         return;
     if (albumKeys.isEmpty()) {
         alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
@@ -511,6 +533,8 @@ void PictureEditFlows::newAlbum()
 {
     if (!canStart() || !browser())
         return;
+    if (refusesChanges("MSG_Function_Name_Prompt_NewAlbum"))
+        return;
     if (const NVXPhotoDataPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
         // One new album at a time: the device makes it with its first import.
         alert("MSG_Function_Name_Prompt_NewAlbum", Localization::text("NVXEdit_New_Album_Pending").arg(waiting->albumTitle));
@@ -534,6 +558,8 @@ void PictureEditFlows::newAlbum()
 void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
 {
     if (!canStart() || !browser())
+        return;
+    if (refusesChanges("MSG_Function_Name_Prompt_Rename"))
         return;
     if (albumKeys.size() != 1) {
         alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Only"));
@@ -569,6 +595,8 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
 void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
 {
     if (!canStart() || !browser())
+        return;
+    if (refusesChanges("MSG_Function_Name_Prompt_AddToAlbum"))
         return;
     if (photos.isEmpty()) {
         alert("MSG_Function_Name_Prompt_AddToAlbum", Localization::text("MSG_COM_No_Item_Selected"));

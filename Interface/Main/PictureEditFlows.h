@@ -126,6 +126,8 @@ private:
     bool canStart() const;
     NVXDisplayPhotoViewController *browser() const;
     void alert(const char *messageKey, const QString &informative);
+    // True (and the person told why) when the device takes no changes.
+    bool refusesChanges(const char *titleKey);
     void showTransferResult();
     void runExport(const QVariantMap &request);
     // The export itself into `folder`: the progress window, run once, then

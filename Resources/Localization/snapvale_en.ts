@@ -455,6 +455,10 @@
         <source>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</source>
         <translation>Delete the %1 selected pictures from the device? They are removed from the Photo Library and from every album, not only from “%2”.</translation>
     </message>
+    <message id="NVXEdit_Read_Only_Device">
+        <source>This device&apos;s pictures can be viewed and exported here, but not changed: changing them needs a sync service this program cannot use on a device connected by cable yet.</source>
+        <translation>This device&apos;s pictures can be viewed and exported here, but not changed: changing them needs a sync service this program cannot use on a device connected by cable yet.</translation>
+    </message>
     <message id="NVXEdit_Failed">
         <source>The device did not take the change.</source>
         <translation>The device did not take the change.</translation>

@@ -36,6 +36,7 @@
 #include "SampleJpeg.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
+#include "ReadOnlyDeviceBackend.h"
 #include "SimulatedSyncAgent.h"
 #include "MyHelper.h"
 #include "TempDir.h"
@@ -136,13 +137,17 @@ public:
     // are the program's own dialogs, answered by the test through their
     // widgets.
     // `demo`: the demo device as it is (its own counts and titles).
+    // `readOnly`: the device reports that it takes no writes, as a real one.
     explicit EditFixture(const QString &family, DeviceOptions options = {}, bool realDialogs = false,
-                         bool demo = false)
+                         bool demo = false, bool readOnly = false)
     {
         SimulatedImageCapture::install();
         SimulatedSyncAgent::install();
         FeedbackWindow::setClosePause(0);
-        MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+        if (readOnly)
+            readOnlyBackend = std::make_unique<ReadOnlyDeviceBackend>(&SimulatedDeviceHub::instance());
+        MobileDevice::setBackend(readOnlyBackend ? static_cast<DeviceBackend *>(readOnlyBackend.get())
+                                                 : &SimulatedDeviceHub::instance());
         NVXIpodPool::singleton().startListen();
         window.resize(1000, 680);
         window.show();
@@ -278,6 +283,7 @@ public:
         albums()->button(action)->click();
     }
 
+    std::unique_ptr<ReadOnlyDeviceBackend> readOnlyBackend;
     TempDir dir;
     TempDir exportDir;
     NVXMainWindowController window;
@@ -626,6 +632,55 @@ TEST(AlbumEditChecks, AnEditTheDeviceRefusesIsToldAndTheWindowShowsTheDeviceUnch
     EXPECT_EQ(f.onDevice(), before);
     EXPECT_EQ(f.shown(), before);
     EXPECT_EQ(f.album("Never"), nullptr);
+}
+
+TEST(AlbumEditChecks, ADeviceThatTakesNoChangesRefusesEveryEditBeforeAnyQuestion)
+{
+    EditFixture f(QStringLiteral("8.3"), {}, false, false, true);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Holdings before = f.onDevice();
+    const auto library = [&]() {
+        EXPECT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+        NVXCategoryViewController *view = f.browser()->currentView();
+        view->gridView()->selectionModel()->select(view->gridView()->model()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return view;
+    };
+    bool asked = false;
+    f.window.flows()->setPictureChooser([&](QWidget *, auto) { asked = true; });
+    f.window.flows()->setFolderPictureChooser([&](QWidget *, auto) { asked = true; });
+    const struct {
+        const char *title;
+        std::function<void()> start;
+    } cases[] = {
+        {"MSG_Function_Name_Prompt_NewAlbum", [&] { f.pressAlbums(Action::NewAlbum, {}); }},
+        {"MSG_Function_Name_Prompt_Rename", [&] { f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk}); }},
+        {"MSG_Function_Name_Prompt_Delete", [&] { f.pressAlbums(Action::Delete, {f.album("Album 1")->albumZpk}); }},
+        {"MSG_Function_Name_Prompt_Import", [&] { f.pressAlbums(Action::Import, {}); }},
+        {"MSG_Function_Name_Prompt_Import",
+         [&] { library()->button(NVXCategoryViewController::Action::Import)->click(); }},
+        {"MSG_Function_Name_Prompt_Delete",
+         [&] { library()->button(NVXCategoryViewController::Action::Delete)->click(); }},
+        {"MSG_Function_Name_Prompt_AddToAlbum",
+         [&] { library()->button(NVXCategoryViewController::Action::AddToAlbum)->click(); }},
+        {"MSG_Function_Name_Prompt_Import", [&] { f.window.flows()->importIntoDevice(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        c.start();
+        ASSERT_NE(f.window.alert(), nullptr);
+        EXPECT_EQ(f.window.alert()->text(), text(c.title));
+        EXPECT_EQ(f.window.alert()->informativeText(), text("NVXEdit_Read_Only_Device"));
+        f.window.alert()->close();
+        // Nothing was asked and nothing started.
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(f.questions.isEmpty());
+        EXPECT_TRUE(f.offeredNames.isEmpty());
+        EXPECT_FALSE(f.offeredAlbums);
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        spinUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(f.onDevice(), before);
 }
 
 TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOfThatDevice)
