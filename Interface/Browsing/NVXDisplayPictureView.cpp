@@ -134,7 +134,12 @@ QModelIndex NVXDisplayPictureView::moveCursor(CursorAction action, Qt::KeyboardM
     if (!model_ || model_->rowCount() == 0)
         return {};
     const int count = model_->rowCount();
-    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    // Without a current tile every move lands on the first one (the view
+    // asks for "next" when it gains the focus: that is the first tile, not
+    // the second).
+    if (!currentIndex().isValid())
+        return model_->index(0, 0);
+    int row = currentIndex().row();
     const int pageRows = qMax(1, viewport()->height() / PictureGridLayout::kRowPitch);
     switch (action) {
     case MoveLeft: case MovePrevious: row -= 1; break;

@@ -62,6 +62,22 @@ TEST(PictureGridView, TilesStandWhereTheLayoutPutsThem)
     EXPECT_EQ(f.grid->indexAt(f.centreOf(6)).row(), 6);
 }
 
+TEST(PictureGridView, KeysMoveFromTheFirstTileWhenNoneIsCurrent)
+{
+    GridFixture f(20);
+    // Gaining the focus makes the first tile current (not the second), and
+    // the arrows move from there.
+    EXPECT_EQ(f.grid->currentIndex().row(), 0);
+    QTest::keyClick(f.grid, Qt::Key_Right);
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+    QTest::keyClick(f.grid, Qt::Key_Down);
+    EXPECT_EQ(f.grid->currentIndex().row(), 7);
+    QTest::keyClick(f.grid, Qt::Key_End);
+    EXPECT_EQ(f.grid->currentIndex().row(), 19);
+    QTest::keyClick(f.grid, Qt::Key_Home);
+    EXPECT_EQ(f.grid->currentIndex().row(), 0);
+}
+
 TEST(PictureGridView, ClicksToggleTilesAndEmptySpaceClearsThem)
 {
     GridFixture f(12);
