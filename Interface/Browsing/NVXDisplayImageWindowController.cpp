@@ -164,7 +164,9 @@ void NVXDisplayImageWindowController::startLoading(const QStringList &paths, con
             },
             Qt::QueuedConnection);
     };
-    pickerPool().start([state, deliver, paths, folder, fromFolder] {
+    // Previews as sharp as the screen the picker opens on.
+    const qreal pixelRatio = devicePixelRatioF();
+    pickerPool().start([state, deliver, paths, folder, fromFolder, pixelRatio] {
         QStringList files = paths;
         bool exceeded = false;
         if (fromFolder) {
@@ -183,7 +185,7 @@ void NVXDisplayImageWindowController::startLoading(const QStringList &paths, con
                 exceeded = true;
                 break;
             }
-            if (auto record = PickerRecordLoader::prepareRecord(files[i]))
+            if (auto record = PickerRecordLoader::prepareRecord(files[i], pixelRatio))
                 records.append(std::move(record));
             if (sinceUpdate.elapsed() >= kProgressIntervalMs) {
                 sinceUpdate.restart();

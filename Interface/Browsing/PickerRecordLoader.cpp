@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,8 +97,10 @@ PickerRecordLoader::Listing PickerRecordLoader::listFolder(const QString &folder
     return listing;
 }
 
-std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QString &path)
+std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QString &path, qreal pixelRatio)
 {
+    const qreal ratio = std::clamp(pixelRatio, 1.0, 4.0);
+    const int side = int(std::lround(kPreviewSide * ratio));
     RasterPictureReader reader(path); // refuses anything but a regular file
     if (!reader.isAccepted())
         return nullptr;
@@ -109,13 +112,13 @@ std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QSt
         return nullptr;
 
     // Decode just large enough for the preview: the short side comes out at
-    // kPreviewSide (the JPEG decoder scales while decoding, so a 12 MP photo
-    // never becomes 48 MB of pixels here).
+    // the preview's side (the JPEG decoder scales while decoding, so a 12 MP
+    // photo never becomes 48 MB of pixels here).
     const int shortSide = std::min(stored.width(), stored.height());
-    if (shortSide > kPreviewSide) {
-        const double scale = double(kPreviewSide) / shortSide;
-        reader.setScaledSize(QSize(std::max(kPreviewSide, int(std::ceil(stored.width() * scale))),
-                                   std::max(kPreviewSide, int(std::ceil(stored.height() * scale)))));
+    if (shortSide > side) {
+        const double scale = double(side) / shortSide;
+        reader.setScaledSize(QSize(std::max(side, int(std::ceil(stored.width() * scale))),
+                                   std::max(side, int(std::ceil(stored.height() * scale)))));
     }
     const QImageIOHandler::Transformations turn = reader.transformation();
     const QImage picture = oriented(reader.read(), turn);
@@ -126,9 +129,10 @@ std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QSt
     const int H = picture.height();
     const QImage square = W > H ? MyHelper::cutImageForSize(picture, H, H, QStringLiteral("H"))
                                 : MyHelper::cutImageForSize(picture, W, W, QStringLiteral("W"));
-    const QImage preview = MyHelper::suchAsScalingImage(square, kPreviewSide, kPreviewSide);
+    QImage preview = MyHelper::suchAsScalingImage(square, side, side);
     if (preview.isNull())
         return nullptr;
+    preview.setDevicePixelRatio(ratio);
 
     auto record = std::make_shared<NVXDisplayPhotoData>(true);
     record->imageName = QFileInfo(path).fileName();

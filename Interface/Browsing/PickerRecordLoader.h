@@ -50,6 +50,8 @@ public:
     // after the orientation tag's turn, file length and its text, and the
     // centre square of the picture as a kPreviewSide preview. Null when the
     // file is not a readable raster picture, is empty, or its pixels do not
-    // decode (a truncated or corrupt file).
-    static std::shared_ptr<NVXDisplayPhotoData> prepareRecord(const QString &path);
+    // decode (a truncated or corrupt file). On a screen of `pixelRatio`
+    // device pixels per point the preview has that many pixels per point
+    // (and says so), so it stays sharp there.
+    static std::shared_ptr<NVXDisplayPhotoData> prepareRecord(const QString &path, qreal pixelRatio = 1.0);
 };

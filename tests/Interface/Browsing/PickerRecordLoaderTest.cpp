@@ -82,6 +82,14 @@ TEST(PickerRecordLoader, PreparesRecordFromHeaderSizeAndScaledPreview)
     EXPECT_LT(left.blue(), 80);
     EXPECT_GT(right.blue(), 180);
     EXPECT_LT(right.red(), 80);
+
+    // On a screen of two device pixels per point the preview has twice the
+    // pixels and says so; it still shows 54 points wide.
+    const auto sharp = PickerRecordLoader::prepareRecord(path, 2.0);
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->displayImage.size(), QSize(108, 108));
+    EXPECT_EQ(sharp->displayImage.devicePixelRatio(), 2.0);
+    EXPECT_EQ(sharp->displayImage.deviceIndependentSize(), QSizeF(54, 54));
 }
 
 TEST(PickerRecordLoader, RefusesWhatIsNotAReadablePicture)
