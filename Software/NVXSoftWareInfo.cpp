@@ -35,6 +35,11 @@ std::optional<QVariantMap> readSettings(const QString &path)
 
 bool isBoolean(const QVariant &v) { return v.typeId() == QMetaType::Bool; }
 bool isString(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+bool isInteger(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+           v.typeId() == QMetaType::ULongLong;
+}
 
 } // namespace
 
@@ -72,6 +77,9 @@ NVXSoftWareInfo::NVXSoftWareInfo(const QString &settingsPath, const QString &see
     const QVariant background = settings->value(QStringLiteral("CheckUpdatesInBackground"));
     if (isBoolean(background))
         checkUpdatesInBackground_.store(background.toBool());
+    const QVariant thumbnails = settings->value(QStringLiteral("ThumbnailSize"));
+    if (isInteger(thumbnails) && thumbnails.toLongLong() > 0 && thumbnails.toLongLong() <= 4096)
+        thumbnailSize_.store(thumbnails.toInt());
     const QVariant newVersion = settings->value(QStringLiteral("NewVersion"));
     if (isString(newVersion))
         newversion_ = newVersion.toString();
@@ -117,6 +125,8 @@ bool NVXSoftWareInfo::save()
         const QString newest = newversion();
         if (!newest.isNull())
             settings->insert(QStringLiteral("NewVersion"), newest);
+        if (thumbnailSize() > 0)
+            settings->insert(QStringLiteral("ThumbnailSize"), thumbnailSize());
         ok = PropertyList::writeFile(settingsPath_, *settings, PropertyList::Format::Xml);
     }
     consoleLine(ok ? QStringLiteral("success!") : QStringLiteral("fail!"));

@@ -17,7 +17,8 @@
 // creation: "ProductName" (string) replaces the product name, "MustUpdate"
 // (boolean) and "NewVersion" (string) set the update state,
 // "CheckUpdatesInBackground" (boolean, true when absent) allows the silent
-// update check after start; a key that is
+// update check after start, "ThumbnailSize" (integer, points) is the size
+// of the browser's picture tiles the person chose; a key that is
 // absent, or holds a value of another type, leaves the default. A file that
 // is not a property list, or whose root is not a dictionary, counts as absent.
 //
@@ -52,6 +53,9 @@ public:
     // loaded; a check the person asks for runs either way.
     bool checkUpdatesInBackground() const { return checkUpdatesInBackground_.load(); }
     void setCheckUpdatesInBackground(bool check) { checkUpdatesInBackground_.store(check); }
+    // The tile size of the browser's grids; 0 when none was chosen.
+    int thumbnailSize() const { return thumbnailSize_.load(); }
+    void setThumbnailSize(int size) { thumbnailSize_.store(size > 0 ? size : 0); }
     bool isSupportWifi() const { return isSupportWifi_.load(); }
     void setIsSupportWifi(bool support) { isSupportWifi_.store(support); }
 
@@ -60,8 +64,9 @@ public:
     // ("1.0.9" is older than "1.0.10").
     bool checkMustUpdate() const;
 
-    // Reads the settings file, sets "MustUpdate", "CheckUpdatesInBackground"
-    // and (when a new version is known) "NewVersion", and writes the whole dictionary back atomically,
+    // Reads the settings file, sets "MustUpdate", "CheckUpdatesInBackground",
+    // (when a new version is known) "NewVersion" and (when a tile size was
+    // chosen) "ThumbnailSize", and writes the whole dictionary back atomically,
     // so keys this store does not use survive. Writes the console line
     // "success!" or "fail!" and answers whether the file was written; a file
     // that is missing or unreadable is left as it is and gives "fail!". The
@@ -82,6 +87,7 @@ private:
     std::atomic<bool> isSupportWifi_{false};
     std::atomic<bool> mustUpdate_{false};
     std::atomic<bool> checkUpdatesInBackground_{true};
+    std::atomic<int> thumbnailSize_{0};
 
     mutable std::mutex mutex_; // guards the two strings below
     QString newversion_;

@@ -73,6 +73,29 @@ TEST_F(SoftWareInfoTest, ReadsItsKeysAndIgnoresValuesOfAnotherType)
     EXPECT_TRUE(wrongTypes.checkUpdatesInBackground()) << "the background check is on unless turned off";
 }
 
+TEST_F(SoftWareInfoTest, KeepsTheChosenThumbnailSizeOnlyOnceOneWasChosen)
+{
+    // A size of the right type is read; another type or a size no grid
+    // could use leaves none chosen.
+    const struct {
+        QVariant stored;
+        int read;
+    } cases[] = {{208, 208}, {QVariant(), 0}, {"208", 0}, {0, 0}, {-96, 0}, {100000, 0}};
+    for (const auto &c : cases) {
+        writeSettings(c.stored.isValid() ? QVariantMap{{"ThumbnailSize", c.stored}} : QVariantMap{});
+        NVXSoftWareInfo info(settings(), kSeed, "1.0.0");
+        EXPECT_EQ(info.thumbnailSize(), c.read) << c.stored.toString().toStdString();
+    }
+    // Saved only once chosen, then read back by the next start.
+    writeSettings({});
+    NVXSoftWareInfo info(settings(), kSeed, "1.0.0");
+    ASSERT_TRUE(info.save());
+    EXPECT_FALSE(PropertyList::readFile(settings()).toMap().contains("ThumbnailSize"));
+    info.setThumbnailSize(160);
+    ASSERT_TRUE(info.save());
+    EXPECT_EQ(NVXSoftWareInfo(settings(), kSeed, "1.0.0").thumbnailSize(), 160);
+}
+
 TEST_F(SoftWareInfoTest, SaveRewritesTheWholeDictionaryKeepingUnknownKeys)
 {
     const QVariantMap unknown = {{"Custom", QVariantMap{{"nested", 7}}},
