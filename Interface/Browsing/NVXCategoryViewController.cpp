@@ -1,5 +1,6 @@
 #include "NVXCategoryViewController.h"
 
+#include "ButtonKeyNavigation.h"
 #include "ButtonPictures.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
@@ -8,17 +9,22 @@
 #include "NVXImageTableView.h"
 #include "NVXTileBackgroundView.h"
 #include "PhotoListModel.h"
+#include "PictureGridLayout.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QSet>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kBarHeight = 44;
+constexpr int kStatusHeight = 28;
 
 } // namespace
 
@@ -73,6 +79,24 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     row->addWidget(gridButton_);
     row->addWidget(listButton_);
     column->addWidget(bar);
+    // Every button of the bar is a Tab stop; the arrows move along the bar.
+    barKeys_ = new ButtonKeyNavigation(Qt::Horizontal, false, this);
+    for (NVXImageButton *b : {refresh_, import_, addToAlbum_, delete_, export_, gridButton_, listButton_}) {
+        if (!b)
+            continue;
+        barKeys_->addButton(b);
+        b->setAccessibleName(b->text());
+    }
+    refresh_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Refresh_Tip"));
+    export_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Export_Tip"));
+    if (import_)
+        import_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Import_Tip"));
+    if (addToAlbum_)
+        addToAlbum_->setAccessibleDescription(Localization::text("NVXBrowser_Access_AddToAlbum_Tip"));
+    if (delete_)
+        delete_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Delete_Tip"));
+    gridButton_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Grid_Button_Tip"));
+    listButton_->setAccessibleDescription(Localization::text("NVXBrowser_Access_List_Button_Tip"));
 
     stack_ = new QStackedWidget(this);
     grid_view_ = new NVXDisplayPictureView(stack_);
@@ -90,6 +114,45 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     stack_->addWidget(table_);
     stack_->addWidget(empty_);
     column->addWidget(stack_, 1);
+
+    // The status line: the counts on the left, the tile size on the right.
+    auto *statusBar = new QWidget(this);
+    statusBar->setFixedHeight(kStatusHeight);
+    statusBar->setAutoFillBackground(true);
+    QPalette sp = statusBar->palette();
+    sp.setColor(QPalette::Window, QColor(246, 247, 248));
+    statusBar->setPalette(sp);
+    auto *statusRow = new QHBoxLayout(statusBar);
+    statusRow->setContentsMargins(14, 0, 14, 0);
+    status_ = new QLabel(statusBar);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setFont(InterfaceStyle::font(11));
+    QPalette lp = status_->palette();
+    lp.setColor(QPalette::WindowText, InterfaceStyle::titleColour());
+    status_->setPalette(lp);
+    status_->setAccessibleName(Localization::text("NVXBrowser_Access_Status"));
+    statusRow->addWidget(status_, 1);
+    slider_ = new QSlider(Qt::Horizontal, statusBar);
+    slider_->setRange(0, int(PictureGridLayout::tileSizes().size()) - 1);
+    slider_->setPageStep(1);
+    slider_->setTickPosition(QSlider::NoTicks);
+    slider_->setFixedWidth(120);
+    slider_->setFocusPolicy(Qt::StrongFocus);
+    slider_->setToolTip(Localization::text("NVXBrowser_Tile_Size"));
+    slider_->setAccessibleName(Localization::text("NVXBrowser_Tile_Size"));
+    slider_->setAccessibleDescription(Localization::text("NVXBrowser_Access_Tile_Size_Tip"));
+    slider_->setValue(int(PictureGridLayout::tileSizes().indexOf(grid_view_->tileSize())));
+    statusRow->addWidget(slider_);
+    column->addWidget(statusBar);
+    connect(slider_, &QSlider::valueChanged, this,
+            [this](int step) { grid_view_->setTileSize(PictureGridLayout::tileSizes().value(step)); });
+    connect(grid_view_, &NVXDisplayPictureView::tileSizeChanged, this, [this](int size) {
+        const QSignalBlocker blocker(slider_);
+        slider_->setValue(int(PictureGridLayout::tileSizes().indexOf(size)));
+        emit tileSizeChanged(size);
+    });
+    // A new order (the list's titles) is a change of what is shown.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &NVXCategoryViewController::stateChanged);
 
     connect(refresh_, &QAbstractButton::clicked, this, [this] { request(Action::Refresh); });
     connect(export_, &QAbstractButton::clicked, this, [this] { request(Action::Export); });
@@ -155,6 +218,7 @@ void NVXCategoryViewController::showCurrent()
         stack_->setCurrentWidget(grid_ ? static_cast<QWidget *>(grid_view_) : table_);
     gridButton_->setEnabled(!grid_);
     listButton_->setEnabled(grid_);
+    slider_->setEnabled(grid_ && !list_->isEmpty());
 }
 
 void NVXCategoryViewController::displayView()
@@ -166,6 +230,7 @@ void NVXCategoryViewController::displayView()
     showCurrent();
     if (stack_->currentWidget() == grid_view_)
         grid_view_->setFocus();
+    emit stateChanged();
 }
 
 void NVXCategoryViewController::displayListView()
@@ -177,13 +242,64 @@ void NVXCategoryViewController::displayListView()
     showCurrent();
     if (stack_->currentWidget() == table_)
         table_->setFocus();
+    emit stateChanged();
 }
 
 void NVXCategoryViewController::copySelection(QAbstractItemView *from, QAbstractItemView *to)
 {
-    // Both views are over the same model, so one selection fits the other.
+    // Both views are over the same model, so one selection fits the other;
+    // the keyboard's place goes along.
     to->selectionModel()->select(from->selectionModel()->selection(),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (from->currentIndex().isValid())
+        to->selectionModel()->setCurrentIndex(to->model()->index(from->currentIndex().row(), 0),
+                                              QItemSelectionModel::NoUpdate);
+}
+
+NVXPhotoList NVXCategoryViewController::shownList() const
+{
+    return model_->shownList();
+}
+
+bool NVXCategoryViewController::canTrigger(Action action) const
+{
+    const NVXImageButton *b = button(action);
+    return b && b->isEnabled();
+}
+
+void NVXCategoryViewController::trigger(Action action)
+{
+    // The button's own path, so a menu entry does exactly what it does.
+    if (NVXImageButton *b = button(action); b && b->isEnabled())
+        b->click();
+}
+
+int NVXCategoryViewController::tileSize() const
+{
+    return grid_view_->tileSize();
+}
+
+void NVXCategoryViewController::setTileSize(int size)
+{
+    grid_view_->setTileSize(size);
+}
+
+QWidget *NVXCategoryViewController::focusTarget() const
+{
+    if (!list_->isEmpty())
+        return grid_ ? static_cast<QWidget *>(grid_view_) : table_;
+    for (NVXImageButton *b : {refresh_, import_, export_})
+        if (b && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+QString NVXCategoryViewController::statusText(int selected, int total)
+{
+    Localization::install(); // qtTrId reads the installed table
+    if (selected <= 0)
+        return qtTrId("NVXBrowser_Status_Count", total);
+    return qtTrId("NVXBrowser_Status_Selected", selected).arg(QLocale().toString(total));
 }
 
 QList<int> NVXCategoryViewController::selectedRows() const
@@ -213,30 +329,61 @@ void NVXCategoryViewController::selectAll()
         table_->selectAll();
 }
 
+void NVXCategoryViewController::clearSelection()
+{
+    if (grid_)
+        grid_view_->clearTileSelection();
+    else
+        table_->clearSelection();
+}
+
 void NVXCategoryViewController::selectionChanged()
 {
-    const bool any = !selectedRows().isEmpty();
+    const int selected = int(selectedRows().size());
+    const bool any = selected > 0;
     export_->setEnabled(any);
     if (delete_)
         delete_->setEnabled(any);
     if (addToAlbum_)
         addToAlbum_->setEnabled(any);
+    status_->setText(statusText(selected, int(list_->size())));
+    emit stateChanged();
 }
 
 void NVXCategoryViewController::setList(const NVXPhotoList &list)
 {
-    // Keep the check marks of the pictures that are still there.
+    // Keep the check marks of the pictures that are still there, and the
+    // keyboard's place on its picture (or where it stood).
     QSet<int> checked;
     for (const NVXPhotoDataPtr &p : selectedPhotos())
         checked.insert(p->photoZpk);
+    const QList<QAbstractItemView *> views{grid_view_, table_};
+    QList<std::pair<int, int>> currents; // per view: the current picture's key and row
+    for (QAbstractItemView *view : views) {
+        const NVXPhotoDataPtr p = model_->photo(view->currentIndex().row());
+        currents.append({p ? p->photoZpk : 0, view->currentIndex().row()});
+    }
     list_ = list ? list : makePhotoList();
     model_->setList(list_);
     QItemSelection keep;
-    for (int row = 0; row < list_->size(); ++row)
-        if (checked.contains(list_->at(row)->photoZpk))
+    QHash<int, int> rows;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const NVXPhotoDataPtr p = model_->photo(row);
+        if (!p)
+            continue;
+        rows.insert(p->photoZpk, row);
+        if (checked.contains(p->photoZpk))
             keep.select(model_->index(row, 0), model_->index(row, PhotoListModel::ColumnCount - 1));
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(grid_view_), static_cast<QAbstractItemView *>(table_)})
+    }
+    for (int i = 0; i < views.size(); ++i) {
+        QAbstractItemView *view = views.at(i);
         view->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const auto [key, row] = currents.at(i);
+        if (row < 0 || model_->rowCount() == 0)
+            continue;
+        const int at = rows.value(key, qMin(row, model_->rowCount() - 1));
+        view->selectionModel()->setCurrentIndex(model_->index(at, 0), QItemSelectionModel::NoUpdate);
+    }
     setTitle(title_);
     showCurrent();
     selectionChanged();

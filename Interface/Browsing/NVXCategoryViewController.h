@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ButtonKeyNavigation;
 class ThumbnailLoader;
 class NVXDisplayPictureView;
 class NVXImageButton;
@@ -13,6 +14,7 @@ class NVXImageTableView;
 class PhotoListModel;
 class QAbstractItemView;
 class QLabel;
+class QSlider;
 class QStackedWidget;
 
 // The pictures of one category (Camera Roll, Photo Library, Photo Stream or
@@ -21,9 +23,16 @@ class QStackedWidget;
 // delete; in the Photo Library import, delete and add to album; in an album
 // import and delete), and the grid and list buttons.
 //
-// Grid and list are two views over one model; the check marks are the
-// views' selection, carried over when the mode changes. Buttons that act on
-// the selection are enabled only while something is selected. The view
+// Grid and list are two views over one model (one order: the list's titles
+// sort both); the check marks are the views' selection, carried over when
+// the mode changes. Buttons that act on the selection are enabled only
+// while something is selected. Under the pictures a status line tells how
+// many pictures there are and how many are selected, with a slider for the
+// size of the grid's tiles.
+//
+// The keyboard: the bar's buttons are each a Tab stop (the arrows move
+// along the bar, Enter presses), the grid or list one more; every button
+// and the grid and list carry an accessible name and description. The view
 // never touches the device: the list comes from the device session and is
 // swapped in (setList) on the UI thread when the session announces an
 // update; the browser asks for refreshes through actionRequested().
@@ -54,10 +63,34 @@ public:
     // The checked pictures, in list order.
     QList<NVXPhotoDataPtr> selectedPhotos() const;
     void selectAll();
+    void clearSelection();
+    // The pictures in the order shown (the list's own, or sorted).
+    NVXPhotoList shownList() const;
+
+    // Whether the function of `action` can be used now (its button is
+    // there and enabled), and using it as its button does.
+    bool canTrigger(Action action) const;
+    void trigger(Action action);
+
+    // The tile size of the grid (PictureGridLayout::tileSizes()).
+    int tileSize() const;
+    void setTileSize(int size);
+    // The widget that takes the keyboard focus for the content: the grid or
+    // the list, or the first usable button of the bar when there is no
+    // picture.
+    QWidget *focusTarget() const;
+
+    // "3 of 1,500 selected", or "1,500 pictures" when none is selected
+    // (localized, with the locale's digits).
+    static QString statusText(int selected, int total);
+    QLabel *statusLabel() const { return status_; }
+    QSlider *sizeSlider() const { return slider_; }
 
     NVXDisplayPictureView *gridView() const { return grid_view_; }
     NVXImageTableView *tableView() const { return table_; }
     NVXImageButton *button(Action action) const;
+    // The grid (true) or list button of the bar.
+    NVXImageButton *modeButton(bool grid) const { return grid ? gridButton_ : listButton_; }
     bool isShowingEmptyState() const;
 
 signals:
@@ -65,6 +98,10 @@ signals:
     void actionRequested(NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos);
     // A picture was opened (Enter or a double click on its tile or row).
     void previewRequested(const NVXPhotoDataPtr &photo);
+    // The tiles' size changed (Ctrl+wheel, the slider, setTileSize).
+    void tileSizeChanged(int size);
+    // The selection, the mode or the list changed (what can be used now).
+    void stateChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -93,4 +130,7 @@ private:
     NVXImageButton *addToAlbum_ = nullptr;
     NVXImageButton *gridButton_;
     NVXImageButton *listButton_;
+    ButtonKeyNavigation *barKeys_;
+    QLabel *status_;
+    QSlider *slider_;
 };

@@ -1,11 +1,17 @@
 #include "NVXDisplayAlbumView.h"
 
+#include "Localization.h"
 #include "NVXAlbumView.h"
 #include "NVXSingleAlbumView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+
+namespace {
+constexpr int kRingMargin = 6;
+} // namespace
 
 NVXDisplayAlbumView::NVXDisplayAlbumView(QWidget *parent) : QScrollArea(parent)
 {
@@ -25,20 +31,25 @@ NVXDisplayAlbumView::NVXDisplayAlbumView(QWidget *parent) : QScrollArea(parent)
     document_->installEventFilter(this);
     setWidget(document_);
     verticalScrollBar()->setSingleStep(24);
+    setAccessibleName(Localization::text("NVXBrowser_Access_Albums"));
+    setAccessibleDescription(Localization::text("NVXBrowser_Access_Albums_Tip"));
 }
 
 void NVXDisplayAlbumView::setAlbumArray(const QList<NVXSingleAlbumView *> &cards)
 {
+    const int currentKey = current_ >= 0 && current_ < albumArray_.size() ? albumArray_.at(current_)->albumZpk() : 0;
+    const bool hadCurrent = current_ >= 0;
     for (NVXSingleAlbumView *old : std::as_const(albumArray_))
         old->deleteLater();
     albumArray_ = cards;
+    current_ = anchor_ = -1;
+    base_.clear();
     for (NVXSingleAlbumView *card : cards) {
         card->setParent(document_);
         NVXAlbumView *tile = card->albumView();
-        connect(tile, &NVXAlbumView::clicked, this, [this, tile](Qt::KeyboardModifiers) {
-            tile->setDown(!tile->isDown());
+        connect(tile, &NVXAlbumView::clicked, this, [this, card](Qt::KeyboardModifiers modifiers) {
             setFocus(Qt::MouseFocusReason);
-            emit selectionChanged();
+            clickCard(int(albumArray_.indexOf(card)), modifiers);
         });
         connect(tile, &NVXAlbumView::activated, this, [this, card] {
             emit selectionChanged();
@@ -46,6 +57,10 @@ void NVXDisplayAlbumView::setAlbumArray(const QList<NVXSingleAlbumView *> &cards
         });
         card->show();
     }
+    if (hadCurrent)
+        for (int i = 0; i < albumArray_.size(); ++i)
+            if (albumArray_.at(i)->albumZpk() == currentKey)
+                current_ = anchor_ = i;
     layoutCards();
     emit selectionChanged();
 }
@@ -73,23 +88,86 @@ void NVXDisplayAlbumView::clearSelection()
     emit selectionChanged();
 }
 
+void NVXDisplayAlbumView::selectOnly(const QList<int> &indexes, bool keepBase)
+{
+    for (int i = 0; i < albumArray_.size(); ++i)
+        albumArray_.at(i)->albumView()->setDown(indexes.contains(i) || (keepBase && base_.value(i)));
+    emit selectionChanged();
+}
+
+void NVXDisplayAlbumView::setAnchor(int index)
+{
+    anchor_ = index;
+    base_.clear();
+    for (NVXSingleAlbumView *card : std::as_const(albumArray_))
+        base_.append(card->albumView()->isDown());
+}
+
+void NVXDisplayAlbumView::clickCard(int index, Qt::KeyboardModifiers modifiers)
+{
+    if (index < 0 || index >= albumArray_.size())
+        return;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (modifiers & Qt::ShiftModifier) {
+        const int from = anchor_ >= 0 && anchor_ < albumArray_.size() ? anchor_ : index;
+        QList<int> range;
+        for (int i = qMin(from, index); i <= qMax(from, index); ++i)
+            range.append(i);
+        if (anchor_ < 0)
+            setAnchor(index);
+        selectOnly(range, ctrl);
+        setCurrentCard(index);
+        return;
+    }
+    if (ctrl) {
+        NVXAlbumView *tile = albumArray_.at(index)->albumView();
+        tile->setDown(!tile->isDown());
+        emit selectionChanged();
+    } else {
+        selectOnly({index}, false);
+    }
+    setCurrentCard(index);
+    setAnchor(index);
+}
+
 int NVXDisplayAlbumView::columns() const
 {
-    const int width = viewport()->width() - kLeft;
-    return qMax(1, (width + kColumnGap) / (NVXSingleAlbumView::kWidth + kColumnGap));
+    return gridLayout().columns();
+}
+
+PictureGridLayout NVXDisplayAlbumView::gridLayout() const
+{
+    return PictureGridLayout(viewport()->width(), QSize(NVXSingleAlbumView::kWidth, NVXSingleAlbumView::kHeight),
+                             kMinGap, kRowGap);
 }
 
 void NVXDisplayAlbumView::layoutCards()
 {
-    const int perRow = columns();
-    int bottom = kTop;
-    for (int i = 0; i < albumArray_.size(); ++i) {
-        const int x = kLeft + (i % perRow) * (NVXSingleAlbumView::kWidth + kColumnGap);
-        const int y = kTop + (i / perRow) * (NVXSingleAlbumView::kHeight + kRowGap);
-        albumArray_[i]->move(x, y);
-        bottom = y + NVXSingleAlbumView::kHeight;
+    const PictureGridLayout grid = gridLayout();
+    for (int i = 0; i < albumArray_.size(); ++i)
+        albumArray_[i]->move(grid.tileRect(i).topLeft());
+    document_->resize(viewport()->width(),
+                      qMax(viewport()->height(), grid.documentHeight(int(albumArray_.size()))));
+    document_->update();
+}
+
+QRect NVXDisplayAlbumView::ringRect(int index) const
+{
+    if (index < 0 || index >= albumArray_.size())
+        return {};
+    return albumArray_.at(index)->geometry().adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin);
+}
+
+void NVXDisplayAlbumView::setCurrentCard(int index)
+{
+    if (index < -1 || index >= albumArray_.size())
+        return;
+    document_->update(ringRect(current_));
+    current_ = index;
+    if (current_ >= 0) {
+        document_->update(ringRect(current_));
+        ensureWidgetVisible(albumArray_.at(current_), kRingMargin, kRingMargin);
     }
-    document_->resize(viewport()->width(), qMax(viewport()->height(), bottom + 64 - 30));
 }
 
 void NVXDisplayAlbumView::resizeEvent(QResizeEvent *event)
@@ -98,46 +176,113 @@ void NVXDisplayAlbumView::resizeEvent(QResizeEvent *event)
     layoutCards();
 }
 
+void NVXDisplayAlbumView::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    // The keyboard starts on the first card.
+    if (current_ < 0 && !albumArray_.isEmpty() && event->reason() != Qt::MouseFocusReason)
+        setCurrentCard(0);
+    document_->update(ringRect(current_));
+}
+
+void NVXDisplayAlbumView::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    document_->update(ringRect(current_));
+}
+
 void NVXDisplayAlbumView::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        const QList<NVXSingleAlbumView *> chosen = selectedCards();
-        if (!chosen.isEmpty()) {
-            emit cardActivated(chosen.first());
+    const int count = int(albumArray_.size());
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier) {
+            NVXSingleAlbumView *card = current_ >= 0 ? albumArray_.at(current_) : nullptr;
+            if (!card && !selectedCards().isEmpty())
+                card = selectedCards().first();
+            if (card) {
+                emit cardActivated(card);
+                return;
+            }
+        }
+        break;
+    case Qt::Key_Space:
+        if ((mods & ~Qt::ControlModifier) == Qt::NoModifier && current_ >= 0) {
+            clickCard(current_, Qt::ControlModifier);
             return;
         }
-    }
-    // Scrolling keys are the scroll area's; everything else goes on.
-    switch (event->key()) {
+        break;
+    case Qt::Key_Escape:
+        if (mods == Qt::NoModifier && !selectedCards().isEmpty()) {
+            clearSelection();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        if (event->modifiers() == Qt::NoModifier) {
-            QScrollArea::keyPressEvent(event);
-            return;
+    case Qt::Key_End: {
+        if (mods & (Qt::AltModifier | Qt::MetaModifier) || count == 0)
+            break;
+        const int perRow = columns();
+        const int pageRows = qMax(1, viewport()->height() / gridLayout().rowPitch());
+        int next = current_ < 0 ? 0 : current_;
+        if (current_ >= 0) {
+            switch (event->key()) {
+            case Qt::Key_Left: next -= 1; break;
+            case Qt::Key_Right: next += 1; break;
+            case Qt::Key_Up: next -= perRow; break;
+            case Qt::Key_Down: next += perRow; break;
+            case Qt::Key_PageUp: next -= perRow * pageRows; break;
+            case Qt::Key_PageDown: next += perRow * pageRows; break;
+            case Qt::Key_Home: next = 0; break;
+            default: next = count - 1; break;
+            }
         }
+        next = qBound(0, next, count - 1);
+        if (mods & Qt::ShiftModifier) {
+            if (anchor_ < 0)
+                setAnchor(current_ >= 0 ? current_ : next);
+            clickCard(next, mods);
+        } else {
+            setCurrentCard(next);
+            setAnchor(next);
+        }
+        return;
+    }
+    default:
         break;
-    default: break;
     }
     event->ignore();
 }
 
 bool NVXDisplayAlbumView::eventFilter(QObject *watched, QEvent *event)
 {
-    // A click on the ground between and around the cards clears the
-    // selection (clicks on a card reach its tile, not the document).
     if (watched == document_ && event->type() == QEvent::MouseButtonPress) {
+        // A click on the ground between and around the cards clears the
+        // selection (clicks on a card reach its tile, not the document).
         const auto *mouse = static_cast<QMouseEvent *>(event);
         setFocus(Qt::MouseFocusReason);
-        if (!document_->childAt(mouse->position().toPoint()))
+        if (!document_->childAt(mouse->position().toPoint()) &&
+            !(mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
             clearSelection();
+    } else if (watched == document_ && event->type() == QEvent::Paint && hasFocus() && current_ >= 0) {
+        // The current card's ring, in the gap around the card.
+        QPainter painter(document_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(ringRect(current_)).adjusted(2, 2, -2, -2), 8, 8);
     }
     return QScrollArea::eventFilter(watched, event);
 }

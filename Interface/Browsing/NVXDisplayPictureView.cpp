@@ -1,8 +1,9 @@
 #include "NVXDisplayPictureView.h"
 
+#include "Localization.h"
 #include "PhotoListModel.h"
-#include "PictureGridLayout.h"
 #include "PictureTileDelegate.h"
+#include "SelectionGestures.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +13,8 @@
 namespace {
 const QString kClickView = QStringLiteral("Click_View");
 const QString kAllSelect = QStringLiteral("All_Select_Photo");
+// Room around a tile for its focus ring.
+constexpr int kRingMargin = 6;
 } // namespace
 
 NVXDisplayPictureView::NVXDisplayPictureView(QWidget *parent) : QAbstractItemView(parent)
@@ -20,6 +23,8 @@ NVXDisplayPictureView::NVXDisplayPictureView(QWidget *parent) : QAbstractItemVie
     setSelectionMode(QAbstractItemView::MultiSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
@@ -28,6 +33,8 @@ NVXDisplayPictureView::NVXDisplayPictureView(QWidget *parent) : QAbstractItemVie
     QPalette p = viewport()->palette();
     p.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(p);
+    setAccessibleName(Localization::text("NVXBrowser_Access_Grid"));
+    setAccessibleDescription(Localization::text("NVXBrowser_Access_Grid_Tip"));
     observeNotifications();
 }
 
@@ -63,7 +70,28 @@ void NVXDisplayPictureView::setPhotoModel(PhotoListModel *model)
 {
     model_ = model;
     setModel(model);
+    gestures_ = model ? std::make_unique<SelectionGestures>(this) : nullptr;
     updateGeometries();
+}
+
+PictureGridLayout NVXDisplayPictureView::gridLayout() const
+{
+    return PictureGridLayout(viewport()->width(), tile_);
+}
+
+void NVXDisplayPictureView::setTileSize(int size)
+{
+    const int tile = PictureGridLayout::nearestTileSize(size);
+    if (tile == tile_)
+        return;
+    tile_ = tile;
+    updateGeometries();
+    // The keyboard's place stays in sight.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+    viewport()->update();
+    releaseOffscreenThumbnails();
+    emit tileSizeChanged(tile_);
 }
 
 void NVXDisplayPictureView::selectAllTiles()
@@ -89,12 +117,6 @@ QList<int> NVXDisplayPictureView::selectedRows() const
     return rows;
 }
 
-int NVXDisplayPictureView::leftMargin() const
-{
-    // The grid keeps its column geometry and stands centred in a wider view.
-    return qMax(0, (viewport()->width() - PictureGridLayout::kDocumentWidth) / 2);
-}
-
 int NVXDisplayPictureView::verticalOffset() const
 {
     return verticalScrollBar()->value();
@@ -104,29 +126,37 @@ QRect NVXDisplayPictureView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || !model_)
         return {};
-    return PictureGridLayout::tileRect(index.row()).translated(leftMargin(), -verticalOffset());
+    return gridLayout().tileRect(index.row()).translated(0, -verticalOffset());
+}
+
+QRect NVXDisplayPictureView::ringRect(const QModelIndex &index) const
+{
+    const QRect tile = visualRect(index);
+    return tile.isNull() ? tile : tile.adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin);
 }
 
 QModelIndex NVXDisplayPictureView::indexAt(const QPoint &point) const
 {
     if (!model_)
         return {};
-    const int row = PictureGridLayout::indexAt(point + QPoint(-leftMargin(), verticalOffset()), model_->rowCount());
+    const int row = gridLayout().indexAt(point + QPoint(0, verticalOffset()), model_->rowCount());
     return row < 0 ? QModelIndex() : model_->index(row, 0);
 }
 
 void NVXDisplayPictureView::scrollTo(const QModelIndex &index, ScrollHint)
 {
-    const QRect rect = visualRect(index);
+    const QRect rect = ringRect(index);
+    if (rect.isNull())
+        return;
     if (rect.top() < 0)
-        verticalScrollBar()->setValue(verticalOffset() + rect.top() - PictureGridLayout::kTop);
+        verticalScrollBar()->setValue(verticalOffset() + rect.top());
     else if (rect.bottom() > viewport()->height())
-        verticalScrollBar()->setValue(verticalOffset() + rect.bottom() - viewport()->height() + PictureGridLayout::kTop);
+        verticalScrollBar()->setValue(verticalOffset() + rect.bottom() - viewport()->height());
 }
 
 QSize NVXDisplayPictureView::sizeHint() const
 {
-    return QSize(PictureGridLayout::kDocumentWidth + 24, 502);
+    return QSize(846, 502);
 }
 
 QModelIndex NVXDisplayPictureView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
@@ -139,15 +169,16 @@ QModelIndex NVXDisplayPictureView::moveCursor(CursorAction action, Qt::KeyboardM
     // the second).
     if (!currentIndex().isValid())
         return model_->index(0, 0);
+    const PictureGridLayout grid = gridLayout();
     int row = currentIndex().row();
-    const int pageRows = qMax(1, viewport()->height() / PictureGridLayout::kRowPitch);
+    const int pageRows = qMax(1, viewport()->height() / grid.rowPitch());
     switch (action) {
     case MoveLeft: case MovePrevious: row -= 1; break;
     case MoveRight: case MoveNext: row += 1; break;
-    case MoveUp: row -= PictureGridLayout::kColumns; break;
-    case MoveDown: row += PictureGridLayout::kColumns; break;
-    case MovePageUp: row -= pageRows * PictureGridLayout::kColumns; break;
-    case MovePageDown: row += pageRows * PictureGridLayout::kColumns; break;
+    case MoveUp: row -= grid.columns(); break;
+    case MoveDown: row += grid.columns(); break;
+    case MovePageUp: row -= pageRows * grid.columns(); break;
+    case MovePageDown: row += pageRows * grid.columns(); break;
     case MoveHome: row = 0; break;
     case MoveEnd: row = count - 1; break;
     }
@@ -158,12 +189,9 @@ void NVXDisplayPictureView::setSelection(const QRect &rect, QItemSelectionModel:
 {
     if (!model_)
         return;
-    const QRect document = rect.normalized().translated(-leftMargin(), verticalOffset());
-    const auto [first, last] = PictureGridLayout::indexesInRows(document.top(), document.bottom(), model_->rowCount());
     QItemSelection selection;
-    for (int row = first; row <= last; ++row)
-        if (PictureGridLayout::tileRect(row).intersects(document))
-            selection.select(model_->index(row, 0), model_->index(row, PhotoListModel::ColumnCount - 1));
+    for (int row : gridLayout().indexesIn(rect.translated(0, verticalOffset()), model_->rowCount()))
+        selection.select(model_->index(row, 0), model_->index(row, PhotoListModel::ColumnCount - 1));
     selectionModel()->select(selection, command);
 }
 
@@ -182,17 +210,24 @@ std::pair<int, int> NVXDisplayPictureView::visibleRange() const
 {
     if (!model_)
         return {0, -1};
-    return PictureGridLayout::indexesInRows(verticalOffset(), verticalOffset() + viewport()->height(),
-                                            model_->rowCount());
+    return gridLayout().indexesInRows(verticalOffset(), verticalOffset() + viewport()->height(), model_->rowCount());
 }
 
 void NVXDisplayPictureView::updateGeometries()
 {
-    const int height = model_ ? PictureGridLayout::documentHeight(model_->rowCount()) : 0;
+    const PictureGridLayout grid = gridLayout();
+    const int height = model_ ? grid.documentHeight(model_->rowCount()) : 0;
     verticalScrollBar()->setRange(0, qMax(0, height - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(PictureGridLayout::kRowPitch / 4);
+    verticalScrollBar()->setSingleStep(grid.rowPitch() / 4);
     QAbstractItemView::updateGeometries();
+}
+
+QRect NVXDisplayPictureView::rubberBand() const
+{
+    if (!banding_)
+        return {};
+    return QRect(bandOrigin_, bandEnd_).normalized().translated(0, -verticalOffset());
 }
 
 void NVXDisplayPictureView::paintEvent(QPaintEvent *)
@@ -214,6 +249,14 @@ void NVXDisplayPictureView::paintEvent(QPaintEvent *)
             option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
         itemDelegate()->paint(&painter, option, index);
     }
+    const QRect band = rubberBand();
+    if (!band.isNull()) {
+        QColor fill = palette().color(QPalette::Highlight);
+        painter.setPen(fill);
+        fill.setAlpha(50);
+        painter.setBrush(fill);
+        painter.drawRect(band.adjusted(0, 0, -1, -1));
+    }
 }
 
 void NVXDisplayPictureView::scrollContentsBy(int dx, int dy)
@@ -230,10 +273,31 @@ void NVXDisplayPictureView::dataChanged(const QModelIndex &topLeft, const QModel
         viewport()->update(visualRect(model_->index(row, 0)));
 }
 
+void NVXDisplayPictureView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    // The ring stands outside the tiles.
+    viewport()->update(ringRect(previous));
+    viewport()->update(ringRect(current));
+}
+
+void NVXDisplayPictureView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractItemView::focusInEvent(event);
+    viewport()->update(ringRect(currentIndex()));
+}
+
+void NVXDisplayPictureView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update(ringRect(currentIndex()));
+}
+
 void NVXDisplayPictureView::resizeEvent(QResizeEvent *event)
 {
     QAbstractItemView::resizeEvent(event);
     updateGeometries();
+    releaseOffscreenThumbnails();
 }
 
 void NVXDisplayPictureView::releaseOffscreenThumbnails()
@@ -243,31 +307,40 @@ void NVXDisplayPictureView::releaseOffscreenThumbnails()
     const auto [first, last] = visibleRange();
     // Keep a row of margin either side so that small scrolls do not drop
     // thumbnails about to come back.
-    model_->setVisibleRows(first - PictureGridLayout::kColumns, last + PictureGridLayout::kColumns);
+    const int columns = gridLayout().columns();
+    model_->setVisibleRows(first - columns, last + columns);
 }
 
 void NVXDisplayPictureView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !model_) {
+    if (event->button() != Qt::LeftButton || !model_ || !gestures_) {
         event->ignore();
         return;
     }
     setFocus(Qt::MouseFocusReason);
     pressPending_ = true;
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
     if (index.isValid()) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    } else {
-        clearTileSelection();
+        gestures_->click(index.row(), mods);
+    } else if (!(mods & Qt::ShiftModifier)) {
+        // Empty space: a click clears the selection (with Ctrl it stays),
+        // a drag draws the rubber band.
+        const bool add = mods & Qt::ControlModifier;
+        if (!add)
+            clearTileSelection();
+        gestures_->beginBand(add);
+        banding_ = true;
+        bandOrigin_ = bandEnd_ = at + QPoint(0, verticalOffset());
     }
     event->accept();
 }
 
 void NVXDisplayPictureView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // The second press of a double click toggles again, then opens the
-    // preview: a double click leaves the tile as it was.
+    // The second press of a double click is the first one again (it
+    // selects the same tile), then the preview opens.
     if (!pressPending_)
         mousePressEvent(event);
     pressPending_ = false;
@@ -276,14 +349,49 @@ void NVXDisplayPictureView::mouseDoubleClickEvent(QMouseEvent *event)
         emit pictureActivated(index);
 }
 
+void NVXDisplayPictureView::updateBand(const QPoint &at)
+{
+    // Dragging past the top or bottom edge scrolls by as much.
+    if (at.y() < 0)
+        verticalScrollBar()->setValue(verticalOffset() + at.y());
+    else if (at.y() > viewport()->height())
+        verticalScrollBar()->setValue(verticalOffset() + at.y() - viewport()->height());
+    const int top = verticalOffset();
+    const QPoint inside(qBound(0, at.x(), viewport()->width() - 1), qBound(0, at.y(), viewport()->height() - 1));
+    const QRect before = rubberBand();
+    bandEnd_ = inside + QPoint(0, top);
+    gestures_->band(gridLayout().indexesIn(QRect(bandOrigin_, bandEnd_).normalized(), model_->rowCount()));
+    viewport()->update(before.united(rubberBand()).adjusted(-1, -1, 1, 1));
+}
+
 void NVXDisplayPictureView::mouseMoveEvent(QMouseEvent *event)
 {
-    event->accept(); // no rubber band or drag selection
+    if (banding_ && (event->buttons() & Qt::LeftButton) && model_ && gestures_)
+        updateBand(event->position().toPoint());
+    event->accept();
 }
 
 void NVXDisplayPictureView::mouseReleaseEvent(QMouseEvent *event)
 {
     pressPending_ = false;
+    if (banding_) {
+        const QRect band = rubberBand();
+        banding_ = false;
+        viewport()->update(band.adjusted(-1, -1, 1, 1));
+    }
+    event->accept();
+}
+
+void NVXDisplayPictureView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractItemView::wheelEvent(event);
+        return;
+    }
+    // Ctrl+wheel: one size per notch, forward for bigger tiles.
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0)
+        setTileSize(PictureGridLayout::steppedTileSize(tile_, notches));
     event->accept();
 }
 
@@ -320,32 +428,36 @@ void NVXDisplayPictureView::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
     case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
-        if (mods == Qt::NoModifier) {
+        if (!(mods & (Qt::AltModifier | Qt::MetaModifier)) && gestures_) {
             const QModelIndex next = moveCursor(
                 event->key() == Qt::Key_Left ? MoveLeft : event->key() == Qt::Key_Right ? MoveRight
                 : event->key() == Qt::Key_Up ? MoveUp : event->key() == Qt::Key_Down ? MoveDown
                 : event->key() == Qt::Key_Home ? MoveHome : event->key() == Qt::Key_End ? MoveEnd
                 : event->key() == Qt::Key_PageUp ? MovePageUp : MovePageDown,
                 mods);
-            if (next.isValid()) {
-                selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
-                scrollTo(next);
-                viewport()->update();
-            }
+            if (next.isValid())
+                gestures_->moveTo(next.row(), mods);
             event->accept();
             return;
         }
         break;
     case Qt::Key_Space:
-        if (mods == Qt::NoModifier && currentIndex().isValid()) {
-            selectionModel()->select(currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        if ((mods & ~Qt::ControlModifier) == Qt::NoModifier && currentIndex().isValid() && gestures_) {
+            gestures_->toggleCurrent();
             event->accept();
             return;
         }
         break;
     case Qt::Key_Return: case Qt::Key_Enter:
-        if (currentIndex().isValid()) {
+        if (mods == Qt::NoModifier && currentIndex().isValid()) {
             emit pictureActivated(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (mods == Qt::NoModifier && selectionModel() && selectionModel()->hasSelection()) {
+            clearTileSelection();
             event->accept();
             return;
         }

@@ -92,9 +92,10 @@ void NVXImageButton::paintEvent(QPaintEvent *)
         painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
     if (hasFocus()) {
-        painter.setPen(QPen(InterfaceStyle::activeTitleColour(), 1, Qt::DotLine));
+        // The keyboard's place, in the palette's highlight colour.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
 }
 

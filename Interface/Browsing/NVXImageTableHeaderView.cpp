@@ -2,10 +2,12 @@
 
 #include "Artwork.h"
 #include "InterfaceStyle.h"
+#include "Localization.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 NVXImageTableHeaderView::NVXImageTableHeaderView(QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent), box_(new QCheckBox(this))
@@ -15,10 +17,12 @@ NVXImageTableHeaderView::NVXImageTableHeaderView(QWidget *parent)
     setSectionResizeMode(QHeaderView::Fixed);
     setHighlightSections(false);
     setSortIndicatorShown(false);
+    setSortIndicator(-1, Qt::AscendingOrder);
     setFixedHeight(24);
     setFont(InterfaceStyle::font(12));
     box_->setFocusPolicy(Qt::TabFocus);
-    box_->setToolTip(QStringLiteral("Select all"));
+    box_->setToolTip(Localization::text("NVXBrowser_Select_All"));
+    box_->setAccessibleName(Localization::text("NVXBrowser_Select_All"));
     box_->resize(box_->sizeHint());
     connect(box_, &QCheckBox::clicked, this, [this](bool checked) { checked ? emit checkAll() : emit unCheckAll(); });
     connect(this, &QHeaderView::sectionResized, this, [this] { placeBox(); });
@@ -46,11 +50,6 @@ void NVXImageTableHeaderView::resizeEvent(QResizeEvent *event)
     placeBox();
 }
 
-bool NVXImageTableHeaderView::viewportEvent(QEvent *event)
-{
-    return QHeaderView::viewportEvent(event);
-}
-
 void NVXImageTableHeaderView::paintEvent(QPaintEvent *event)
 {
     {
@@ -72,17 +71,34 @@ void NVXImageTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
     if (title.isEmpty())
         return;
     painter->save();
+    const bool sorted = logicalIndex == sortIndicatorSection() && isSortable(logicalIndex);
+    constexpr int kArrow = 8;
+    const QRect text = rect.adjusted(4, 0, sorted ? -(8 + kArrow) : -4, 0);
     painter->setFont(font());
     painter->setPen(InterfaceStyle::textColour());
-    painter->drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(title, Qt::ElideRight, rect.width() - 8));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
+    if (sorted) {
+        // A small triangle: up for ascending, down for descending.
+        const QPointF centre(rect.right() - 4 - kArrow / 2.0, rect.center().y() + 0.5);
+        const qreal half = kArrow / 2.0, rise = kArrow / 3.0;
+        const qreal dir = sortIndicatorOrder() == Qt::AscendingOrder ? -1 : 1;
+        QPainterPath arrow;
+        arrow.moveTo(centre.x() - half, centre.y() - dir * rise);
+        arrow.lineTo(centre.x() + half, centre.y() - dir * rise);
+        arrow.lineTo(centre.x(), centre.y() + dir * rise);
+        arrow.closeSubpath();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(arrow, InterfaceStyle::titleColour());
+    }
     painter->restore();
 }
 
 void NVXImageTableHeaderView::mousePressEvent(QMouseEvent *event)
 {
-    // A press only darkens the band: no sorting, selecting or resizing.
+    // A press darkens the band; no selecting, moving or resizing.
     pressed_ = true;
+    pressedSection_ = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
     viewport()->update();
     event->accept();
 }
@@ -92,6 +108,22 @@ void NVXImageTableHeaderView::mouseReleaseEvent(QMouseEvent *event)
     pressed_ = false;
     viewport()->update();
     event->accept();
+    // A click (press and release on one section) on a sortable section
+    // sorts by it; on the section sorted by, the order turns round.
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || section != pressedSection_ || !isSortable(section))
+        return;
+    pressedSection_ = -1;
+    const Qt::SortOrder order = section == sortIndicatorSection() && sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    setSortIndicator(section, order);
+}
+
+void NVXImageTableHeaderView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click of a double click is a click of its own.
+    mousePressEvent(event);
 }
 
 void NVXImageTableHeaderView::mouseMoveEvent(QMouseEvent *event)

@@ -8,7 +8,9 @@ class QCheckBox;
 // while pressed) with left-aligned titles, and a real select-all check box
 // centred in the first section. The box is a child of the header placed
 // whenever the header or its first section changes size, never while
-// painting. Sections cannot be sorted, moved or resized by the user.
+// painting. A click on a sortable section sorts by it (a second click turns
+// the order round), shown by an arrow in the section; sections cannot be
+// moved or resized by the user.
 class NVXImageTableHeaderView : public QHeaderView {
     Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
     // Sets the box without reporting a user change.
     void changeAllCheckBoxStatus(bool checked);
     bool isPressed() const { return pressed_; }
+    // The sections a click sorts by (none at first).
+    void setSortableSections(const QList<int> &sections) { sortable_ = sections; }
+    bool isSortable(int section) const { return sortable_.contains(section); }
 
 signals:
     void checkAll();
@@ -29,12 +34,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
 
 private:
     void placeBox();
 
     QCheckBox *box_;
+    QList<int> sortable_;
+    int pressedSection_ = -1;
     bool pressed_ = false;
 };

@@ -1,12 +1,15 @@
 #include "NVXImageTableView.h"
 
 #include "ListRowDelegate.h"
+#include "Localization.h"
 #include "NVXImageTableHeaderView.h"
 #include "PhotoListModel.h"
+#include "SelectionGestures.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 NVXImageTableView::NVXImageTableView(QWidget *parent) : QTableView(parent), header_(new NVXImageTableHeaderView(this))
@@ -19,22 +22,32 @@ NVXImageTableView::NVXImageTableView(QWidget *parent) : QTableView(parent), head
     setSelectionMode(QAbstractItemView::MultiSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     setAlternatingRowColors(true);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    // Checked rows get only a faint tint, not the strong selection colour.
+    // Checked rows get only a faint tint, not the strong selection colour;
+    // the palette's highlight colour marks the current row.
+    ring_ = palette().color(QPalette::Active, QPalette::Highlight);
     QPalette quiet = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         quiet.setColor(group, QPalette::Highlight, QColor(225, 238, 249));
         quiet.setColor(group, QPalette::HighlightedText, palette().color(QPalette::Text));
     }
     setPalette(quiet);
+    setAccessibleName(Localization::text("NVXBrowser_Access_List"));
+    setAccessibleDescription(Localization::text("NVXBrowser_Access_List_Tip"));
+    header_->setSortableSections({PhotoListModel::NameColumn, PhotoListModel::TimeColumn, PhotoListModel::SizeColumn});
+    // The select-all box, above the rows, comes before them in the Tab order.
+    QWidget::setTabOrder(header_->allCheckBox(), this);
     connect(header_, &NVXImageTableHeaderView::checkAll, this, [this] { selectAll(); });
     connect(header_, &NVXImageTableHeaderView::unCheckAll, this, [this] { clearSelection(); });
 }
+
+NVXImageTableView::~NVXImageTableView() = default;
 
 void NVXImageTableView::setPhotoModel(PhotoListModel *model)
 {
@@ -46,6 +59,10 @@ void NVXImageTableView::setPhotoModel(PhotoListModel *model)
     header_->setSectionResizeMode(PhotoListModel::NameColumn, QHeaderView::Stretch);
     header_->resizeSection(PhotoListModel::TimeColumn, 160);
     header_->resizeSection(PhotoListModel::SizeColumn, 90);
+    // The header's arrow shows the model's order (the grid may share it).
+    header_->setSortIndicator(model ? model->sortColumn() : -1, model ? model->sortOrder() : Qt::AscendingOrder);
+    setSortingEnabled(true);
+    gestures_ = model ? std::make_unique<SelectionGestures>(this) : nullptr;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { followSelection(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { followSelection(); });
     followSelection();
@@ -72,21 +89,45 @@ void NVXImageTableView::followSelection()
     changeAllCheckBoxStatus(rows > 0 && selectionModel() && selectionModel()->selectedRows().size() == rows);
 }
 
+QRect NVXImageTableView::rowRect(int row) const
+{
+    if (row < 0)
+        return {};
+    return QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+}
+
 void NVXImageTableView::mousePressEvent(QMouseEvent *event)
 {
     clickNum_ = 1;
     pressPending_ = true;
-    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !gestures_) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        // Below the last row: a click clears the selection (Ctrl keeps it).
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+            clearSelection();
+    } else if (index.column() == PhotoListModel::CheckColumn && !(event->modifiers() & Qt::ShiftModifier)) {
+        // The row's check box toggles its row alone.
+        gestures_->click(index.row(), Qt::ControlModifier);
+    } else {
+        gestures_->click(index.row(), event->modifiers());
+    }
+    event->accept();
 }
 
 void NVXImageTableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     clickNum_ = 2;
-    // The second press toggles back, as in the grid, then opens the preview.
+    // The second press is the first one again, then the preview opens.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton) {
         if (!pressPending_)
-            selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+            mousePressEvent(event);
+        clickNum_ = 2;
         emit pictureActivated(index);
     }
     pressPending_ = false;
@@ -96,7 +137,7 @@ void NVXImageTableView::mouseDoubleClickEvent(QMouseEvent *event)
 void NVXImageTableView::mouseReleaseEvent(QMouseEvent *event)
 {
     pressPending_ = false;
-    QTableView::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void NVXImageTableView::mouseMoveEvent(QMouseEvent *event)
@@ -130,16 +171,96 @@ void NVXImageTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if ((event->modifiers() & ~Qt::KeypadModifier) & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Up: action = MoveUp; break;
+    case Qt::Key_Down: action = MoveDown; break;
+    case Qt::Key_PageUp: action = MovePageUp; break;
+    case Qt::Key_PageDown: action = MovePageDown; break;
+    case Qt::Key_Home: action = MoveHome; break;
+    case Qt::Key_End: action = MoveEnd; break;
+    case Qt::Key_Space:
+        if ((mods & ~Qt::ControlModifier) == Qt::NoModifier && currentIndex().isValid() && gestures_) {
+            gestures_->toggleCurrent();
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    case Qt::Key_Return: case Qt::Key_Enter:
+        if (mods == Qt::NoModifier && currentIndex().isValid()) {
+            emit pictureActivated(currentIndex());
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    case Qt::Key_Escape:
+        if (mods == Qt::NoModifier && selectionModel() && selectionModel()->hasSelection()) {
+            clearSelection();
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    default:
         event->ignore(); // not ours: let the window have it
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        emit pictureActivated(currentIndex());
-        event->accept();
+    if (mods & (Qt::AltModifier | Qt::MetaModifier) || !gestures_) {
+        event->ignore();
         return;
     }
-    QTableView::keyPressEvent(event);
+    // Rows only: Home and End go to the first and last row.
+    const int count = model_ ? model_->rowCount() : 0;
+    QModelIndex next;
+    if (count == 0)
+        next = QModelIndex();
+    else if (action == MoveHome)
+        next = model_->index(0, 0);
+    else if (action == MoveEnd)
+        next = model_->index(count - 1, 0);
+    else
+        next = currentIndex().isValid() ? moveCursor(action, Qt::NoModifier) : model_->index(0, 0);
+    if (next.isValid())
+        gestures_->moveTo(next.row(), mods);
+    event->accept();
+}
+
+void NVXImageTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus() || !currentIndex().isValid())
+        return;
+    const QRect row = rowRect(currentIndex().row());
+    if (!row.intersects(event->rect()))
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring_, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+}
+
+void NVXImageTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The ring spans the whole row.
+    viewport()->update(rowRect(previous.isValid() ? previous.row() : -1));
+    viewport()->update(rowRect(current.isValid() ? current.row() : -1));
+}
+
+void NVXImageTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update(rowRect(currentIndex().isValid() ? currentIndex().row() : -1));
+}
+
+void NVXImageTableView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update(rowRect(currentIndex().isValid() ? currentIndex().row() : -1));
 }
 
 void NVXImageTableView::scrollContentsBy(int dx, int dy)

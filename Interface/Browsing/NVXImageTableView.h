@@ -2,19 +2,30 @@
 
 #include <QTableView>
 
+#include <memory>
+
 class NVXImageTableHeaderView;
 class PhotoListModel;
+class SelectionGestures;
 
 // The list table of a category: one row per picture (check box, thumbnail,
 // name, time, size) over a PhotoListModel. A row's check mark is its
-// selection in the selection model; a click toggles it, a double click
-// asks for the preview (pictureActivated). The header's select-all box
-// checks or clears every row and follows the rows (checked when every row
-// is). Ctrl+A checks every row; other shortcuts go through to the window.
+// selection in the selection model, changed as SelectionGestures says: a
+// click selects the row alone, Ctrl+click toggles it, Shift+click and
+// Ctrl+Shift+click select or add a range; a click on a row's check box
+// toggles that row; arrows move the current row (Shift extends), Space
+// toggles it, Escape clears. A double click or Enter asks for the preview
+// (pictureActivated). The current row carries a ring in the palette's
+// highlight colour while the table has the focus. A click on the Name, Time
+// or Size title sorts the rows (the model's order, shared with the grid).
+// The header's select-all box checks or clears every row and follows the
+// rows (checked when every row is). Ctrl+A checks every row; Tab leaves the
+// table; other shortcuts go through to the window.
 class NVXImageTableView : public QTableView {
     Q_OBJECT
 public:
     explicit NVXImageTableView(QWidget *parent = nullptr);
+    ~NVXImageTableView() override;
 
     void setPhotoModel(PhotoListModel *model);
     PhotoListModel *photoModel() const { return model_; }
@@ -22,6 +33,8 @@ public:
     void changeAllCheckBoxStatus(bool checked);
     QList<int> checkedRows() const;
     int clickNum() const { return clickNum_; }
+    // The colour of the current row's ring.
+    QColor ringColour() const { return ring_; }
 
 signals:
     void pictureActivated(const QModelIndex &index);
@@ -33,13 +46,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void followSelection();
+    QRect rowRect(int row) const;
 
     PhotoListModel *model_ = nullptr;
     NVXImageTableHeaderView *header_;
+    std::unique_ptr<SelectionGestures> gestures_;
+    QColor ring_;
     int clickNum_ = 0;
     bool pressPending_ = false; // see NVXDisplayPictureView
 };

@@ -92,8 +92,10 @@ void NVXListButton::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, lineTop, countMetrics.horizontalAdvance(countText) + 1, titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, countText);
     if (hasFocus()) {
-        painter.setPen(QPen(InterfaceStyle::activeTitleColour(), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+        // The keyboard's place, in the palette's highlight colour.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
     }
 }
 

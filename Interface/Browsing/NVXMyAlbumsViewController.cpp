@@ -1,5 +1,6 @@
 #include "NVXMyAlbumsViewController.h"
 
+#include "ButtonKeyNavigation.h"
 #include "ButtonPictures.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
@@ -55,13 +56,26 @@ NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QW
                    {Action::Import, "import", "MSG_Function_Name_Prompt_Import"},
                    {Action::Export, "export", "MSG_Function_Name_Prompt_Export"},
                    {Action::Delete, "delete", "MSG_Function_Name_Prompt_Delete"}};
+    // Every button is a Tab stop; the arrows move along the bar.
+    barKeys_ = new ButtonKeyNavigation(Qt::Horizontal, false, this);
     for (const auto &b : buttons) {
         NVXImageButton *button = NVXImageButton::function(b.image, b.key, bar);
         const Action action = b.action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { request(action); });
         row->addWidget(button);
         buttons_.insert(action, button);
+        barKeys_->addButton(button);
+        button->setAccessibleName(button->text());
+        button->installEventFilter(this); // its enabled state is part of stateChanged()
     }
+    const std::pair<Action, const char *> tips[] = {{Action::Refresh, "NVXBrowser_Access_Refresh_Tip"},
+                                                    {Action::NewAlbum, "NVXBrowser_Access_NewAlbum_Tip"},
+                                                    {Action::Rename, "NVXBrowser_Access_Rename_Tip"},
+                                                    {Action::Import, "NVXBrowser_Access_ImportFolder_Tip"},
+                                                    {Action::Export, "NVXBrowser_Access_ExportAlbums_Tip"},
+                                                    {Action::Delete, "NVXBrowser_Access_DeleteAlbums_Tip"}};
+    for (const auto &[action, tip] : tips)
+        buttons_.value(action)->setAccessibleDescription(Localization::text(tip));
     column->addWidget(bar);
 
     customView_ = new QStackedWidget(this);
@@ -81,6 +95,7 @@ NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QW
 
     connect(albDisplayView_, &NVXDisplayAlbumView::selectionChanged, this,
             &NVXMyAlbumsViewController::selectionChanged);
+    connect(albDisplayView_, &NVXDisplayAlbumView::selectionChanged, this, &NVXMyAlbumsViewController::stateChanged);
     connect(albDisplayView_, &NVXDisplayAlbumView::cardActivated, this,
             [this](NVXSingleAlbumView *card) { emit openRequested(card->albumZpk()); });
     if (loader_)
@@ -212,6 +227,46 @@ void NVXMyAlbumsViewController::selectionChanged()
     const bool any = !albDisplayView_->selectedCards().isEmpty();
     for (Action a : {Action::Rename, Action::Export, Action::Delete})
         buttons_.value(a)->setEnabled(any);
+}
+
+bool NVXMyAlbumsViewController::canTrigger(Action action) const
+{
+    const NVXImageButton *b = button(action);
+    return b && b->isEnabled();
+}
+
+void NVXMyAlbumsViewController::trigger(Action action)
+{
+    // The button's own path, so a menu entry does exactly what it does.
+    if (NVXImageButton *b = button(action); b && b->isEnabled())
+        b->click();
+}
+
+void NVXMyAlbumsViewController::selectAll()
+{
+    albDisplayView_->selectAll();
+}
+
+void NVXMyAlbumsViewController::clearSelection()
+{
+    albDisplayView_->clearSelection();
+}
+
+QWidget *NVXMyAlbumsViewController::focusTarget() const
+{
+    if (!isShowingEmptyState())
+        return albDisplayView_;
+    for (QAbstractButton *b : barKeys_->buttons())
+        if (b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+bool NVXMyAlbumsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && qobject_cast<NVXImageButton *>(watched))
+        emit stateChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NVXMyAlbumsViewController::request(Action action)

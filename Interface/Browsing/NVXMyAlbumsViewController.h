@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ButtonKeyNavigation;
 class NVXDisplayAlbumView;
 class NVXImageButton;
 class NVXSingleAlbumView;
@@ -26,6 +27,8 @@ class ThumbnailLoader;
 // album (openRequested). The lists come from the device session and are
 // swapped in with setLists(); covers are the albums' newest pictures,
 // fetched and decoded by the session's thumbnail loader off the UI thread.
+// The bar's buttons are each a Tab stop (the arrows move along the bar),
+// the grid one more; they carry accessible names and descriptions.
 class NVXMyAlbumsViewController : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +53,15 @@ public:
     QString titleText() const;
     bool isShowingEmptyState() const;
     NVXImageButton *button(Action action) const { return buttons_.value(action); }
+    // Whether the function can be used now (its button is there and
+    // enabled), and using it as its button does.
+    bool canTrigger(Action action) const;
+    void trigger(Action action);
+    void selectAll();
+    void clearSelection();
+    // The widget that takes the keyboard focus for the content: the grid,
+    // or the first usable button when there is no album.
+    QWidget *focusTarget() const;
     // Pictures of the pseudo albums (their cards exist only when not empty).
     const NVXPhotoList &videoArray() const { return videoArray_; }
     const NVXPhotoList &panoramasArray() const { return panoramasArray_; }
@@ -57,9 +69,12 @@ public:
 signals:
     void actionRequested(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys);
     void openRequested(int albumKey);
+    // The selection changed, or a function became usable or not.
+    void stateChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showAlbumView();
@@ -78,5 +93,6 @@ private:
     NVXDisplayAlbumView *albDisplayView_;
     QLabel *empty_;
     QMap<Action, NVXImageButton *> buttons_;
+    ButtonKeyNavigation *barKeys_;
     QMultiHash<const NVXPhotoData *, QPointer<NVXSingleAlbumView>> waitingCovers_;
 };

@@ -11,7 +11,9 @@ class ThumbnailLoader;
 
 
 // The item model of a picture grid or list: one row per record of a session
-// list (shared, not copied), in list order. Thumbnails come from the
+// list (shared, not copied), in list order or sorted by name, time or size
+// (sort(); the grid and the list of a category share the model, so both
+// show the same order, and a new list keeps it). Thumbnails come from the
 // session's loader when a row is first shown: thumbnail() answers the
 // cached image, or a null image after queueing the record; when the loader
 // delivers, the row is announced changed so that only its tile repaints.
@@ -31,6 +33,16 @@ public:
 
     NVXPhotoDataPtr photo(int row) const;
     int rowOf(const NVXPhotoData *record) const;
+    // The records in the order shown.
+    NVXPhotoList shownList() const;
+
+    // Sorts by NameColumn (natural order of numbers, case ignored),
+    // TimeColumn or SizeColumn; any other column (-1) is the list's own
+    // order. Equal keys keep the list's order. Selections and current items
+    // of the views follow their records.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
     // The record's thumbnail, asking the loader for it when not cached.
     QImage thumbnail(int row) const;
     // Rows outside [first, last] no longer need their thumbnails: queued
@@ -44,8 +56,14 @@ public:
 
 private:
     void thumbnailArrived(const NVXPhotoDataPtr &photo, bool available);
+    // The list positions in the order of `column`; empty for the list's own.
+    QList<int> orderFor(int column, Qt::SortOrder order) const;
+    void indexRows();
 
     NVXPhotoList list_;
+    QList<int> order_; // row -> list position; empty: the list's own order
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QHash<const NVXPhotoData *, int> rows_;
     QPointer<ThumbnailLoader> loader_;
     mutable QSet<int> requested_; // rows whose thumbnails were asked for and not yet delivered

@@ -8,9 +8,11 @@
 
 QRect PictureTileDelegate::thumbnailRect(const QRect &tile, const QSize &size)
 {
-    QSize fitted = size;
-    if (fitted.width() > kThumbnailBox || fitted.height() > kThumbnailBox)
-        fitted.scale(kThumbnailBox, kThumbnailBox, Qt::KeepAspectRatio);
+    // Fitted into the tile less its border, larger tiles showing larger
+    // thumbnails.
+    const QSize box = (tile.size() - QSize(2 * kThumbnailInset, 2 * kThumbnailInset)).expandedTo(QSize(1, 1));
+    QSize fitted = size.expandedTo(QSize(1, 1));
+    fitted.scale(box, Qt::KeepAspectRatio);
     fitted = fitted.expandedTo(QSize(1, 1));
     return QRect(tile.x() + (tile.width() - fitted.width()) / 2, tile.y() + (tile.height() - fitted.height()) / 2,
                  fitted.width(), fitted.height());
@@ -23,7 +25,7 @@ void PictureTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor"), ratio));
+    painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor"), tile.size(), ratio));
     const QImage thumbnail = index.data(PhotoListModel::ThumbnailRole).value<QImage>();
     if (!thumbnail.isNull()) {
         painter->drawImage(thumbnailRect(tile, thumbnail.size()), thumbnail);
@@ -33,17 +35,22 @@ void PictureTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->fillPath(placeholder, QColor(236, 238, 240));
     }
     if (option.state & QStyle::State_Selected)
-        painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor2"), ratio));
-    if (index.data(PhotoListModel::IsVideoRole).toBool())
-        painter->drawPixmap(tile.topLeft() + QPoint(77, 77), Artwork::pixmap(QStringLiteral("video"), ratio));
+        painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor2"), tile.size(), ratio));
+    if (index.data(PhotoListModel::IsVideoRole).toBool()) {
+        const QSize badge = Artwork::naturalSize(QStringLiteral("video"));
+        painter->drawPixmap(tile.bottomRight() + QPoint(1, 1) - QPoint(badge.width() + 5, badge.height() + 5),
+                            Artwork::pixmap(QStringLiteral("video"), ratio));
+    }
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange) {
-        painter->setPen(QPen(QColor(3, 122, 199), 1, Qt::DotLine));
-        painter->drawRoundedRect(QRectF(tile).adjusted(-2.5, -2.5, 2.5, 2.5), 7, 7);
+        // The keyboard's place: a solid ring in the gap around the tile.
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(-4, -4, 4, 4), 8, 8);
     }
     painter->restore();
 }
 
-QSize PictureTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize PictureTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(104, 104);
+    return option.rect.size().isValid() ? option.rect.size() : QSize(104, 104);
 }

@@ -2,17 +2,21 @@
 
 #include <QStyledItemDelegate>
 
-// Paints one picture tile in a 104 x 104 rectangle, in this order: the tile
-// frame ("select-bor"), the thumbnail centred (fitted into the tile; a
-// quiet placeholder until the loader delivers it), the selected frame
-// ("select-bor2") when selected, the video badge ("video") at (77, 77) for
-// a video.
+// Paints one picture tile in the square the grid gives it (96 to 256
+// points), in this order: the tile frame ("select-bor", drawn to the tile's
+// size), the thumbnail centred (fitted into the tile less a 4-point border;
+// a quiet placeholder until the loader delivers it), the selected frame
+// ("select-bor2") when selected, the video badge ("video") 5 points in from
+// the bottom right corner for a video, and, on the current tile of a grid
+// that has the keyboard focus, a ring in the palette's highlight colour
+// around the tile.
 class PictureTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    static constexpr int kThumbnailBox = 96;
+    // The border between a tile's edge and its thumbnail.
+    static constexpr int kThumbnailInset = 4;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -411,6 +411,191 @@
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message id="NVXBrowser_Access_Grid">
+        <source>Thumbnails</source>
+        <translation>Thumbnails</translation>
+    </message>
+    <message id="NVXBrowser_Access_Grid_Tip">
+        <source>The pictures as thumbnails. The arrow keys move, Space checks or unchecks a picture, Shift with an arrow key checks a range, Enter opens the preview.</source>
+        <translation>The pictures as thumbnails. The arrow keys move, Space checks or unchecks a picture, Shift with an arrow key checks a range, Enter opens the preview.</translation>
+    </message>
+    <message id="NVXBrowser_Access_List">
+        <source>Picture list</source>
+        <translation>Picture list</translation>
+    </message>
+    <message id="NVXBrowser_Access_List_Tip">
+        <source>The pictures as a list with name, time and size. The arrow keys move, Space checks or unchecks a picture, Shift with an arrow key checks a range, Enter opens the preview.</source>
+        <translation>The pictures as a list with name, time and size. The arrow keys move, Space checks or unchecks a picture, Shift with an arrow key checks a range, Enter opens the preview.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Albums">
+        <source>Albums</source>
+        <translation>Albums</translation>
+    </message>
+    <message id="NVXBrowser_Access_Albums_Tip">
+        <source>The albums on the device. The arrow keys move, Space selects or unselects an album, Enter opens it.</source>
+        <translation>The albums on the device. The arrow keys move, Space selects or unselects an album, Enter opens it.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Status">
+        <source>Selection</source>
+        <translation>Selection</translation>
+    </message>
+    <message id="NVXBrowser_Access_Refresh_Tip">
+        <source>Reads the pictures from the device again.</source>
+        <translation>Reads the pictures from the device again.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Export_Tip">
+        <source>Copies the checked pictures into a folder on this computer.</source>
+        <translation>Copies the checked pictures into a folder on this computer.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Import_Tip">
+        <source>Adds pictures from this computer to the device.</source>
+        <translation>Adds pictures from this computer to the device.</translation>
+    </message>
+    <message id="NVXBrowser_Access_AddToAlbum_Tip">
+        <source>Adds the checked pictures to albums.</source>
+        <translation>Adds the checked pictures to albums.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Delete_Tip">
+        <source>Deletes the checked pictures from the device.</source>
+        <translation>Deletes the checked pictures from the device.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Grid_Button_Tip">
+        <source>Shows the pictures as thumbnails.</source>
+        <translation>Shows the pictures as thumbnails.</translation>
+    </message>
+    <message id="NVXBrowser_Access_List_Button_Tip">
+        <source>Shows the pictures as a list.</source>
+        <translation>Shows the pictures as a list.</translation>
+    </message>
+    <message id="NVXBrowser_Access_NewAlbum_Tip">
+        <source>Makes a new album.</source>
+        <translation>Makes a new album.</translation>
+    </message>
+    <message id="NVXBrowser_Access_Rename_Tip">
+        <source>Renames the selected album.</source>
+        <translation>Renames the selected album.</translation>
+    </message>
+    <message id="NVXBrowser_Access_ImportFolder_Tip">
+        <source>Adds a folder of this computer to the device as a new album.</source>
+        <translation>Adds a folder of this computer to the device as a new album.</translation>
+    </message>
+    <message id="NVXBrowser_Access_ExportAlbums_Tip">
+        <source>Copies the selected albums into folders on this computer.</source>
+        <translation>Copies the selected albums into folders on this computer.</translation>
+    </message>
+    <message id="NVXBrowser_Access_DeleteAlbums_Tip">
+        <source>Deletes the selected albums from the device.</source>
+        <translation>Deletes the selected albums from the device.</translation>
+    </message>
+    <message id="NVXBrowser_Tile_Size">
+        <source>Thumbnail size</source>
+        <translation>Thumbnail size</translation>
+    </message>
+    <message id="NVXBrowser_Access_Tile_Size_Tip">
+        <source>Makes the thumbnails bigger or smaller (also Ctrl with the mouse wheel over the thumbnails).</source>
+        <translation>Makes the thumbnails bigger or smaller (also Ctrl with the mouse wheel over the thumbnails).</translation>
+    </message>
+    <message id="NVXBrowser_Select_All">
+        <source>Select all</source>
+        <translation>Select all</translation>
+    </message>
+    <message id="NVXBrowser_Column_Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="NVXBrowser_Column_Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="NVXBrowser_Column_Time">
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message id="NVXBrowser_Column_Size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="MainWindow_Menu_View">
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="MainWindow_Menu_Edit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="MainWindow_Menu_Grid">
+        <source>As &amp;Thumbnails</source>
+        <translation>As &amp;Thumbnails</translation>
+    </message>
+    <message id="MainWindow_Menu_List">
+        <source>As &amp;List</source>
+        <translation>As &amp;List</translation>
+    </message>
+    <message id="MainWindow_Menu_Refresh">
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message id="MainWindow_Menu_Overview">
+        <source>Device &amp;Overview</source>
+        <translation>Device &amp;Overview</translation>
+    </message>
+    <message id="MainWindow_Menu_Bigger">
+        <source>&amp;Bigger Thumbnails</source>
+        <translation>&amp;Bigger Thumbnails</translation>
+    </message>
+    <message id="MainWindow_Menu_Smaller">
+        <source>&amp;Smaller Thumbnails</source>
+        <translation>&amp;Smaller Thumbnails</translation>
+    </message>
+    <message id="MainWindow_Menu_SelectAll">
+        <source>Select &amp;All</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message id="MainWindow_Menu_SelectNone">
+        <source>Select &amp;None</source>
+        <translation>Select &amp;None</translation>
+    </message>
+    <message id="MainWindow_Menu_Delete">
+        <source>&amp;Delete…</source>
+        <translation>&amp;Delete…</translation>
+    </message>
+    <message id="MainWindow_Menu_Rename">
+        <source>&amp;Rename Album…</source>
+        <translation>&amp;Rename Album…</translation>
+    </message>
+    <message id="MainWindow_Menu_Export">
+        <source>&amp;Export…</source>
+        <translation>&amp;Export…</translation>
+    </message>
+    <message id="MainWindow_Menu_Import">
+        <source>&amp;Import…</source>
+        <translation>&amp;Import…</translation>
+    </message>
+    <message id="MainWindow_Menu_NewAlbum">
+        <source>&amp;New Album…</source>
+        <translation>&amp;New Album…</translation>
+    </message>
+    <message id="NVXBrowser_Status_Count" numerus="yes">
+        <source>%Ln picture(s)</source>
+        <translation>
+            <numerusform>%Ln picture</numerusform>
+            <numerusform>%Ln pictures</numerusform>
+        </translation>
+    </message>
+    <message id="NVXBrowser_Status_Selected" numerus="yes">
+        <source>%Ln of %1 selected</source>
+        <translation>
+            <numerusform>%Ln of %1 selected</numerusform>
+            <numerusform>%Ln of %1 selected</numerusform>
+        </translation>
+    </message>
+    <message id="NVXBrowser_Access_Album_Count" numerus="yes">
+        <source>%Ln album(s)</source>
+        <translation>
+            <numerusform>%Ln album</numerusform>
+            <numerusform>%Ln albums</numerusform>
+        </translation>
+    </message>
     <message id="MSG_Function_Name_Prompt_NewAlbum">
         <source>New Album</source>
         <translation>New Album</translation>

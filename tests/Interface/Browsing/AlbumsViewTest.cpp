@@ -113,7 +113,7 @@ TEST(AlbumsView, CardsFollowTheAlbumsAndThePseudoAlbumsComeLast)
                                       .arg(0));
 }
 
-TEST(AlbumsView, ClicksToggleCardsTheGroundClearsAndButtonsFollowTheSelection)
+TEST(AlbumsView, ClicksSelectAsOnTheDesktopTheGroundClearsAndButtonsFollowTheSelection)
 {
     AlbumsFixture f;
     QSignalSpy asked(&f.view, &NVXMyAlbumsViewController::actionRequested);
@@ -123,12 +123,20 @@ TEST(AlbumsView, ClicksToggleCardsTheGroundClearsAndButtonsFollowTheSelection)
     for (A a : {A::Refresh, A::NewAlbum, A::Import})
         EXPECT_TRUE(f.view.button(a)->isEnabled());
 
+    // A click selects one card, Ctrl+click toggles, Shift+click selects
+    // the cards from the anchor.
     QTest::mouseClick(f.tile(20), Qt::LeftButton, {}, QPoint(80, 80));
-    QTest::mouseClick(f.tile(-100), Qt::LeftButton, {}, QPoint(80, 80));
-    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{20, -100}));
+    QTest::mouseClick(f.tile(22), Qt::LeftButton, {}, QPoint(80, 80));
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22}));
+    QTest::mouseClick(f.tile(-100), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22, -100}));
     for (A a : {A::Rename, A::Export, A::Delete})
         EXPECT_TRUE(f.view.button(a)->isEnabled());
-    QTest::mouseClick(f.tile(20), Qt::LeftButton, {}, QPoint(80, 80));
+    QTest::mouseClick(f.tile(20), Qt::LeftButton, Qt::ShiftModifier, QPoint(80, 80));
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{20, 21, 22, -100})) << "from the anchor -100 back to 20";
+    QTest::mouseClick(f.tile(21), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
+    QTest::mouseClick(f.tile(20), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
+    QTest::mouseClick(f.tile(22), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
     EXPECT_EQ(f.view.selectedKeys(), (QList<int>{-100}));
 
     f.view.button(A::Delete)->click();
@@ -141,6 +149,8 @@ TEST(AlbumsView, ClicksToggleCardsTheGroundClearsAndButtonsFollowTheSelection)
     QWidget *document = f.view.albumGrid()->widget();
     QTest::mouseClick(f.view.card(20)->nameLabel(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(f.view.selectedKeys(), (QList<int>{-100}));
+    QTest::mouseClick(document, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{-100})) << "Ctrl keeps the selection";
     QTest::mouseClick(document, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(f.view.selectedKeys().isEmpty());
     EXPECT_FALSE(f.view.button(A::Delete)->isEnabled());
@@ -214,4 +224,52 @@ TEST(AlbumsView, TheDeviceMadeMarkTheHoverAndTheSelectionAreDrawn)
     EXPECT_NE(hovered, plain);
     synced.setDown(true);
     EXPECT_NE(renderOf(synced), hovered);
+}
+
+TEST(AlbumsView, TheKeyboardMovesAmongTheCardsAndTheGridFitsTheWidth)
+{
+    AlbumsFixture f;
+    NVXDisplayAlbumView *grid = f.view.albumGrid();
+    QSignalSpy opened(&f.view, &NVXMyAlbumsViewController::openRequested);
+    grid->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return grid->hasFocus(); }));
+    EXPECT_EQ(grid->currentCard(), 0);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentCard(), 2);
+    EXPECT_TRUE(f.view.selectedKeys().isEmpty()) << "the arrows move, they do not select";
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22, -100}));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toInt(), -100) << "Enter opens the current card";
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(f.view.selectedKeys().isEmpty());
+
+    // The current card's ring in the palette's highlight colour.
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Highlight, QColor(250, 20, 140));
+    grid->setPalette(p);
+    const QImage shown = grid->widget()->grab().toImage();
+    const QRect card = f.view.card(-100)->geometry();
+    bool ring = false;
+    for (int y = card.top() + 20; y < card.bottom() - 20 && !ring; ++y)
+        ring = shown.pixelColor(QPoint(card.left() - 4, y) * shown.devicePixelRatio()).rgb() ==
+               QColor(250, 20, 140).rgb();
+    EXPECT_TRUE(ring);
+
+    // As many cards a row as fit, the spare width spread on both sides.
+    for (int width : {700, 1300}) {
+        f.view.resize(width, 560);
+        ASSERT_TRUE(waitUntil([&] { return grid->viewport()->width() > width - 40; }));
+        const int columns = grid->columns();
+        EXPECT_EQ(columns, grid->gridLayout().columns());
+        const QRect first = f.view.cards().at(0)->geometry();
+        const QRect last = f.view.cards().at(qMin(columns, 5) - 1)->geometry();
+        if (columns <= 5) {
+            EXPECT_LE(qAbs((grid->viewport()->width() - 1 - last.right()) - first.left()), 1) << width;
+        }
+        EXPECT_GE(first.left(), NVXDisplayAlbumView::kMinGap);
+    }
 }

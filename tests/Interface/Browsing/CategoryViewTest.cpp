@@ -6,9 +6,17 @@
 #include "NVXDisplayPictureView.h"
 #include "NVXImageButton.h"
 #include "NVXImageTableView.h"
+#include "PhotoListModel.h"
+#include "PictureGridLayout.h"
 #include "WidgetTestSupport.h"
 
+#include <QAccessible>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,4 +178,129 @@ TEST(CategoryView, AnEmptyCategorySaysSoAndOffersNothingToActOn)
     // Pictures arriving with a refresh replace the empty state.
     view.setList(makeRecords(2));
     EXPECT_FALSE(view.isShowingEmptyState());
+}
+
+TEST(CategoryView, TheStatusLineCountsPicturesAndTheSelectionInTheLocalesNumbers)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        int selected, total;
+        QString text;
+    } cases[] = {{0, 1500, "1,500 pictures"},     {0, 1, "1 picture"}, {0, 0, "0 pictures"},
+                 {3, 1500, "3 of 1,500 selected"}, {1, 1, "1 of 1 selected"}, {1200, 1500, "1,200 of 1,500 selected"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(NVXCategoryViewController::statusText(c.selected, c.total), c.text);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NVXCategoryViewController::statusText(3, 1500), QStringLiteral("3 of 1.500 selected"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // The line under the pictures follows the check marks, in grid and list.
+    ViewFixture f(PhotoCategory::CameraRoll, 1500);
+    EXPECT_EQ(f.view.statusLabel()->text(), QStringLiteral("1,500 pictures"));
+    for (int row : {4, 9, 700})
+        f.check(f.view.gridView(), row);
+    EXPECT_EQ(f.view.statusLabel()->text(), QStringLiteral("3 of 1,500 selected"));
+    f.view.displayListView();
+    f.view.tableView()->clearSelection();
+    EXPECT_EQ(f.view.statusLabel()->text(), QStringLiteral("1,500 pictures"));
+}
+
+TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePictures)
+{
+    // Names, sizes and times in three different orders.
+    NVXPhotoList list = makePhotoList();
+    const struct {
+        const char *name;
+        qint64 size;
+        int date;
+    } records[] = {{"IMG_10.JPG", 300, 5}, {"img_2.jpg", 100, 9}, {"IMG_1.JPG", 500, 1},
+                   {"photo.png", 200, 7},  {"IMG_100.JPG", 400, 3}};
+    int key = 1;
+    for (const auto &r : records) {
+        auto p = std::make_shared<NVXPhotoData>();
+        p->photoZpk = key++;
+        p->photoName = QString::fromLatin1(r.name);
+        p->photoSize = r.size;
+        p->photoDateData = r.date;
+        list->append(p);
+    }
+    NVXCategoryViewController view(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), nullptr, list, false);
+    view.resize(900, 560);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    NVXImageTableView *table = view.tableView();
+    auto names = [&] {
+        QStringList out;
+        for (const NVXPhotoDataPtr &p : *view.shownList())
+            out << p->photoName;
+        return out;
+    };
+    auto clickTitle = [&](int column) {
+        QHeaderView *header = table->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const NVXPhotoDataPtr checked = list->at(1);
+
+    clickTitle(PhotoListModel::NameColumn);
+    EXPECT_EQ(names(), (QStringList{"IMG_1.JPG", "img_2.jpg", "IMG_10.JPG", "IMG_100.JPG", "photo.png"}));
+    clickTitle(PhotoListModel::NameColumn);
+    EXPECT_EQ(names(), (QStringList{"photo.png", "IMG_100.JPG", "IMG_10.JPG", "img_2.jpg", "IMG_1.JPG"}));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickTitle(PhotoListModel::SizeColumn);
+    EXPECT_EQ(names(), (QStringList{"img_2.jpg", "photo.png", "IMG_10.JPG", "IMG_100.JPG", "IMG_1.JPG"}));
+    clickTitle(PhotoListModel::TimeColumn);
+    EXPECT_EQ(names(), (QStringList{"IMG_1.JPG", "IMG_100.JPG", "IMG_10.JPG", "photo.png", "img_2.jpg"}));
+    clickTitle(PhotoListModel::ImageColumn); // not a sort key
+    EXPECT_EQ(names().first(), QStringLiteral("IMG_1.JPG"));
+
+    // The check mark went with its picture; the grid shows the same order
+    // and the same marks, and a new list from the session keeps the order.
+    EXPECT_EQ(view.selectedPhotos(), QList<NVXPhotoDataPtr>{checked});
+    EXPECT_EQ(table->checkedRows(), QList<int>{4});
+    view.displayView();
+    EXPECT_EQ(view.gridView()->selectedRows(), QList<int>{4});
+    EXPECT_EQ(view.gridView()->model()->index(0, 0).data(PhotoListModel::PhotoRole).value<NVXPhotoDataPtr>()->photoName,
+              QStringLiteral("IMG_1.JPG"));
+    view.setList(list);
+    EXPECT_EQ(names().last(), QStringLiteral("img_2.jpg"));
+    EXPECT_EQ(view.gridView()->selectedRows(), QList<int>{4});
+}
+
+TEST(CategoryView, TheSliderAndCtrlWheelSizeTheTilesAndTheFunctionsAreNamedForAssistiveTools)
+{
+    ViewFixture f(PhotoCategory::PhotoLibrary, 30);
+    QSignalSpy sized(&f.view, &NVXCategoryViewController::tileSizeChanged);
+    QSlider *slider = f.view.sizeSlider();
+    const QList<int> &sizes = PictureGridLayout::tileSizes();
+    EXPECT_EQ(sizes.value(slider->value()), f.view.tileSize());
+    slider->setValue(int(sizes.size()) - 1);
+    EXPECT_EQ(f.view.gridView()->tileSize(), sizes.last());
+    ASSERT_EQ(sized.size(), 1);
+    EXPECT_EQ(sized[0][0].toInt(), sizes.last());
+    f.view.setTileSize(sizes.first());
+    EXPECT_EQ(slider->value(), 0);
+    f.view.displayListView();
+    EXPECT_FALSE(slider->isEnabled()) << "the list has no tiles";
+
+    // Every function of the bar, the pictures, the status and the slider
+    // have a name and a description for assistive tools.
+    using A = NVXCategoryViewController::Action;
+    QList<QWidget *> named{f.view.gridView(), f.view.tableView(), slider, f.view.modeButton(true),
+                           f.view.modeButton(false)};
+    for (A a : {A::Refresh, A::Export, A::Delete, A::Import, A::AddToAlbum})
+        named << f.view.button(a);
+    for (QWidget *w : named) {
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(access, nullptr);
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_FALSE(access->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(access->text(QAccessible::Description).isEmpty());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.view.button(A::Export))->text(QAccessible::Name),
+              f.view.button(A::Export)->text());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(f.view.statusLabel())->text(QAccessible::Name).isEmpty());
 }
