@@ -1,21 +1,23 @@
 #include "NVXDisplayPhotoViewController.h"
 
+#include "ButtonKeyNavigation.h"
 #include "ButtonPictures.h"
 #include "NVXImageButton.h"
 #include "Localization.h"
 #include "NVXBGColoerView.h"
 #include "NVXDisplayAlbumView.h"
 #include "NVXListButton.h"
+#include "NVXLogManager.h"
 #include "NVXPreviewWindow.h"
 #include "NVXSoftWareInfo.h"
 #include "NVXWaitDisplayImageWindowController.h"
+#include "PictureGridLayout.h"
 #include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,7 +41,8 @@ unsigned refreshKind(PhotoCategory category)
 } // namespace
 
 NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *session, QWidget *parent)
-    : QWidget(parent), session_(session), lists_(session ? session->lists() : DeviceLists{})
+    : QWidget(parent), session_(session), lists_(session ? session->lists() : DeviceLists{}),
+      tileSize_(PictureGridLayout::nearestTileSize(NVXSoftWareInfo::singleton().thumbnailSize()))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -55,22 +58,23 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
     back_ = new NVXImageButton(ButtonPictures::back(QStringLiteral("back")), Localization::text("NVXBrowser_Back"),
                                menu);
     back_->setToolTip(Localization::text("NVXBrowser_Back_Tip"));
-    back_->setFocusPolicy(Qt::NoFocus);
+    back_->setFocusPolicy(Qt::TabFocus);
+    back_->setAccessibleName(Localization::text("NVXBrowser_Back"));
+    back_->setAccessibleDescription(Localization::text("NVXBrowser_Back_Tip"));
     connect(back_, &QAbstractButton::clicked, this, [this] { goBack(); });
     auto *backRow = new QHBoxLayout;
     backRow->setContentsMargins(10, 0, 10, 6);
     backRow->addWidget(back_);
     backRow->addStretch(1);
     entries->addLayout(backRow);
-    auto *shortcut = new QShortcut(QKeySequence::Back, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
+    // The menu is one Tab stop; the arrows move between its entries.
+    menuKeys_ = new ButtonKeyNavigation(Qt::Vertical, true, this);
     for (PhotoCategory category : kMenu) {
         auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), 0, menu);
-        entry->setFocusPolicy(Qt::NoFocus);
         connect(entry, &QAbstractButton::clicked, this, [this, category] { enterCategory(category); });
         entries->addWidget(entry);
         entries_.insert(category, entry);
+        menuKeys_->addButton(entry);
     }
     entries->addStretch(1);
     row->addWidget(menu);
@@ -89,6 +93,7 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
     albums_ = new NVXMyAlbumsViewController(session ? session->thumbnails() : nullptr, content_);
     content_->addWidget(albums_);
     connect(albums_, &NVXMyAlbumsViewController::openRequested, this, [this](int key) { openSingleAlbum(key); });
+    connect(albums_, &NVXMyAlbumsViewController::stateChanged, this, &NVXDisplayPhotoViewController::stateChanged);
     connect(albums_, &NVXMyAlbumsViewController::actionRequested, this,
             [this](NVXMyAlbumsViewController::Action action, const QList<int> &keys) {
                 if (action == NVXMyAlbumsViewController::Action::Refresh)
@@ -158,17 +163,84 @@ void NVXDisplayPhotoViewController::refreshMenu()
         entry->setCount(list ? int(list->size()) : 0);
         entry->setEnabled(!entry->looksEmpty());
     }
+    updateMenuEntryTexts();
+}
+
+void NVXDisplayPhotoViewController::updateMenuEntryTexts()
+{
+    Localization::install(); // qtTrId reads the installed table
+    for (NVXListButton *entry : std::as_const(entries_)) {
+        entry->setAccessibleName(entry->text());
+        entry->setAccessibleDescription(entry->category() == PhotoCategory::MyAlbums
+                                            ? qtTrId("NVXBrowser_Access_Album_Count", entry->count())
+                                            : qtTrId("NVXBrowser_Status_Count", entry->count()));
+    }
 }
 
 void NVXDisplayPhotoViewController::select(PhotoCategory category)
 {
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
         it.value()->setIsHover(it.key() == category);
+    // Tab comes back into the menu on the entry shown.
+    menuKeys_->setTabStop(entries_.value(category));
 }
 
 NVXCategoryViewController *NVXDisplayPhotoViewController::currentView() const
 {
     return qobject_cast<NVXCategoryViewController *>(content_->currentWidget());
+}
+
+PhotoCategory NVXDisplayPhotoViewController::shownCategory() const
+{
+    if (showsAlbums())
+        return PhotoCategory::MyAlbums;
+    const NVXCategoryViewController *view = currentView();
+    return view ? view->category() : PhotoCategory::MyAlbums;
+}
+
+QWidget *NVXDisplayPhotoViewController::focusTarget() const
+{
+    if (showsAlbums())
+        return albums_->focusTarget();
+    const NVXCategoryViewController *view = currentView();
+    return view ? view->focusTarget() : nullptr;
+}
+
+void NVXDisplayPhotoViewController::focusContent()
+{
+    if (QWidget *target = focusTarget())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void NVXDisplayPhotoViewController::showPage(QWidget *page)
+{
+    // A category opened by the keyboard in the menu leaves the focus there;
+    // otherwise the pictures take it, so the keys act on them at once.
+    QWidget *focus = window()->focusWidget();
+    const bool inMenu = focus && menuKeys_->buttons().contains(static_cast<QAbstractButton *>(focus));
+    content_->setCurrentWidget(page);
+    if (!inMenu)
+        focusContent();
+    emit stateChanged();
+}
+
+void NVXDisplayPhotoViewController::setTileSize(int size)
+{
+    const int tile = PictureGridLayout::nearestTileSize(size);
+    if (tile != tileSize_) {
+        tileSize_ = tile;
+        NVXSoftWareInfo &settings = NVXSoftWareInfo::singleton();
+        settings.setThumbnailSize(tile);
+        if (!settings.save())
+            NVXLogManager::singleton().writeWarnLog(QStringLiteral("The settings could not be saved."));
+    }
+    // Every grid of the browser shows the one size.
+    for (const QPointer<NVXCategoryViewController> &view : std::as_const(views_))
+        if (view)
+            view->setTileSize(tileSize_);
+    if (single_)
+        single_->setTileSize(tileSize_);
+    emit stateChanged();
 }
 
 NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory category, bool grid)
@@ -183,12 +255,18 @@ NVXCategoryViewController *NVXDisplayPhotoViewController::makeView(PhotoCategory
 
 void NVXDisplayPhotoViewController::connectView(NVXCategoryViewController *view)
 {
+    view->setTileSize(tileSize_);
+    connect(view, &NVXCategoryViewController::tileSizeChanged, this, [this](int size) { setTileSize(size); });
+    connect(view, &NVXCategoryViewController::stateChanged, this, [this, view] {
+        if (view == currentView())
+            emit stateChanged();
+    });
     connect(view, &NVXCategoryViewController::actionRequested, this,
             [this, view](NVXCategoryViewController::Action action, const QList<NVXPhotoDataPtr> &photos) {
                 viewAction(view, action, photos);
             });
     connect(view, &NVXCategoryViewController::previewRequested, this,
-            [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->list()); });
+            [this, view](const NVXPhotoDataPtr &photo) { openPreview(photo, view->shownList()); });
 }
 
 bool NVXDisplayPhotoViewController::showsAlbums() const
@@ -204,8 +282,7 @@ bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
     select(category);
     if (category == PhotoCategory::MyAlbums) {
         refreshAlbumList();
-        content_->setCurrentWidget(albums_);
-        albums_->albumGrid()->setFocus();
+        showPage(albums_);
         return true;
     }
     NVXCategoryViewController *view = views_.value(category);
@@ -213,7 +290,7 @@ bool NVXDisplayPhotoViewController::enterCategory(PhotoCategory category)
         view = makeView(category, true);
         views_.insert(category, view);
     }
-    content_->setCurrentWidget(view);
+    showPage(view);
     return true;
 }
 
@@ -229,7 +306,7 @@ void NVXDisplayPhotoViewController::openCategory(PhotoCategory category, bool gr
     }
     NVXCategoryViewController *view = makeView(category, grid);
     views_.insert(category, view);
-    content_->setCurrentWidget(view);
+    showPage(view);
 }
 
 NVXPhotoList NVXDisplayPhotoViewController::albumPhotos(int albumKey) const
@@ -296,10 +373,10 @@ bool NVXDisplayPhotoViewController::openSingleAlbum(int albumKey, bool grid)
                                                grid, content_, editable);
     connectView(view);
     content_->addWidget(view);
-    content_->setCurrentWidget(view);
     single_ = view;
     singleKey_ = albumKey;
     singleTitle_ = album->albumTitle;
+    showPage(view);
     return true;
 }
 
@@ -374,6 +451,7 @@ void NVXDisplayPhotoViewController::setUpdating(bool updating)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
+    emit stateChanged();
 }
 
 void NVXDisplayPhotoViewController::endWait()
@@ -411,7 +489,7 @@ void NVXDisplayPhotoViewController::sessionUpdated(const DeviceLists &lists)
             single_->deleteLater();
             singleKey_ = 0;
             if (shown)
-                content_->setCurrentWidget(albums_);
+                showPage(albums_);
         }
     }
     setUpdating(false);

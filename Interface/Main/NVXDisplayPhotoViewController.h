@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class ButtonKeyNavigation;
 class NVXImageButton;
 class NVXListButton;
 class QStackedWidget;
@@ -31,6 +32,13 @@ class QStackedWidget;
 // My Albums is one albums view for the browser's life; an album opens in a
 // single-album view. Edits the views ask for (import, delete, add to album,
 // the albums' functions) go out as signals to the window that runs them.
+//
+// The keyboard: the Back button, the menu (one Tab stop: the arrows move
+// between its entries, Enter or Space opens one) and the shown view's bar
+// and content follow each other in the Tab order. A category opened from
+// the menu by the keyboard keeps the focus in the menu; opened otherwise,
+// the focus goes to its pictures. The tiles' size is one for every grid of
+// the browser and kept in the settings ("ThumbnailSize").
 class NVXDisplayPhotoViewController : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +66,17 @@ public:
     bool showsAlbums() const;
 
     NVXCategoryViewController *currentView() const;
+    // The category whose view is shown (SingleAlbum for an album).
+    PhotoCategory shownCategory() const;
     NVXListButton *menuEntry(PhotoCategory category) const { return entries_.value(category); }
+    ButtonKeyNavigation *menuKeys() const { return menuKeys_; }
+    // The widget of the shown view that takes the keyboard focus for its
+    // content (grid, list or albums), and giving it the focus.
+    QWidget *focusTarget() const;
+    void focusContent();
+    // The tile size of the browser's grids.
+    int tileSize() const { return tileSize_; }
+    void setTileSize(int size);
     const DeviceLists &lists() const { return lists_; }
     // Runs a model update on the session's worker (after an edit) with the
     // browser disabled until the session announces the new lists.
@@ -73,8 +91,10 @@ public:
     // The open preview window; nullptr when none.
     NVXPreviewWindow *previewWindow() const { return preview_; }
 
-    // The button at the top of the menu that leads back to the overview.
+    // The button at the top of the menu that leads back to the overview
+    // (what the window's Overview entry, Alt+Left, does too).
     NVXImageButton *backButton() const { return back_; }
+    void goBack();
 
 signals:
     // Back to the device overview: the Back button, Alt+Left, or the
@@ -82,6 +102,9 @@ signals:
     // poster is never deleted inside its own code). Not while an update
     // runs.
     void backRequested();
+    // What can be used changed: the shown view, its selection or mode, an
+    // update starting or ending (the window's menus follow).
+    void stateChanged();
     // A category view asks for an export or a deletion (the window that
     // holds the browser runs it).
     void exportRequested(const QList<NVXPhotoDataPtr> &photos);
@@ -109,7 +132,8 @@ private:
     void startRefresh(unsigned kind, int albumKey);
     void setUpdating(bool updating);
     void endWait();
-    void goBack();
+    void showPage(QWidget *page);
+    void updateMenuEntryTexts();
 
     QPointer<DeviceSession> session_;
     DeviceLists lists_;
@@ -118,6 +142,8 @@ private:
     QStackedWidget *content_;
     QWidget *menu_;
     NVXImageButton *back_;
+    ButtonKeyNavigation *menuKeys_;
+    int tileSize_;
     QPointer<QDialog> wait_;
     QPointer<NVXPreviewWindow> preview_;
     NVXMyAlbumsViewController *albums_;

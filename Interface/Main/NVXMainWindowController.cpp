@@ -2,6 +2,11 @@
 
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
+#include "FocusKeeper.h"
+#include "NVXImageButton.h"
+#include "NVXListButton.h"
+#include "NVXMyAlbumsViewController.h"
+#include "PictureGridLayout.h"
 #include "NVXAboutSnapvaleWindowController.h"
 #include "NVXSendDiagnostics.h"
 #include "NVXUpdateChecks.h"
@@ -22,8 +27,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QUrl>
@@ -78,6 +85,14 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
     // The overview's Import: pictures into the Photo Library.
     connect(this, &NVXMainWindowController::importRequested, flows_, &PictureEditFlows::importIntoDevice);
     buildMenus();
+    // After a dialog, wait window or preview, the focus goes back to where
+    // it was, or to the pictures shown.
+    focus_ = new FocusKeeper(this);
+    focus_->setFallback([this]() -> QWidget * {
+        if (currentView() == View::Browser)
+            return browser_->focusTarget();
+        return nullptr;
+    });
 }
 
 NVXMainWindowController::~NVXMainWindowController()
@@ -88,6 +103,7 @@ NVXMainWindowController::~NVXMainWindowController()
 void NVXMainWindowController::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(Localization::text("MainWindow_Menu_File"));
+    buildCommandMenus(file);
     QAction *quit = file->addAction(Localization::text("MainWindow_Menu_Quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setShortcutContext(Qt::ApplicationShortcut);
@@ -135,6 +151,206 @@ void NVXMainWindowController::buildMenus()
     QAction *about = help->addAction(Localization::text("MainWindow_Menu_About"));
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, &NVXMainWindowController::showAbout);
+}
+
+QAction *NVXMainWindowController::addCommand(QMenu *menu, Command command, const char *titleKey,
+                                             const QList<QKeySequence> &keys)
+{
+    QAction *action = menu->addAction(Localization::text(titleKey));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setObjectName(QString::fromLatin1(QMetaEnum::fromType<Command>().valueToKey(int(command))) +
+                          QStringLiteral("Action"));
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    commands_.insert(command, action);
+    return action;
+}
+
+void NVXMainWindowController::buildCommandMenus(QMenu *file)
+{
+    using C = Command;
+    addCommand(file, C::Import, "MainWindow_Menu_Import", {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    addCommand(file, C::Export, "MainWindow_Menu_Export", {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    addCommand(file, C::NewAlbum, "MainWindow_Menu_NewAlbum", {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    file->addSeparator();
+
+    QMenu *edit = menuBar()->addMenu(Localization::text("MainWindow_Menu_Edit"));
+    addCommand(edit, C::SelectAll, "MainWindow_Menu_SelectAll", {QKeySequence(Qt::CTRL | Qt::Key_A)});
+    addCommand(edit, C::SelectNone, "MainWindow_Menu_SelectNone", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
+    edit->addSeparator();
+    addCommand(edit, C::Delete, "MainWindow_Menu_Delete", {QKeySequence(Qt::Key_Delete)});
+    addCommand(edit, C::Rename, "MainWindow_Menu_Rename", {QKeySequence(Qt::Key_F2)});
+
+    QMenu *view = menuBar()->addMenu(Localization::text("MainWindow_Menu_View"));
+    const std::pair<C, PhotoCategory> categories[] = {{C::CameraRoll, PhotoCategory::CameraRoll},
+                                                      {C::PhotoLibrary, PhotoCategory::PhotoLibrary},
+                                                      {C::PhotoStream, PhotoCategory::PhotoStream},
+                                                      {C::MyAlbums, PhotoCategory::MyAlbums}};
+    int digit = 0;
+    for (const auto &[command, category] : categories) {
+        QAction *a = view->addAction(PhotoCategories::displayName(category));
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + digit++)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setObjectName(QString::fromLatin1(QMetaEnum::fromType<Command>().valueToKey(int(command))) +
+                         QStringLiteral("Action"));
+        connect(a, &QAction::triggered, this, [this, command = command] { runCommand(command); });
+        commands_.insert(command, a);
+    }
+    view->addSeparator();
+    addCommand(view, C::Grid, "MainWindow_Menu_Grid", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
+    addCommand(view, C::List, "MainWindow_Menu_List", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)});
+    addCommand(view, C::Bigger, "MainWindow_Menu_Bigger",
+               {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    addCommand(view, C::Smaller, "MainWindow_Menu_Smaller", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    view->addSeparator();
+    addCommand(view, C::Refresh, "MainWindow_Menu_Refresh", {QKeySequence(Qt::Key_F5)});
+    addCommand(view, C::Overview, "MainWindow_Menu_Overview", {QKeySequence(Qt::ALT | Qt::Key_Left)});
+
+    for (QMenu *menu : {file, edit, view})
+        connect(menu, &QMenu::aboutToShow, this, &NVXMainWindowController::updateCommands);
+    updateCommands();
+}
+
+void NVXMainWindowController::updateCommands()
+{
+    using C = Command;
+    QMap<C, bool> on;
+    const View shown = currentView();
+    if (shown == View::Browser) {
+        NVXCategoryViewController *v = browser_->showsAlbums() ? nullptr : browser_->currentView();
+        NVXMyAlbumsViewController *a = browser_->showsAlbums() ? browser_->albumsView() : nullptr;
+        using VA = NVXCategoryViewController::Action;
+        using AA = NVXMyAlbumsViewController::Action;
+        const bool usable = browser_->isEnabled();
+        if (v && usable) {
+            on[C::Import] = v->canTrigger(VA::Import);
+            on[C::Export] = v->canTrigger(VA::Export);
+            on[C::Delete] = v->canTrigger(VA::Delete);
+            on[C::Refresh] = v->canTrigger(VA::Refresh);
+            on[C::SelectAll] = !v->list()->isEmpty();
+            on[C::SelectNone] = !v->selectedPhotos().isEmpty();
+            on[C::Grid] = v->modeButton(true)->isEnabled();
+            on[C::List] = v->modeButton(false)->isEnabled();
+            const int size = browser_->tileSize();
+            on[C::Bigger] = v->isView() && PictureGridLayout::steppedTileSize(size, 1) != size;
+            on[C::Smaller] = v->isView() && PictureGridLayout::steppedTileSize(size, -1) != size;
+        } else if (a && usable) {
+            on[C::Import] = a->canTrigger(AA::Import);
+            on[C::Export] = a->canTrigger(AA::Export);
+            on[C::NewAlbum] = a->canTrigger(AA::NewAlbum);
+            on[C::Delete] = a->canTrigger(AA::Delete);
+            on[C::Rename] = a->canTrigger(AA::Rename);
+            on[C::Refresh] = a->canTrigger(AA::Refresh);
+            on[C::SelectAll] = !a->cards().isEmpty();
+            on[C::SelectNone] = !a->selectedKeys().isEmpty();
+        }
+        on[C::Overview] = browser_->backButton()->isEnabled();
+        on[C::CameraRoll] = browser_->menuEntry(PhotoCategory::CameraRoll)->isEnabled();
+        on[C::PhotoLibrary] = browser_->menuEntry(PhotoCategory::PhotoLibrary)->isEnabled();
+        on[C::PhotoStream] = browser_->menuEntry(PhotoCategory::PhotoStream)->isEnabled();
+        on[C::MyAlbums] = browser_->menuEntry(PhotoCategory::MyAlbums)->isEnabled();
+    } else if (shown == View::Overview) {
+        using F = NVXConnectViewController::Function;
+        auto usable = [this](F f) {
+            const NVXImageButton *b = overview_->functionButton(f);
+            return b && b->isEnabled();
+        };
+        on[C::Import] = usable(F::Import);
+        on[C::Export] = usable(F::Export);
+        on[C::Refresh] = usable(F::Refresh);
+        const std::pair<C, PhotoCategory> categories[] = {{C::CameraRoll, PhotoCategory::CameraRoll},
+                                                          {C::PhotoLibrary, PhotoCategory::PhotoLibrary},
+                                                          {C::PhotoStream, PhotoCategory::PhotoStream},
+                                                          {C::MyAlbums, PhotoCategory::MyAlbums}};
+        for (const auto &[command, category] : categories) {
+            const NVXPhotoList list = PhotoCategories::listOf(overview_->lists(), category);
+            on[command] = overview_->isEnabled() && !overview_->isUpdating() &&
+                          (PhotoCategories::opensWhenEmpty(category) || (list && !list->isEmpty()));
+        }
+    }
+    for (auto it = commands_.cbegin(); it != commands_.cend(); ++it)
+        it.value()->setEnabled(on.value(it.key(), false));
+}
+
+void NVXMainWindowController::runCommand(Command command)
+{
+    // Each entry does what the matching button of the view shown does, by
+    // that button (or the function the button calls).
+    using C = Command;
+    updateCommands();
+    if (!commands_.value(command) || !commands_.value(command)->isEnabled())
+        return;
+    const std::pair<C, PhotoCategory> categories[] = {{C::CameraRoll, PhotoCategory::CameraRoll},
+                                                      {C::PhotoLibrary, PhotoCategory::PhotoLibrary},
+                                                      {C::PhotoStream, PhotoCategory::PhotoStream},
+                                                      {C::MyAlbums, PhotoCategory::MyAlbums}};
+    if (currentView() == View::Overview) {
+        using F = NVXConnectViewController::Function;
+        switch (command) {
+        case C::Import: overview_->functionButton(F::Import)->click(); break;
+        case C::Export: overview_->functionButton(F::Export)->click(); break;
+        case C::Refresh: overview_->functionButton(F::Refresh)->click(); break;
+        default:
+            for (const auto &[c, category] : categories)
+                if (c == command)
+                    overview_->openCategory(category);
+            break;
+        }
+        return;
+    }
+    if (currentView() != View::Browser)
+        return;
+    for (const auto &[c, category] : categories)
+        if (c == command) {
+            browser_->enterCategory(category);
+            return;
+        }
+    if (command == C::Overview) {
+        browser_->backButton()->click();
+        return;
+    }
+    if (browser_->showsAlbums()) {
+        NVXMyAlbumsViewController *a = browser_->albumsView();
+        using AA = NVXMyAlbumsViewController::Action;
+        switch (command) {
+        case C::Import: a->trigger(AA::Import); break;
+        case C::Export: a->trigger(AA::Export); break;
+        case C::NewAlbum: a->trigger(AA::NewAlbum); break;
+        case C::Delete: a->trigger(AA::Delete); break;
+        case C::Rename: a->trigger(AA::Rename); break;
+        case C::Refresh: a->trigger(AA::Refresh); break;
+        case C::SelectAll: a->selectAll(); break;
+        case C::SelectNone: a->clearSelection(); break;
+        default: break;
+        }
+        return;
+    }
+    NVXCategoryViewController *v = browser_->currentView();
+    if (!v)
+        return;
+    using VA = NVXCategoryViewController::Action;
+    switch (command) {
+    case C::Import: v->trigger(VA::Import); break;
+    case C::Export: v->trigger(VA::Export); break;
+    case C::Delete: v->trigger(VA::Delete); break;
+    case C::Refresh: v->trigger(VA::Refresh); break;
+    case C::SelectAll: v->selectAll(); break;
+    case C::SelectNone: v->clearSelection(); break;
+    case C::Grid: v->modeButton(true)->click(); break;
+    case C::List: v->modeButton(false)->click(); break;
+    case C::Bigger: browser_->setTileSize(PictureGridLayout::steppedTileSize(browser_->tileSize(), 1)); break;
+    case C::Smaller: browser_->setTileSize(PictureGridLayout::steppedTileSize(browser_->tileSize(), -1)); break;
+    default: break;
+    }
+}
+
+bool NVXMainWindowController::event(QEvent *event)
+{
+    // A shortcut that no widget takes is matched against the entries: they
+    // are brought up to date first, so none is left off or on by mistake.
+    if (event->type() == QEvent::ShortcutOverride)
+        updateCommands();
+    return QMainWindow::event(event);
 }
 
 void NVXMainWindowController::showAbout()
@@ -311,6 +527,7 @@ void NVXMainWindowController::showNoConnectView()
         overview_->deleteLater();
         overview_ = nullptr;
     }
+    updateCommands();
 }
 
 void NVXMainWindowController::showBeginToStartView()
@@ -335,6 +552,7 @@ void NVXMainWindowController::showBeginToStartView()
     overview->setExportAvailable(true);
     box_->addWidget(overview);
     box_->setCurrentWidget(overview);
+    updateCommands();
 }
 
 void NVXMainWindowController::showConnectView()
@@ -344,6 +562,7 @@ void NVXMainWindowController::showConnectView()
     dropBrowser();
     overview_->reloadConnectView();
     box_->setCurrentWidget(overview_);
+    updateCommands();
 }
 
 bool NVXMainWindowController::displayPhotoView(PhotoCategory category)
@@ -365,9 +584,12 @@ bool NVXMainWindowController::displayPhotoView(PhotoCategory category)
     connect(browser_, &NVXDisplayPhotoViewController::addToAlbumRequested, flows_, &PictureEditFlows::addToAlbum);
     connect(browser_, &NVXDisplayPhotoViewController::albumsActionRequested, flows_,
             &PictureEditFlows::albumsAction);
+    connect(browser_, &NVXDisplayPhotoViewController::stateChanged, this, &NVXMainWindowController::updateCommands);
     box_->addWidget(browser_);
     box_->setCurrentWidget(browser_);
-    return browser_->enterCategory(category);
+    const bool entered = browser_->enterCategory(category);
+    updateCommands();
+    return entered;
 }
 
 void NVXMainWindowController::showAlert(const QString &message, const QString &informative)

@@ -8,12 +8,15 @@
 #include <QMessageBox>
 
 #include <QMainWindow>
+#include <QMap>
 
 #include <functional>
 #include <QPointer>
 
 class FeedbackWindow;
+class FocusKeeper;
 class PictureEditFlows;
+class QAction;
 class NVXNoConnectViewController;
 class NVXSendDiagnostics;
 class NVXUpdateChecks;
@@ -35,10 +38,25 @@ class QStackedWidget;
 // leaves, every open dialog is told to close, the window returns to the
 // no-device view, the old browser and session are deleted later (never
 // inside their own code), and the next registered device is taken.
+//
+// The menus: File (Import, Export, New Album, Quit), Edit (Select All,
+// Select None, Delete, Rename), View (the four categories, thumbnails or
+// list, bigger or smaller thumbnails, Refresh, the device overview) and
+// Help, each entry with its shortcut, enabled only where it applies and
+// doing what the matching button of the view shown does (by that button).
+// A FocusKeeper gives the focus back after every dialog, wait window and
+// preview.
 class NVXMainWindowController : public QMainWindow {
     Q_OBJECT
 public:
     enum class View { NoDevice, Overview, Browser };
+    enum class Command {
+        Import, Export, NewAlbum,
+        SelectAll, SelectNone, Delete, Rename,
+        CameraRoll, PhotoLibrary, PhotoStream, MyAlbums,
+        Grid, List, Bigger, Smaller, Refresh, Overview
+    };
+    Q_ENUM(Command)
 
     explicit NVXMainWindowController(QWidget *parent = nullptr);
     ~NVXMainWindowController() override;
@@ -96,6 +114,12 @@ public:
     // Opens the about window.
     void showAbout();
 
+    // The menu entry of a command.
+    QAction *command(Command command) const { return commands_.value(command); }
+    // Sets each entry enabled where it applies now.
+    void updateCommands();
+    FocusKeeper *focusKeeper() const { return focus_; }
+
 signals:
     // The overview's Import button; the import into the device follows
     // (PictureEditFlows::importIntoDevice).
@@ -104,8 +128,14 @@ signals:
     void deviceLoadFailed(const QString &why);
     void deviceLeft();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void buildMenus();
+    void buildCommandMenus(QMenu *file);
+    QAction *addCommand(QMenu *menu, Command command, const char *titleKey, const QList<QKeySequence> &keys);
+    void runCommand(Command command);
     void sessionLoaded(DeviceSession *session);
     void sessionFailed(DeviceSession *session, const QString &why);
     void sessionLeft(DeviceSession *session);
@@ -125,4 +155,6 @@ private:
     bool taking_ = false;
     NVXUpdateChecks *updates_ = nullptr;
     NVXSendDiagnostics *diagnostics_ = nullptr;
+    QMap<Command, QAction *> commands_;
+    FocusKeeper *focus_ = nullptr;
 };
