@@ -251,9 +251,11 @@ void NVXDisplayAlbumView::keyPressEvent(QKeyEvent *event)
         }
         next = qBound(0, next, count - 1);
         if (mods & Qt::ShiftModifier) {
+            // Adds the cards from the anchor to the marks made before, as in
+            // the picture grid.
             if (anchor_ < 0)
                 setAnchor(current_ >= 0 ? current_ : next);
-            clickCard(next, mods);
+            clickCard(next, mods | Qt::ControlModifier);
         } else {
             setCurrentCard(next);
             setAnchor(next);

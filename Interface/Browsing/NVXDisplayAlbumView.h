@@ -18,8 +18,8 @@ class NVXSingleAlbumView;
 // anchor to it, Ctrl+Shift+click adds them; a click on the ground outside
 // the cards clears the selection; Ctrl+A selects every card, Escape clears.
 // The keyboard has a current card (a ring in the palette's highlight colour
-// while the grid has the focus): the arrows move it (Shift selects from the
-// anchor), Space toggles it, Enter opens it (or the first selected card
+// while the grid has the focus): the arrows move it (Shift adds the cards
+// from the anchor), Space toggles it, Enter opens it (or the first selected card
 // when there is none), and a double click opens the card clicked
 // (cardActivated). The grid takes only those keys: every other key and
 // shortcut goes on to the view and the window; Tab leaves the grid.

@@ -18,10 +18,10 @@ class SelectionGestures;
 // Selection follows SelectionGestures: a click selects one tile, Ctrl+click
 // toggles, Shift+click selects a range, Ctrl+Shift+click adds one; dragging
 // from empty space draws a rubber band that selects the tiles it meets
-// (Ctrl adds them); arrows move the current tile (Shift extends), Space
-// toggles it, Escape clears, Enter or a double click asks for the preview
-// (pictureActivated). Ctrl+wheel makes the tiles bigger or smaller. Tab
-// leaves the grid.
+// (Ctrl adds them); arrows move the current tile (Shift adds the range from
+// the anchor), Space toggles it, Escape clears, Enter or a double click asks
+// for the preview (pictureActivated). Ctrl+wheel makes the tiles bigger or
+// smaller. Tab leaves the grid.
 //
 // A press on empty space without Ctrl clears the selection and posts
 // "Click_View"; Ctrl+A selects every tile and posts "All_Select_Photo";

@@ -13,14 +13,14 @@ class SelectionGestures;
 // selection in the selection model, changed as SelectionGestures says: a
 // click selects the row alone, Ctrl+click toggles it, Shift+click and
 // Ctrl+Shift+click select or add a range; a click on a row's check box
-// toggles that row; arrows move the current row (Shift extends), Space
-// toggles it, Escape clears. A double click or Enter asks for the preview
-// (pictureActivated). The current row carries a ring in the palette's
-// highlight colour while the table has the focus. A click on the Name, Time
-// or Size title sorts the rows (the model's order, shared with the grid).
-// The header's select-all box checks or clears every row and follows the
-// rows (checked when every row is). Ctrl+A checks every row; Tab leaves the
-// table; other shortcuts go through to the window.
+// toggles that row; arrows move the current row (Shift adds the range from
+// the anchor), Space toggles it, Escape clears. A double click or Enter asks
+// for the preview (pictureActivated). The current row carries a ring in
+// the palette's highlight colour while the table has the focus. A click on
+// the Name, Time or Size title sorts the rows (the model's order, shared
+// with the grid). The header's select-all box checks or clears every row
+// and follows the rows (checked when every row is). Ctrl+A checks every
+// row; Tab leaves the table; other shortcuts go through to the window.
 class NVXImageTableView : public QTableView {
     Q_OBJECT
 public:

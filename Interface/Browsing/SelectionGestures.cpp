@@ -83,12 +83,14 @@ void SelectionGestures::moveTo(int row, Qt::KeyboardModifiers modifiers)
     if (!view_ || !view_->model() || row < 0 || row >= view_->model()->rowCount())
         return;
     if (modifiers & Qt::ShiftModifier) {
-        // The range starts where the keyboard was when it began.
+        // The range starts where the keyboard was when it began, and adds to
+        // the marks made before (the arrows alone select nothing, so there
+        // is no selection of theirs to replace).
         if (anchor() < 0) {
             const QModelIndex current = view_->currentIndex();
             setAnchor(current.isValid() ? current.row() : row);
         }
-        click(row, modifiers);
+        click(row, modifiers | Qt::ControlModifier);
         return;
     }
     setCurrent(row);

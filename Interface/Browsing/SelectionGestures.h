@@ -15,8 +15,9 @@ class QAbstractItemView;
 //   Shift+click selects the range from the anchor to the item (replacing the
 //   selection), Ctrl+Shift+click adds that range to the selection;
 // - arrows move the current item and leave the selection alone,
-//   Shift+arrows select the range from the anchor to the new current item,
-//   Ctrl+Shift+arrows add it; Space toggles the current item;
+//   Shift+arrows add the range from the anchor to the new current item to
+//   the marks made before (moving back gives back what the range took);
+//   Space toggles the current item;
 // - a rubber band selects the items it meets, added to the selection before
 //   it when Ctrl is held.
 //

@@ -130,8 +130,8 @@ TEST(ListTable, RowsFollowTheDesktopRulesAndTheCurrentRowCarriesARing)
     f.clickRow(7, Qt::ShiftModifier);
     EXPECT_EQ(f.table.checkedRows(), (QList<int>{5, 6, 7}));
 
-    // The keyboard: Up and Down move the current row only, Shift+Down
-    // extends from the anchor, Space toggles, Escape clears.
+    // The keyboard: Up and Down move the current row only, Shift+Down adds
+    // the rows from the anchor, Space toggles, Escape clears.
     f.table.setFocus();
     ASSERT_TRUE(waitUntil([&] { return f.table.hasFocus(); }));
     QTest::keyClick(&f.table, Qt::Key_Home);
@@ -141,9 +141,9 @@ TEST(ListTable, RowsFollowTheDesktopRulesAndTheCurrentRowCarriesARing)
     EXPECT_EQ(f.table.checkedRows(), (QList<int>{5, 6, 7}));
     QTest::keyClick(&f.table, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&f.table, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(f.table.checkedRows(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(f.table.checkedRows(), (QList<int>{1, 2, 3, 5, 6, 7}));
     QTest::keyClick(&f.table, Qt::Key_Space);
-    EXPECT_EQ(f.table.checkedRows(), (QList<int>{1, 2}));
+    EXPECT_EQ(f.table.checkedRows(), (QList<int>{1, 2, 5, 6, 7}));
     int opened = -1;
     QObject::connect(&f.table, &NVXImageTableView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
     QTest::keyClick(&f.table, Qt::Key_Enter);

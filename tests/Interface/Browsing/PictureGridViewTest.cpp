@@ -120,16 +120,16 @@ TEST(PictureGridView, KeysMoveTheCurrentTileSpaceTogglesShiftExtendsEscapeClears
     EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0, 2}));
     QTest::keyClick(f.grid, Qt::Key_Space);
     EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0}));
-    // Shift+arrows select from the anchor (the last toggled tile, 2), and
-    // replace the selection; Ctrl+Shift adds to it.
+    // Shift+arrows add the range from the anchor (the last toggled tile, 2)
+    // to the marks made before; going back gives back what it took.
     QTest::keyClick(f.grid, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(f.grid, Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{2, 3, 4}));
+    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0, 2, 3, 4}));
     QTest::keyClick(f.grid, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{2, 3}));
+    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0, 2, 3}));
     QTest::keyClick(f.grid, Qt::Key_End);
-    QTest::keyClick(f.grid, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{2, 3, 18, 19}));
+    QTest::keyClick(f.grid, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0, 2, 3, 18, 19}));
 
     int opened = -1;
     QObject::connect(f.grid, &NVXDisplayPictureView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
