@@ -217,7 +217,8 @@ void NVXDisplayPhotoViewController::showPage(QWidget *page)
     // A category opened by the keyboard in the menu leaves the focus there;
     // otherwise the pictures take it, so the keys act on them at once.
     QWidget *focus = window()->focusWidget();
-    const bool inMenu = focus && menuKeys_->buttons().contains(static_cast<QAbstractButton *>(focus));
+    auto *entry = qobject_cast<QAbstractButton *>(focus);
+    const bool inMenu = entry && menuKeys_->buttons().contains(entry);
     content_->setCurrentWidget(page);
     if (!inMenu)
         focusContent();
