@@ -271,9 +271,9 @@ TEST(OverviewSizes, FromTheLeastWindowToALargeScreenNothingIsClippedOrOverlappin
     NVXMainWindowController &window = *f.window;
     NVXConnectViewController *o = f.overview();
     const int all = int(window.session()->lists().allPhotos->size());
-    // Half of a 1366 x 768 screen, the least size, the old least size's
-    // fault sizes, usual screens and a large one.
-    const QSize sizes[] = {{683, 740}, {720, 520}, {800, 600}, {1024, 700}, {1366, 768},
+    // Half of a 1366 x 768 screen, the least size, small windows, usual
+    // screens and a large one.
+    const QSize sizes[] = {{683, 740}, {680, 520}, {720, 520}, {800, 600}, {1024, 700}, {1366, 768},
                            {1600, 900}, {1920, 1080}, {2560, 1440}, {720, 520}};
     int lastCount = 0;
     for (const QSize size : sizes) {
