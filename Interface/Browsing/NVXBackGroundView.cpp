@@ -39,9 +39,8 @@ void NVXBackGroundView::relayPointer(const QPoint &point)
 bool NVXBackGroundView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove) {
-        auto *widget = static_cast<QWidget *>(watched);
         auto *move = static_cast<QMouseEvent *>(event);
-        relayPointer(mapFrom(widget, move->position().toPoint()));
+        relayPointer(mapFromGlobal(move->globalPosition().toPoint()));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -35,10 +35,30 @@ void NVXCategoryPictureButton::setCoverAndCount(const QImage &cover, int count)
     update();
 }
 
-void NVXCategoryPictureButton::settle(QWidget *shadow)
+QSize NVXCategoryPictureButton::sizeHint() const
+{
+    return QSize(qRound(kNaturalSize.width() * scale_), qRound(kNaturalSize.height() * scale_));
+}
+
+void NVXCategoryPictureButton::setScale(qreal scale)
+{
+    scale_ = scale > 0 ? scale : 1.0;
+    setFixedSize(sizeHint());
+    update();
+}
+
+void NVXCategoryPictureButton::stopMoving()
+{
+    if (animation_)
+        animation_->stop();
+    if (shadowAnimation_)
+        shadowAnimation_->stop();
+}
+
+void NVXCategoryPictureButton::settle(QWidget *shadow, int rise)
 {
     originalPoint_ = pos();
-    movedPoint_ = QPoint(pos().x(), pos().y() - kRise);
+    movedPoint_ = QPoint(pos().x(), pos().y() - rise);
     shadow_ = shadow;
     if (shadow) {
         shadowOriginalRect_ = shadow->geometry();
@@ -116,7 +136,9 @@ void NVXCategoryPictureButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal ratio = devicePixelRatioF();
+    // Drawn at 150 x 124, scaled; the pictures are rendered for the scale.
+    painter.scale(scale_, scale_);
+    const qreal ratio = devicePixelRatioF() * scale_;
     if (count_ != 0 && !cover_.isNull()) {
         // The cover fills its window, cropped to keep its proportions.
         const QSizeF source = QSizeF(cover_.size()).scaled(QSizeF(kCoverRect.size()), Qt::KeepAspectRatio);

@@ -17,6 +17,10 @@ class QPropertyAnimation;
 // dropped: the state stays, and the next pointer report asks again. An
 // empty Camera Roll or Photo Stream neither rises nor answers clicks; a
 // press sends clicked() at once.
+//
+// The button is drawn at a scale (the overview's cards grow and shrink
+// with the window): everything is laid out at 150 x 124 and drawn scaled,
+// the pictures rendered for the scaled size so they stay sharp.
 class NVXCategoryPictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -33,8 +37,15 @@ public:
     int count() const { return count_; }
 
     // Takes the current position as the resting one, and `shadow` (a sibling
-    // view under the button, may be null) with its current frame.
-    void settle(QWidget *shadow = nullptr);
+    // view under the button, may be null) with its current frame; it rises
+    // `rise` points.
+    void settle(QWidget *shadow = nullptr, int rise = kRise);
+    // Stops a rise or drop under way (before the button is placed anew).
+    void stopMoving();
+
+    // The size: 150 x 124 times `scale`.
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
 
     // The pointer entered / left the category's area.
     void excuteWhenMouseEntered();
@@ -46,7 +57,8 @@ public:
     void setDurationScale(qreal scale) { durationScale_ = scale; }
     QString framePictureName() const;
 
-    QSize sizeHint() const override { return QSize(150, 124); }
+    static constexpr QSize kNaturalSize{150, 124};
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,4 +82,5 @@ private:
     bool entered_ = false;
     bool raised_ = false;
     qreal durationScale_ = 1.0;
+    qreal scale_ = 1.0;
 };

@@ -2,6 +2,8 @@
 
 #include "Artwork.h"
 #include "ButtonPictures.h"
+#include "FocusReturn.h"
+#include "FocusRing.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "MyHelper.h"
@@ -19,10 +21,15 @@
 #include "NotificationCenter.h"
 #include "ThumbnailLoader.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace {
 
@@ -32,10 +39,16 @@ const PhotoCategory kCategories[] = {PhotoCategory::CameraRoll, PhotoCategory::P
 // The full refresh of the session (every list re-read from the device).
 constexpr unsigned kRefreshEverything = 6;
 
-constexpr int kStripGap = 26;
-constexpr int kColumnWidth = 170;
-constexpr int kColumnHeight = 196;
 constexpr int kBarHeight = 14;
+// The device panel's margins and the width kept for the device's picture.
+constexpr int kPanelLeft = 26;
+constexpr int kPanelRight = 30;
+constexpr int kPanelTopBottom = 12;
+constexpr int kPanelSpacing = 26;
+constexpr int kDeviceImageWidth = 96;
+// The size the view is laid out for until it is shown (the content of the
+// main window's first size).
+const QSize kFirstSpace(1000, 560);
 
 QLabel *label(const QString &text, QWidget *parent, const QColor &colour = InterfaceStyle::titleColour(),
               qreal size = 12, bool bold = false)
@@ -93,15 +106,32 @@ NVXConnectViewController::NVXConnectViewController(DeviceSession *session, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeTopBand());
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 12);
-    body->setSpacing(10);
-    body->addWidget(makeDevicePanel());
+    // The content scrolls only when the view is smaller than its least size
+    // (OverviewLayout::minimumSize); otherwise it is laid out to fit.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->viewport()->setAutoFillBackground(false);
+    page_ = new QWidget(scroll_);
+    auto *body = new QVBoxLayout(page_);
+    body->setContentsMargins(OverviewLayout::kMarginX, OverviewLayout::kMarginTop, OverviewLayout::kMarginX,
+                             OverviewLayout::kMarginBottom);
+    // The spacing between panel, cards and strip follows the height
+    // (OverviewLayout::spacing); the rest is shared above and below.
+    body_ = body;
+    body->setSpacing(0);
     body->addStretch(1);
+    body->addWidget(makeDevicePanel(), 0, Qt::AlignHCenter);
+    body->addSpacing(OverviewLayout::kSpacing);
     body->addWidget(makeCategories(), 0, Qt::AlignHCenter);
-    body->addStretch(1);
+    body->addSpacing(OverviewLayout::kSpacing);
     body->addWidget(makeStrip(), 0, Qt::AlignHCenter);
-    column->addLayout(body, 1);
+    body->addStretch(1);
+    scroll_->setWidget(page_);
+    column->addWidget(scroll_, 1);
+    new ResizeWatcher(scroll_->viewport(), [this] { applyLayout(scroll_->viewport()->size()); });
+    applyLayout(kFirstSpace);
 
     if (session) {
         connect(session, &DeviceSession::updated, this, [this](const DeviceLists &lists) { sessionUpdated(lists); });
@@ -111,6 +141,7 @@ NVXConnectViewController::NVXConnectViewController(DeviceSession *session, QWidg
                     [this](const NVXPhotoDataPtr &photo, bool available) { thumbnailReady(photo, available); });
     }
     displayConnectView();
+    updateTabOrder();
 }
 
 NVXConnectViewController::~NVXConnectViewController() = default;
@@ -129,24 +160,36 @@ QWidget *NVXConnectViewController::makeTopBand()
         {Function::Import, "import", "MSG_Function_Name_Prompt_Import"},
         {Function::Export, "export", "MSG_Function_Name_Prompt_Export"},
     };
+    const char *descriptions[] = {"Overview_Access_Refresh", "Overview_Access_Import", "Overview_Access_Export"};
+    int n = 0;
     for (const auto &[function, picture, title] : buttons) {
         auto *button = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(picture)),
                                           Localization::text(title), band);
+        button->setAccessibleName(Localization::text(title));
+        button->setAccessibleDescription(Localization::text(descriptions[n++]));
         functions_.insert(function, button);
         row->addWidget(button);
+        FocusRing::attach(button);
     }
     functions_[Function::Refresh]->setShortcut(QKeySequence::Refresh);
     connect(functions_[Function::Refresh], &QAbstractButton::clicked, this, [this] { refresh(); });
+    // What the window opens for a request gives the focus back on closing.
     connect(functions_[Function::Import], &QAbstractButton::clicked, this, [this] {
-        if (!updating_)
-            emit importRequested();
+        if (updating_)
+            return;
+        QWidget *had = QApplication::focusWidget();
+        emit importRequested();
+        returnFocusAfter(nullptr, had);
     });
     // Export stays off until the window that holds the view runs exports
     // (setExportAvailable).
     functions_[Function::Export]->setEnabled(false);
     connect(functions_[Function::Export], &QAbstractButton::clicked, this, [this] {
-        if (!updating_)
-            emit exportRequested();
+        if (updating_)
+            return;
+        QWidget *had = QApplication::focusWidget();
+        emit exportRequested();
+        returnFocusAfter(nullptr, had);
     });
     return band;
 }
@@ -154,22 +197,28 @@ QWidget *NVXConnectViewController::makeTopBand()
 QWidget *NVXConnectViewController::makeDevicePanel()
 {
     auto *panel = new NVXBorderRectAndColorView(this);
+    panel_ = panel;
     panel->setBackground(Qt::white);
     panel->setLineColor(QColor(0, 0, 0, 30));
     auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(26, 16, 30, 16);
-    row->setSpacing(26);
+    row->setContentsMargins(kPanelLeft, kPanelTopBottom, kPanelRight, kPanelTopBottom);
+    row->setSpacing(kPanelSpacing);
 
+    // Sized with the panel (applyLayout).
     deviceImageView_ = new QLabel(panel);
-    deviceImageView_->setFixedSize(Artwork::naturalSize(QStringLiteral("ipad")).expandedTo(QSize(96, 128)));
     deviceImageView_->setAlignment(Qt::AlignCenter);
     row->addWidget(deviceImageView_);
 
     auto *info = new QVBoxLayout;
+    panelInfo_ = info;
     info->setSpacing(8);
     info->addStretch(1);
+    // A long name is cut with an ellipsis (showDeviceName), never clipped
+    // and never widening the panel.
     deviceNameText_ = label(QString(), panel, InterfaceStyle::textColour(), 22, true);
     deviceNameText_->setTextFormat(Qt::PlainText);
+    deviceNameText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    new ResizeWatcher(deviceNameText_, [this] { showDeviceName(); });
     info->addWidget(deviceNameText_);
 
     auto *capacityRow = new QHBoxLayout;
@@ -188,9 +237,14 @@ QWidget *NVXConnectViewController::makeDevicePanel()
     track_ = new QWidget(panel);
     track_->setFixedHeight(kBarHeight);
     track_->setMinimumWidth(300);
+    track_->setAccessibleName(Localization::text("DeviceOptions_DeviceBaseInfo_Capacity"));
     trackMid_ = new NVXVolumeView(QStringLiteral("default_mid"), track_);
     otherSegment_ = new NVXVolumeView(QStringLiteral("system"), track_);
     photoSegment_ = new NVXVolumeView(QStringLiteral("images"), track_);
+    // The segments lie over the track: pictures, not controls.
+    for (QWidget *piece : {static_cast<QWidget *>(trackMid_), static_cast<QWidget *>(otherSegment_),
+                           static_cast<QWidget *>(photoSegment_)})
+        piece->setAttribute(Qt::WA_TransparentForMouseEvents);
     rightCap_ = new NVXVolumeView(QStringLiteral("default_right"), panel);
     rightCap_->setFixedSize(7, kBarHeight);
     bar->addWidget(leftCap_);
@@ -221,7 +275,6 @@ QWidget *NVXConnectViewController::makeDevicePanel()
     info->addLayout(legend);
     info->addStretch(1);
     row->addLayout(info, 1);
-    panel->setFixedHeight(162);
     return panel;
 }
 
@@ -230,23 +283,28 @@ QWidget *NVXConnectViewController::makeCategories()
     auto *background = new NVXBackGroundView(this);
     auto *row = new QHBoxLayout(background);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(24);
+    row->setSpacing(OverviewLayout::kCardGap);
     for (PhotoCategory category : kCategories) {
         // The category's area: the button can rise inside it, its shadow
-        // narrows under it, the name button sits below.
+        // narrows under it, the name button sits below (placeCategory).
         auto *area = new QWidget(background);
-        area->setFixedSize(kColumnWidth, kColumnHeight);
         auto *shadow = new QLabel(area);
-        shadow->setPixmap(Artwork::pixmap(QStringLiteral("shadow"), devicePixelRatioF()));
         shadow->setScaledContents(true);
-        shadow->setGeometry(10, 138, 150, 16);
+        // A decoration under the card.
+        shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *picture = new NVXCategoryPictureButton(category, area);
-        picture->move(10, 18);
-        picture->settle(shadow);
         auto *name = new NVXAlbumNameButton(category, PhotoCategories::displayName(category), 0, area);
         connect(picture, &QAbstractButton::clicked, this, [this, category] { openCategory(category); });
         connect(name, &QAbstractButton::clicked, this, [this, category] { openCategory(category); });
         background->addCategory(area, picture, name);
+        for (QWidget *w : {static_cast<QWidget *>(picture), static_cast<QWidget *>(name)}) {
+            w->installEventFilter(this);
+            FocusRing::attach(w);
+        }
+        picture->setAccessibleName(PhotoCategories::displayName(category));
+        name->setAccessibleName(PhotoCategories::displayName(category));
+        columns_.insert(category, area);
+        shadows_.insert(category, shadow);
         pictures_.insert(category, picture);
         names_.insert(category, name);
         row->addWidget(area);
@@ -258,30 +316,31 @@ QWidget *NVXConnectViewController::makeStrip()
 {
     auto *strip = new QWidget(this);
     auto *column = new QVBoxLayout(strip);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    // Room for the move buttons' focus rings.
+    column->setContentsMargins(OverviewLayout::kTileMargin, 0, OverviewLayout::kTileMargin, 0);
+    column->setSpacing(OverviewLayout::kPageGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(OverviewLayout::kStripSpacing);
     left_ = new NVXImageButton(ButtonPictures::move(QStringLiteral("left-botton")), QString(), strip);
     right_ = new NVXImageButton(ButtonPictures::move(QStringLiteral("right-botton")), QString(), strip);
     left_->setToolTip(Localization::text("DeviceOptions_Page_Previous"));
     right_->setToolTip(Localization::text("DeviceOptions_Page_Next"));
+    left_->setAccessibleName(Localization::text("DeviceOptions_Page_Previous"));
+    right_->setAccessibleName(Localization::text("DeviceOptions_Page_Next"));
     connect(left_, &QAbstractButton::clicked, this, [this] { leftMove(); });
     connect(right_, &QAbstractButton::clicked, this, [this] { rightMove(); });
-
-    constexpr int perPage = StripPages::kPerPage;
-    auto *pictures = new QWidget(strip);
-    pictures->setFixedSize(perPage * NVXStripPictureView::kSize + (perPage - 1) * kStripGap,
-                           NVXStripPictureView::kSize + 4);
-    for (int i = 0; i < perPage; ++i) {
-        auto *view = new NVXStripPictureView(pictures);
-        view->move(i * (NVXStripPictureView::kSize + kStripGap), 2);
-        connect(view, &QAbstractButton::clicked, this, [this, view] { showFullPicture(view->photo()); });
-        strip_.append(view);
+    for (NVXImageButton *move : {left_, right_}) {
+        move->installEventFilter(this);
+        FocusRing::attach(move);
     }
+
+    // The pictures themselves are made and placed for the width
+    // (ensureStripViews, applyLayout).
+    auto *pictures = new QWidget(strip);
+    stripPictures_ = pictures;
     emptyStrip_ = label(Localization::text("DeviceOptions_No_Pictures"), pictures);
     emptyStrip_->setAlignment(Qt::AlignCenter);
-    emptyStrip_->setGeometry(pictures->rect());
+    emptyStrip_->setWordWrap(true);
     row->addWidget(left_, 0, Qt::AlignVCenter);
     row->addWidget(pictures);
     row->addWidget(right_, 0, Qt::AlignVCenter);
@@ -301,6 +360,254 @@ QWidget *NVXConnectViewController::makeStrip()
     return strip;
 }
 
+// ---- layout ------------------------------------------------------------
+
+OverviewLayout::Metrics NVXConnectViewController::metrics() const
+{
+    OverviewLayout::Metrics m;
+    m.nameWidth = 0;
+    m.nameHeight = 0;
+    for (NVXAlbumNameButton *name : names_) {
+        m.nameWidth = std::max(m.nameWidth, name->sizeHint().width());
+        m.nameHeight = std::max(m.nameHeight, name->sizeHint().height());
+    }
+    const QSize info = panelInfo_->minimumSize();
+    m.panelMinimum = info.height() + 2 * kPanelTopBottom;
+    m.panelMinimumWidth = kPanelLeft + kDeviceImageWidth + kPanelSpacing + info.width() + kPanelRight;
+    m.pageRowHeight = std::max(pageUp_->sizeHint().height(), pageDown_->sizeHint().height());
+    // A move button and the room of its focus ring.
+    m.moveWidth = left_->sizeHint().width() + OverviewLayout::kTileMargin;
+    return m;
+}
+
+void NVXConnectViewController::applyLayout(const QSize &space)
+{
+    const OverviewLayout l = OverviewLayout::of(space, metrics());
+    const bool cardsChanged = l.cardScale() != layout_.cardScale() || l.columnSize() != layout_.columnSize() ||
+                              columns_.first()->size() != l.columnSize();
+    layout_ = l;
+    page_->setMinimumSize(l.minimumSize());
+
+    for (int i : {2, 4})
+        if (QSpacerItem *gap = body_->itemAt(i)->spacerItem()) {
+            gap->changeSize(0, l.spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+            body_->invalidate();
+        }
+    panel_->setFixedSize(l.contentWidth(), l.panelHeight());
+    // The device's picture at its own size, or smaller in a low panel.
+    const QSize room(kDeviceImageWidth, l.panelHeight() - 2 * kPanelTopBottom);
+    QSize image = Artwork::naturalSize(deviceImage_);
+    if (image.isEmpty())
+        image = room;
+    if (image.width() > room.width() || image.height() > room.height())
+        image.scale(room, Qt::KeepAspectRatio);
+    deviceImageView_->setFixedSize(room);
+    deviceImageView_->setPixmap(Artwork::pixmap(deviceImage_, image, devicePixelRatioF()));
+
+    if (cardsChanged)
+        for (PhotoCategory category : kCategories)
+            placeCategory(category);
+
+    stripPictures_->setFixedSize(l.stripPicturesSize());
+    ensureStripViews(l.stripCount());
+    for (int i = 0; i < strip_.size(); ++i) {
+        strip_[i]->setTileSize(l.tileSize());
+        strip_[i]->move(l.tileX(i), OverviewLayout::kTileMargin);
+    }
+    emptyStrip_->setGeometry(stripPictures_->rect());
+    if (l.stripCount() != pages_.perPage()) {
+        // The page that shows the picture with the focus, or the first
+        // picture shown now.
+        const int focused = focusedStripIndex();
+        const int keep = pages_.first() + std::max(0, focused);
+        pages_ = pages_.withPerPage(l.stripCount(), keep);
+        showAllPicture();
+        if (focused >= 0)
+            focusStripView(keep - pages_.first());
+    }
+}
+
+void NVXConnectViewController::placeCategory(PhotoCategory category)
+{
+    QWidget *column = columns_[category];
+    NVXCategoryPictureButton *picture = pictures_[category];
+    QLabel *shadow = shadows_[category];
+    column->setFixedSize(layout_.columnSize());
+    picture->stopMoving();
+    picture->setScale(layout_.cardScale());
+    picture->move(layout_.cardRect().topLeft());
+    shadow->setPixmap(Artwork::pixmap(QStringLiteral("shadow"), layout_.shadowRect().size(), devicePixelRatioF()));
+    shadow->setGeometry(layout_.shadowRect());
+    picture->settle(shadow, layout_.rise());
+    NVXAlbumNameButton *name = names_[category];
+    name->adjustSize();
+    name->move((column->width() - name->width()) / 2, layout_.nameTop());
+}
+
+void NVXConnectViewController::ensureStripViews(int count)
+{
+    if (strip_.size() >= count)
+        return;
+    while (strip_.size() < count) {
+        auto *view = new NVXStripPictureView(stripPictures_);
+        connect(view, &QAbstractButton::clicked, this, [this, view] { showFullPicture(view->photo()); });
+        view->installEventFilter(this);
+        FocusRing::attach(view);
+        strip_.append(view);
+    }
+    emptyStrip_->raise();
+    updateTabOrder();
+}
+
+void NVXConnectViewController::updateTabOrder()
+{
+    // Top band, then each category's card and name, then the strip from
+    // left to right.
+    QList<QWidget *> chain;
+    for (Function f : {Function::Refresh, Function::Import, Function::Export})
+        chain.append(functions_.value(f));
+    for (PhotoCategory category : kCategories) {
+        chain.append(pictures_.value(category));
+        chain.append(names_.value(category));
+    }
+    chain.append(left_);
+    for (NVXStripPictureView *view : std::as_const(strip_))
+        chain.append(view);
+    chain.append(right_);
+    chain.removeAll(nullptr);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+QWidget *NVXConnectViewController::devicePanel() const
+{
+    return panel_;
+}
+
+// ---- keyboard ----------------------------------------------------------
+
+int NVXConnectViewController::focusedStripIndex() const
+{
+    for (int i = 0; i < strip_.size(); ++i)
+        if (strip_[i]->hasFocus())
+            return i;
+    return -1;
+}
+
+void NVXConnectViewController::focusStripView(int index)
+{
+    if (index >= 0 && index < strip_.size() && strip_[index]->isVisibleTo(this))
+        strip_[index]->setFocus(Qt::TabFocusReason);
+}
+
+bool NVXConnectViewController::moveFocus(QWidget *from, int key)
+{
+    // The controls the arrows move between, row by row: the cards, their
+    // names, the strip with its move buttons.
+    QList<QList<QWidget *>> rows(3);
+    for (PhotoCategory category : kCategories) {
+        rows[0].append(pictures_[category]);
+        rows[1].append(names_[category]);
+    }
+    rows[2].append(left_);
+    for (int i = 0; i < pages_.size() && i < strip_.size(); ++i)
+        rows[2].append(strip_[i]);
+    rows[2].append(right_);
+    int row = -1;
+    int at = -1;
+    for (int r = 0; r < rows.size() && row < 0; ++r)
+        if ((at = int(rows[r].indexOf(from))) >= 0)
+            row = r;
+    if (row < 0)
+        return false;
+    auto usable = [](QWidget *w) { return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; };
+
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Right ? 1 : -1;
+        // At the ends of the page the strip turns to the next or previous one.
+        if (auto *view = qobject_cast<NVXStripPictureView *>(from)) {
+            const int index = int(strip_.indexOf(view));
+            if (step > 0 && index == pages_.size() - 1 && pages_.canGoForward()) {
+                rightMove();
+                focusStripView(0);
+                return true;
+            }
+            if (step < 0 && index == 0 && pages_.canGoBack()) {
+                leftMove();
+                focusStripView(pages_.size() - 1);
+                return true;
+            }
+        }
+        for (int i = at + step; i >= 0 && i < rows[row].size(); i += step)
+            if (usable(rows[row][i])) {
+                rows[row][i]->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        return true;
+    }
+    // Up and down: the control of the next row that takes the focus,
+    // nearest below or above.
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    const int centre = from->mapTo(this, from->rect().center()).x();
+    for (int r = row + step; r >= 0 && r < rows.size(); r += step) {
+        QWidget *best = nullptr;
+        int distance = INT_MAX;
+        for (QWidget *w : std::as_const(rows[r])) {
+            const int d = std::abs(w->mapTo(this, w->rect().center()).x() - centre);
+            if (usable(w) && d < distance) {
+                best = w;
+                distance = d;
+            }
+        }
+        if (best) {
+            best->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    return true;
+}
+
+bool NVXConnectViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (moveFocus(widget, key->key()))
+                    return true;
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isEnabled()) {
+                    button->click();
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    } else if (widget && event->type() == QEvent::FocusIn && page_->isAncestorOf(widget)) {
+        // A control reached from the keyboard is scrolled into view.
+        scroll_->ensureWidgetVisible(widget, FocusRing::kOutset + 1, FocusRing::kOutset + 1);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NVXConnectViewController::returnFocusAfter(QWidget *opened, QWidget *had)
+{
+    if (!opened)
+        opened = QApplication::activeModalWidget();
+    if (!opened || opened == window() || opened->isAncestorOf(this))
+        return;
+    FocusReturn::watch(opened, had, this);
+}
+
 // ---- drawing -----------------------------------------------------------
 
 void NVXConnectViewController::reloadConnectView()
@@ -312,13 +619,21 @@ void NVXConnectViewController::reloadConnectView()
 
 void NVXConnectViewController::displayConnectView()
 {
-    deviceImageView_->setPixmap(Artwork::pixmap(deviceImage_, devicePixelRatioF()));
-    const QString name = deviceName();
-    deviceNameText_->setText(name);
+    showDeviceName();
     showCapacity();
     showAlbumButtons();
-    pages_ = StripPages(lists_.allPhotos ? int(lists_.allPhotos->size()) : 0, 1);
+    pages_ = StripPages(lists_.allPhotos ? int(lists_.allPhotos->size()) : 0, 1, layout_.stripCount());
     showAllPicture();
+}
+
+void NVXConnectViewController::showDeviceName()
+{
+    const QString name = deviceName();
+    const int width = deviceNameText_->width();
+    deviceNameText_->setText(deviceNameText_->fontMetrics().elidedText(name, Qt::ElideRight, width));
+    deviceNameText_->setToolTip(name);
+    deviceNameText_->setAccessibleName(name);
+    deviceImageView_->setAccessibleName(name);
 }
 
 QString NVXConnectViewController::deviceName() const
@@ -336,7 +651,14 @@ void NVXConnectViewController::showCapacity()
         it.value()->setText(figureText(it.key()));
     leftCap_->setImageName(bar_.leftCap());
     rightCap_->setImageName(bar_.rightCap());
+    track_->setAccessibleDescription(capacityDescription());
     layOutBar();
+}
+
+QString NVXConnectViewController::capacityDescription() const
+{
+    return Localization::text("Overview_Access_Capacity")
+        .arg(figureText(Figure::Total), figureText(Figure::Other), figureText(Figure::Photo), figureText(Figure::Free));
 }
 
 QString NVXConnectViewController::figureText(Figure figure) const
@@ -416,7 +738,10 @@ void NVXConnectViewController::showAlbumButtons()
         name->setCount(count);
         name->setEnabled(count > 0 || PhotoCategories::opensWhenEmpty(category));
         name->adjustSize();
-        name->move((kColumnWidth - name->width()) / 2, kColumnHeight - name->height() - 4);
+        name->move((columns_[category]->width() - name->width()) / 2, layout_.nameTop());
+        const QString pictures = Localization::text("Overview_Access_Pictures").arg(count);
+        pictures_[category]->setAccessibleDescription(pictures);
+        name->setAccessibleDescription(pictures);
     }
 }
 
@@ -432,12 +757,22 @@ void NVXConnectViewController::showAllPicture()
     for (int i = 0; i < strip_.size(); ++i) {
         const NVXPhotoDataPtr photo = photos.value(i);
         strip_[i]->setPhoto(photo, thumbnailOf(photo));
+        if (photo) {
+            strip_[i]->setAccessibleName(photo->photoName);
+            strip_[i]->setAccessibleDescription(
+                Localization::text(photo->photoKind == 1 ? "Overview_Access_Video" : "Overview_Access_Picture")
+                    .arg(pages_.first() + i + 1)
+                    .arg(pages_.count()));
+        }
     }
     emptyStrip_->setVisible(pages_.count() == 0);
     left_->setEnabled(pages_.canGoBack());
     right_->setEnabled(pages_.canGoForward());
     pageUp_->setText(pageUpText());
     pageDown_->setText(pageDownText());
+    const QString page = Localization::text("Overview_Access_Page").arg(pages_.page()).arg(pages_.pageCount());
+    left_->setAccessibleDescription(page);
+    right_->setAccessibleDescription(page);
 }
 
 NVXPhotoArray NVXConnectViewController::stripPhotos() const
@@ -511,7 +846,10 @@ NVXPreviewWindow *NVXConnectViewController::showFullPicture(const NVXPhotoDataPt
         return nullptr;
     if (preview_ && photo->photoKind != 1)
         preview_->close();
+    QWidget *had = QApplication::focusWidget();
     NVXPreviewWindow *window = NVXPreviewWindow::openFor(session_, photo, lists_.allPhotos, this);
+    // The preview, or the notice a video gets.
+    returnFocusAfter(window, had);
     if (!window)
         return nullptr;
     connect(window, &NVXPreviewWindow::exportRequested, this,
@@ -524,6 +862,9 @@ void NVXConnectViewController::refresh()
 {
     if (!session_ || session_->hasLeft() || updating_)
         return;
+    // Disabling the view takes the focus from it: it comes back when the
+    // wait window closes.
+    QWidget *had = QApplication::focusWidget();
     setUpdating(true);
     // The wait window starts the refresh on the session's worker and closes
     // when the session announces the outcome (or the device leaves). It runs
@@ -537,6 +878,7 @@ void NVXConnectViewController::refresh()
     wait->setAttribute(Qt::WA_DeleteOnClose);
     wait_ = wait;
     wait->open();
+    returnFocusAfter(wait, had);
 }
 
 void NVXConnectViewController::sessionUpdated(const DeviceLists &lists)

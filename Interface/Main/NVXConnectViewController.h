@@ -2,6 +2,7 @@
 
 #include "CapacityBarLayout.h"
 #include "DeviceSession.h"
+#include "OverviewLayout.h"
 #include "PhotoCategory.h"
 #include "StripPages.h"
 
@@ -12,18 +13,32 @@
 #include <QWidget>
 
 class NVXAlbumNameButton;
+class NVXBorderRectAndColorView;
 class NVXCategoryPictureButton;
 class NVXImageButton;
 class NVXPreviewWindow;
 class NVXStripPictureView;
 class NVXVolumeView;
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
 
 // The device overview, the first view of a loaded device: the device's
 // picture and name, the capacity bar with the total, other, photo and free
 // figures, the four categories as picture buttons with covers and counts
-// and as name buttons, a strip of all pictures eight per page, and the
-// Refresh, Import and Export buttons.
+// and as name buttons, a strip of all pictures as many per page as fit, and
+// the Refresh, Import and Export buttons.
+//
+// The view lays itself out for its size (OverviewLayout): the cards shrink
+// and grow, the strip shows as many pictures as its width holds (keeping
+// the page of the picture shown first, or of the one with the focus), the
+// content stops at a maximum width and is centred; below its least size
+// the content scrolls. From the keyboard: Tab goes from the top band's
+// buttons over the cards and their names to the strip; the arrows move
+// between the cards, their names and the strip's pictures (the strip pages
+// on at its ends); Enter and Space activate. The focused control shows a
+// ring (FocusRing); the focus comes back after the wait window, a dialog
+// opened from here or the preview closes (FocusReturn).
 //
 // Everything comes from the device session: the lists and the capacity of
 // its last announcement, covers and strip thumbnails from its thumbnail
@@ -57,6 +72,8 @@ public:
     QString figureText(Figure figure) const;
     // The bar's track; its children are the drawn segments.
     QWidget *barTrack() const { return track_; }
+    // The description of the bar (its figures), as read to assistive tools.
+    QString capacityDescription() const;
     // The pictures drawn as the bar's left and right caps.
     QString leftCapName() const;
     QString rightCapName() const;
@@ -70,6 +87,12 @@ public:
     // The pictures of the strip's current page, in order.
     NVXPhotoArray stripPhotos() const;
     QList<NVXStripPictureView *> stripViews() const { return strip_; }
+    // The sizes in use and the area that scrolls below the least size.
+    const OverviewLayout &layout() const { return layout_; }
+    QScrollArea *scrollArea() const { return scroll_; }
+    // The device panel and a category's column (its card, shadow and name).
+    QWidget *devicePanel() const;
+    QWidget *categoryColumn(PhotoCategory category) const { return columns_.value(category); }
     // "1" and "3" for the first of three pages.
     QString pageUpText() const;
     QString pageDownText() const;
@@ -102,6 +125,7 @@ signals:
     void previewExportRequested(const QList<NVXPhotoDataPtr> &photos);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -111,6 +135,20 @@ private:
     QWidget *makeCategories();
     QWidget *makeStrip();
     void displayConnectView();
+    OverviewLayout::Metrics metrics() const;
+    // Lays the view out for `space` (the visible part of the scrolling area).
+    void applyLayout(const QSize &space);
+    void placeCategory(PhotoCategory category);
+    void ensureStripViews(int count);
+    void updateTabOrder();
+    int focusedStripIndex() const;
+    bool moveFocus(QWidget *from, int key);
+    void focusStripView(int index);
+    // Watches the window a request opened (`opened`, or the modal window
+    // open now) to give the focus back to `had` when it closes.
+    void returnFocusAfter(QWidget *opened, QWidget *had);
+    void showDeviceName();
+    void describe();
     void showCapacity();
     void layOutBar();
     void showAlbumButtons();
@@ -129,6 +167,15 @@ private:
     StripPages pages_;
     QString deviceImage_;
 
+    OverviewLayout layout_;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *page_ = nullptr;
+    QBoxLayout *body_ = nullptr;
+    NVXBorderRectAndColorView *panel_ = nullptr;
+    QBoxLayout *panelInfo_ = nullptr;
+    QWidget *stripPictures_ = nullptr;
+    QMap<PhotoCategory, QWidget *> columns_;
+    QMap<PhotoCategory, QLabel *> shadows_;
     QLabel *bandTitle_ = nullptr;
     QLabel *deviceImageView_ = nullptr;
     QLabel *deviceNameText_ = nullptr;

@@ -49,7 +49,8 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
     const NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
     setWindowTitle(software.getProductTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icons/snapvale.svg")));
-    setMinimumSize(900, 620);
+    // Small enough for half of a 1366-wide screen; every view fits it.
+    setMinimumSize(680, 520);
     resize(1000, 680);
 
     auto *central = new QWidget(this);

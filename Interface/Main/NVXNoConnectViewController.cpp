@@ -36,7 +36,7 @@ NVXNoConnectViewController::NVXNoConnectViewController(QWidget *parent) : QWidge
 
     const QColor grey(112, 116, 115);
     auto *column = new QVBoxLayout(background);
-    column->setContentsMargins(60, 40, 60, 36);
+    column->setContentsMargins(32, 28, 32, 28);
     column->setSpacing(0);
 
     dateText_ = line(QString(), 12, grey, background);
@@ -72,7 +72,9 @@ NVXNoConnectViewController::NVXNoConnectViewController(QWidget *parent) : QWidge
         auto *text = line(Localization::text(key), 13, grey, background);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setFixedWidth(190);
+        // Narrower (wrapping to more lines) in a small window.
+        text->setMinimumWidth(140);
+        text->setMaximumWidth(190);
         item->addWidget(text, 0, Qt::AlignHCenter);
         features->addLayout(item);
     }

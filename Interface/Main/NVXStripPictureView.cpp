@@ -10,8 +10,13 @@ NVXStripPictureView::NVXStripPictureView(QWidget *parent) : QAbstractButton(pare
 {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     hide();
+}
+
+void NVXStripPictureView::setTileSize(int side)
+{
+    setFixedSize(side, side);
 }
 
 void NVXStripPictureView::setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail)

@@ -6,9 +6,10 @@
 #include <QImage>
 
 // One picture of the overview's strip: the picture's thumbnail fitted into a
-// 70 x 70 frame (a soft placeholder until the thumbnail arrives), a film
-// mark on videos, a blue frame under the pointer. A click asks for the
-// preview of its picture.
+// square frame (70 x 70 unless the overview makes it larger; a soft
+// placeholder until the thumbnail arrives), a film mark on videos, a blue
+// frame under the pointer. A click, Space or Enter asks for the preview of
+// its picture; it takes the focus from the keyboard only.
 class NVXStripPictureView : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,7 +24,10 @@ public:
     const NVXPhotoDataPtr &photo() const { return photo_; }
     bool hasThumbnail() const { return !thumbnail_.isNull(); }
 
-    QSize sizeHint() const override { return QSize(kSize, kSize); }
+    // The side of the square frame.
+    void setTileSize(int side);
+
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

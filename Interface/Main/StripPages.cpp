@@ -21,3 +21,13 @@ int StripPages::size() const
 {
     return std::clamp(count_ - first(), 0, perPage_);
 }
+
+StripPages StripPages::withPerPage(int perPage, int keep) const
+{
+    return StripPages(count_, 1, perPage).showing(keep);
+}
+
+StripPages StripPages::showing(int index) const
+{
+    return StripPages(count_, std::max(0, index) / perPage_ + 1, perPage_);
+}

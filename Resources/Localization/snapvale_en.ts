@@ -79,6 +79,38 @@
         <source>There are no pictures on this device yet.</source>
         <translation>There are no pictures on this device yet.</translation>
     </message>
+    <message id="Overview_Access_Refresh">
+        <source>Reads the pictures on the device again</source>
+        <translation>Reads the pictures on the device again</translation>
+    </message>
+    <message id="Overview_Access_Import">
+        <source>Adds pictures from this computer to the device</source>
+        <translation>Adds pictures from this computer to the device</translation>
+    </message>
+    <message id="Overview_Access_Export">
+        <source>Copies chosen categories to a folder on this computer</source>
+        <translation>Copies chosen categories to a folder on this computer</translation>
+    </message>
+    <message id="Overview_Access_Pictures">
+        <source>Pictures: %1</source>
+        <translation>Pictures: %1</translation>
+    </message>
+    <message id="Overview_Access_Picture">
+        <source>Picture %1 of %2</source>
+        <translation>Picture %1 of %2</translation>
+    </message>
+    <message id="Overview_Access_Video">
+        <source>Video %1 of %2</source>
+        <translation>Video %1 of %2</translation>
+    </message>
+    <message id="Overview_Access_Page">
+        <source>Page %1 of %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message id="Overview_Access_Capacity">
+        <source>Capacity %1: other %2, photos %3, free %4</source>
+        <translation>Capacity %1: other %2, photos %3, free %4</translation>
+    </message>
     <message id="photo_video_file">
         <source>Videos cannot be shown in the preview.</source>
         <translation>Videos cannot be shown in the preview.</translation>

@@ -251,16 +251,18 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     EXPECT_EQ(o->leftCapName(), QStringLiteral("full_left"));
     EXPECT_EQ(o->rightCapName(), QStringLiteral("default_right"));
 
-    // The strip shows the first eight of all pictures, in list order.
+    // The strip shows the first page of all pictures (as many as its width
+    // holds), in list order.
     const int all = int(lists.allPhotos->size());
-    ASSERT_GT(all, 8);
+    const int per = o->pages().perPage();
+    ASSERT_GT(all, per);
     EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
-    EXPECT_EQ(o->pageDownText(), QString::number((all + 7) / 8));
+    EXPECT_EQ(o->pageDownText(), QString::number((all + per - 1) / per));
     const NVXPhotoArray strip = o->stripPhotos();
-    ASSERT_EQ(strip.size(), 8);
-    for (int i = 0; i < 8; ++i)
+    ASSERT_EQ(strip.size(), per);
+    for (int i = 0; i < per; ++i)
         EXPECT_EQ(strip[i], lists.allPhotos->at(i));
-    EXPECT_EQ(visibleStripViews(o), 8);
+    EXPECT_EQ(visibleStripViews(o), per);
     // The covers and the strip's thumbnails arrive from the loader, not
     // from the UI thread.
     ThumbnailLoader *loader = f.window.session()->thumbnails();
@@ -272,18 +274,25 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     EXPECT_GT(withThumbnail, 0);
 }
 
-TEST(Overview, TheStripPagesForZeroEightAndNinePictures)
+TEST(Overview, TheStripPagesForNoPicturesOnePageAndOneMore)
 {
     struct Case {
         int pictures;
         int pages;
         int onLastPage;
     };
-    for (const Case c : {Case{0, 1, 0}, Case{8, 1, 8}, Case{9, 2, 1}}) {
+    // The count per page follows the window's width: it is read from the
+    // first overview, with no pictures.
+    int per = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Case c = round == 0 ? Case{0, 1, 0} : round == 1 ? Case{per, 1, per} : Case{per + 1, 2, 1};
         SCOPED_TRACE(c.pictures);
         OverviewFixture f(withPictures(c.pictures), QStringLiteral("STRIP%1").arg(c.pictures));
         ASSERT_FALSE(::testing::Test::HasFailure());
         NVXConnectViewController *o = f.overview();
+        if (round == 0)
+            per = o->pages().perPage();
+        ASSERT_GT(per, 1);
         ASSERT_EQ(f.window.session()->lists().allPhotos->size(), c.pictures);
         EXPECT_EQ(o->pages().pageCount(), c.pages);
         EXPECT_EQ(o->pageDownText(), QString::number(c.pages));
@@ -300,7 +309,7 @@ TEST(Overview, TheStripPagesForZeroEightAndNinePictures)
         if (c.pages > 1) {
             o->leftMoveButton()->click();
             EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
-            EXPECT_EQ(o->stripPhotos().size(), 8);
+            EXPECT_EQ(o->stripPhotos().size(), per);
         }
     }
 }
@@ -432,10 +441,11 @@ TEST(Overview, AnEmptyCameraRollOrPhotoStreamDoesNotOpenButAnEmptyPhotoLibraryDo
 
 TEST(Overview, RefreshRunsTheWaitWindowOnceAndRedrawsFromTheSessionsAnswer)
 {
-    OverviewFixture f(withPictures(9));
+    OverviewFixture f(withPictures(20));
     ASSERT_FALSE(::testing::Test::HasFailure());
     NVXConnectViewController *o = f.overview();
     o->rightMove();
+    ASSERT_EQ(o->pageUpText(), QStringLiteral("2"));
     int completions = 0;
     NotificationCenter::defaultCenter().addObserver(&completions, QStringLiteral("Procedure_Complete"), nullptr,
                                                     [&](const Notification &) { ++completions; });
@@ -453,7 +463,7 @@ TEST(Overview, RefreshRunsTheWaitWindowOnceAndRedrawsFromTheSessionsAnswer)
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(o->isEnabled());
     EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
-    EXPECT_EQ(o->stripPhotos().size(), 8);
+    EXPECT_EQ(o->stripPhotos().size(), std::min(20, o->pages().perPage()));
 }
 
 TEST(Overview, AStripPictureOpensThePreviewOverStillsAndAVideoOnlyTheNotice)
@@ -558,7 +568,8 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
             30000));
         o = f.window.overview();
         EXPECT_EQ(f.window.session()->lists().allPhotos->size(), allBefore + 3);
-        EXPECT_EQ(o->pages().pageCount(), (allBefore + 3 + 7) / 8);
+        const int per = o->pages().perPage();
+        EXPECT_EQ(o->pages().pageCount(), (allBefore + 3 + per - 1) / per);
         EXPECT_EQ(o->pictureButton(PhotoCategory::MyAlbums)->count(), albumsBefore + (fromFolder ? 1 : 0));
 
         NVXGetAllPhotoData onDevice(f.window.session()->record());
