@@ -3,8 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Paints one picture tile in a 104 x 104 rectangle, in this order: the tile
-// frame ("select-bor"), the thumbnail centred (fitted into the tile; a
-// quiet placeholder until the loader delivers it), the selected frame
+// frame ("select-bor"), the thumbnail centred (fitted into the tile; the
+// loading or the no-picture look of ThumbnailPlaceholder without it), the selected frame
 // ("select-bor2") when selected, the video badge ("video") at (77, 77) for
 // a video.
 class PictureTileDelegate : public QStyledItemDelegate {

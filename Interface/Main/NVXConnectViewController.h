@@ -4,6 +4,7 @@
 #include "DeviceSession.h"
 #include "PhotoCategory.h"
 #include "StripPages.h"
+#include "ThumbnailState.h"
 
 #include <QDialog>
 #include <QList>
@@ -122,6 +123,7 @@ private:
     NVXPhotoList listOf(PhotoCategory category) const;
     NVXPhotoDataPtr coverPhotoOf(PhotoCategory category) const;
     QImage thumbnailOf(const NVXPhotoDataPtr &photo) const;
+    ThumbnailState thumbnailStateOf(const NVXPhotoDataPtr &photo) const;
 
     QPointer<DeviceSession> session_;
     DeviceLists lists_;
