@@ -41,12 +41,13 @@ public:
 // loader (the UI thread) once it is decoded. A picture whose fetched file
 // gives no image gets one made from the picture by the fetcher
 // (makeFromPicture), on the same loader thread; one that still has none is
-// known as missing, and state() tells the views which look to paint. At most `workers` fetches run at
-// a time; a record already queued or in flight is not fetched again (nor is
-// another record of the same picture); the most recent request is served
-// first; cancel() drops a request a view no longer needs; decoded images live
-// in a cache of bounded size. stop() (also on destruction) drops everything
-// queued, waits for the fetches in flight, and delivers nothing more.
+// known as missing, and state() tells the views which look to paint. At most
+// `workers` fetches run at a time; a record already queued or in flight is
+// not fetched again (nor is another record of the same picture); the most
+// recent request is served first; cancel() drops a request a view no longer
+// needs; decoded images live in a cache of bounded size. stop() (also on
+// destruction) drops everything queued, waits for the fetches in flight, and
+// delivers nothing more.
 class ThumbnailLoader : public QObject {
     Q_OBJECT
 public:
