@@ -134,6 +134,17 @@ def glyph(kind, c):
     if kind == "film":
         return ('<rect x="3" y="5" width="18" height="14" rx="2.5" fill="none" stroke="%s" stroke-width="2"/>'
                 '<path d="M8 5v14M16 5v14" stroke="%s" stroke-width="1.6"/>' % (c, c))
+    if kind == "broken-picture":
+        # A picture frame split by a crack, its two halves drawn apart.
+        return ('<path d="M10.5 3.5H5.5A2.5 2.5 0 0 0 3 6v12a2.5 2.5 0 0 0 2.5 2.5H9l1.3-3.6-2-3.7 2.9-4.1z" '
+                'fill="none" stroke="%s" stroke-width="1.8" stroke-linejoin="round"/>'
+                '<path d="M13.3 3.5h5.2A2.5 2.5 0 0 1 21 6v12a2.5 2.5 0 0 1-2.5 2.5h-6.7l1.3-3.6-2-3.7 2.9-4.1z" '
+                'fill="none" stroke="%s" stroke-width="1.8" stroke-linejoin="round"/>'
+                '<path d="M13.9 17.2l2.3-2.7 2.6 2.9" fill="none" stroke="%s" stroke-width="1.6" '
+                'stroke-linecap="round" stroke-linejoin="round"/>'
+                '<circle cx="17" cy="8.6" r="1.5" fill="%s"/>'
+                '<path d="M5.3 16.8l2.2-2.6" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round"/>'
+                % (c, c, c, c, c))
     raise SystemExit("unknown glyph " + kind)
 
 
@@ -312,6 +323,10 @@ def main():
         dots.append('<circle cx="%.2f" cy="%.2f" r="3.2" fill="%s" fill-opacity="%.2f"/>' % (
             24 + 16 * math.sin(a), 24 - 16 * math.cos(a), ACCENT, 1.0 - i * 0.11))
     svg("loading", 48, 48, "".join(dots))
+
+    # A picture that has no thumbnail and never will: the views tint it with
+    # the palette's colour, so only its shape counts.
+    icon("no_picture", "broken-picture", NEUTRAL, 24)
     print("artwork written to", os.path.normpath(OUT), file=sys.stderr)
 
 

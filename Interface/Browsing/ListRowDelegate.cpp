@@ -2,6 +2,7 @@
 
 #include "InterfaceStyle.h"
 #include "PhotoListModel.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -31,9 +32,8 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::Antialiasing);
         if (image.isNull()) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(236, 238, 240));
-            painter->drawRoundedRect(box, 3, 3);
+            const auto state = ThumbnailState(index.data(PhotoListModel::ThumbnailStateRole).toInt());
+            ThumbnailPlaceholder::paint(painter, QRectF(box), state, option.palette, 3);
         } else {
             QSize fitted = image.size();
             fitted.scale(box.size(), Qt::KeepAspectRatio);

@@ -3,8 +3,9 @@
 #include <QStyledItemDelegate>
 
 // Paints the list table's cells: a check box for the row's check mark
-// (its selection) in the first column, the thumbnail (placeholder until it
-// arrives) in the second, vertically centred text in the others.
+// (its selection) in the first column, the thumbnail (the loading or the
+// no-picture look of ThumbnailPlaceholder without it) in the second,
+// vertically centred text in the others.
 class ListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

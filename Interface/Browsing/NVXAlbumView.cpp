@@ -1,6 +1,7 @@
 #include "NVXAlbumView.h"
 
 #include "Artwork.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,9 +22,10 @@ void NVXAlbumView::setDown(bool down)
     update();
 }
 
-void NVXAlbumView::setCover(const QImage &cover)
+void NVXAlbumView::setCover(const QImage &cover, ThumbnailState state)
 {
     cover_ = cover;
+    coverState_ = state;
     scaled_ = QPixmap();
     update();
 }
@@ -37,8 +39,10 @@ void NVXAlbumView::paintEvent(QPaintEvent *)
     if (isDown_ || isEntered_)
         p.drawPixmap(0, 0, Artwork::pixmap(QStringLiteral("albums_hover_bg"), ratio));
     const QRect well((kSide - kCoverSide) / 2, (kSide - kCoverSide) / 2, kCoverSide, kCoverSide);
-    if (photoCounts_ < 1 || cover_.isNull()) {
+    if (photoCounts_ < 1) {
         p.drawPixmap(well, Artwork::pixmap(QStringLiteral("default_image"), well.size(), ratio));
+    } else if (cover_.isNull()) {
+        ThumbnailPlaceholder::paint(&p, QRectF(well), coverState_, palette(), 4);
     } else {
         if (scaled_.isNull() || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
             const QSize target = (QSizeF(kCoverSide, kCoverSide) * ratio).toSize();

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ThumbnailState.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 // The picture tile of an album card (168 × 168): the card backdrop, the
-// cover (the album's newest picture fitted into 138 × 138, or the empty
-// picture), the hover and selection looks, and the mark of an album made on
+// cover (the album's newest picture fitted into 138 × 138; the empty
+// picture for an album without pictures; the loading or the no-picture look
+// of ThumbnailPlaceholder while the cover is not at hand), the hover and selection looks, and the mark of an album made on
 // the device (kind 2).
 //
 // A click toggles the selection (clicked() tells the grid); a double click
@@ -26,8 +29,10 @@ public:
     bool isDown() const { return isDown_; }
     void setDown(bool down);
     bool isEntered() const { return isEntered_; }
-    void setCover(const QImage &cover);
+    // The cover, or without one whether it is loading or missing.
+    void setCover(const QImage &cover, ThumbnailState state = ThumbnailState::Ready);
     bool hasCover() const { return !cover_.isNull(); }
+    ThumbnailState coverState() const { return cover_.isNull() ? coverState_ : ThumbnailState::Ready; }
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -49,5 +54,6 @@ private:
     bool isDown_ = false;
     bool isEntered_ = false;
     QImage cover_;
+    ThumbnailState coverState_ = ThumbnailState::Loading;
     QPixmap scaled_; // the cover at the last painted device pixel ratio
 };

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "InterfaceStyle.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,9 +28,10 @@ NVXCategoryPictureButton::~NVXCategoryPictureButton()
         shadowAnimation_->stop();
 }
 
-void NVXCategoryPictureButton::setCoverAndCount(const QImage &cover, int count)
+void NVXCategoryPictureButton::setCoverAndCount(const QImage &cover, int count, ThumbnailState coverState)
 {
     cover_ = cover;
+    coverState_ = coverState;
     count_ = count;
     setCursor(canRise() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
@@ -148,6 +150,10 @@ void NVXCategoryPictureButton::paintEvent(QPaintEvent *)
                                 crop.width(), crop.height());
         Q_UNUSED(source);
         painter.drawImage(kCoverRect, cover_, sourceRect);
+    } else if (count_ != 0) {
+        // The glyph keeps clear of the count badge at the top.
+        ThumbnailPlaceholder::paint(&painter, QRectF(kCoverRect), coverState_, palette(), 0,
+                                    QRectF(kCoverRect.adjusted(0, 36, 0, 0)));
     } else {
         painter.drawPixmap(kCoverRect.topLeft(), Artwork::pixmap(QStringLiteral("default_image"), ratio));
     }

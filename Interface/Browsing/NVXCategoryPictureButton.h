@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhotoCategory.h"
+#include "ThumbnailState.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -32,8 +33,11 @@ public:
     ~NVXCategoryPictureButton() override;
 
     PhotoCategory category() const { return category_; }
-    // The cover picture and the count (getImageAndCounts).
-    void setCoverAndCount(const QImage &cover, int count);
+    // The cover picture and the count (getImageAndCounts). Without a cover
+    // picture, `coverState` tells whether it is loading or missing (an empty
+    // category shows the empty picture).
+    void setCoverAndCount(const QImage &cover, int count, ThumbnailState coverState = ThumbnailState::Loading);
+    ThumbnailState coverState() const { return cover_.isNull() ? coverState_ : ThumbnailState::Ready; }
     int count() const { return count_; }
 
     // Takes the current position as the resting one, and `shadow` (a sibling
@@ -71,6 +75,7 @@ private:
 
     PhotoCategory category_;
     QImage cover_;
+    ThumbnailState coverState_ = ThumbnailState::Loading;
     int count_ = 0;
     QPoint originalPoint_;
     QPoint movedPoint_;

@@ -165,6 +165,8 @@ void NVXMyAlbumsViewController::requestCover(NVXSingleAlbumView *card)
     const QImage image = loader_->image(cover);
     if (!image.isNull())
         card->coverArrived(image);
+    else if (loader_->state(cover) == ThumbnailState::Missing)
+        card->coverArrived(QImage(), ThumbnailState::Missing);
     else
         waitingCovers_.insert(cover.get(), card);
 }
@@ -175,12 +177,12 @@ void NVXMyAlbumsViewController::thumbnailArrived(const NVXPhotoDataPtr &photo, b
     if (waiting.isEmpty())
         return;
     waitingCovers_.remove(photo.get());
-    if (!available || !loader_)
+    if (!loader_)
         return;
-    const QImage image = loader_->image(photo);
+    const QImage image = available ? loader_->image(photo) : QImage();
     for (const QPointer<NVXSingleAlbumView> &card : waiting)
         if (card)
-            card->coverArrived(image);
+            card->coverArrived(image, available ? ThumbnailState::Ready : ThumbnailState::Missing);
 }
 
 const QList<NVXSingleAlbumView *> &NVXMyAlbumsViewController::cards() const

@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "PictureFetcher.h"
 #include "ThumbnailLoader.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kTile = 70;
@@ -26,15 +30,25 @@ constexpr int kThumb = 66;
 // The box the first picture is decoded for before the window is laid out.
 const QSize kFirstBox(800, 560);
 
-QIcon tileIcon(const QImage &thumb)
+// A film-strip tile's picture at the screen's pixel ratio: the thumbnail
+// fitted into the square, or the loading or the no-picture look.
+QIcon tileIcon(const QImage &thumb, ThumbnailState state, const QPalette &palette, qreal ratio)
 {
-    QImage square(kThumb, kThumb, QImage::Format_ARGB32_Premultiplied);
+    ratio = std::max<qreal>(1.0, ratio);
+    const int side = int(std::lround(kThumb * ratio));
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.setDevicePixelRatio(ratio);
     square.fill(Qt::transparent);
+    QPainter p(&square);
     if (!thumb.isNull()) {
-        QPainter p(&square);
-        const QImage t = thumb.scaled(kThumb, kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawImage((kThumb - t.width()) / 2, (kThumb - t.height()) / 2, t);
+        const QImage t = thumb.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(QRectF((kThumb - t.width() / ratio) / 2, (kThumb - t.height() / ratio) / 2, t.width() / ratio,
+                           t.height() / ratio),
+                    t);
+    } else {
+        ThumbnailPlaceholder::paint(&p, QRectF(0, 0, kThumb, kThumb), state, palette, 4);
     }
+    p.end();
     return QIcon(QPixmap::fromImage(square));
 }
 
@@ -258,7 +272,9 @@ void NVXPreviewWindow::rebuildStrip()
         tile->setFixedSize(kTile, kTile);
         tile->setIconSize(QSize(kThumb, kThumb));
         tile->setToolTip(p->photoName.left(120));
-        tile->setIcon(tileIcon(loader ? loader->image(p) : QImage()));
+        const QImage thumb = loader ? loader->image(p) : QImage(); // queues it when it is not at hand
+        tile->setIcon(tileIcon(thumb, loader ? loader->state(p) : ThumbnailState::Loading, palette(),
+                               devicePixelRatioF()));
         connect(tile, &QToolButton::clicked, this, [this, i] {
             if (i != index_)
                 showIndex(i);
@@ -279,7 +295,7 @@ void NVXPreviewWindow::thumbnailReady(const NVXPhotoDataPtr &photo)
         return;
     for (int i = 0; i < tilePhotos_.size(); ++i)
         if (tilePhotos_[i] == photo)
-            tiles_[i]->setIcon(tileIcon(loader->image(photo)));
+            tiles_[i]->setIcon(tileIcon(loader->image(photo), loader->state(photo), palette(), devicePixelRatioF()));
 }
 
 void NVXPreviewWindow::updateButtons()

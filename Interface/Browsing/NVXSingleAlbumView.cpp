@@ -54,7 +54,7 @@ QString NVXSingleAlbumView::countText() const
     return n == 1 ? Localization::text("NVXAlbums_Count_Single") : Localization::text("NVXAlbums_Count").arg(n);
 }
 
-void NVXSingleAlbumView::coverArrived(const QImage &image)
+void NVXSingleAlbumView::coverArrived(const QImage &image, ThumbnailState state)
 {
-    albumView_->setCover(image);
+    albumView_->setCover(image, image.isNull() ? state : ThumbnailState::Ready);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NVXPhotoData.h"
+#include "ThumbnailState.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class NVXAlbumView;
 // pseudo album the albums view composes (videos -100, panoramas -101; no
 // record). `cover` is the picture whose thumbnail becomes the cover (the
 // album's newest); the albums view fetches it through the thumbnail loader
-// and hands the image to coverArrived().
+// and hands the image (or word that there is none) to coverArrived().
 class NVXSingleAlbumView : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ public:
     NVXAlbumTitle *nameLabel() const { return textField_; }
     NVXAlbumTitle *countLabel() const { return countTextField_; }
 
-    void coverArrived(const QImage &image);
+    // The cover's thumbnail, or (with a null image) word that it has none.
+    void coverArrived(const QImage &image, ThumbnailState state = ThumbnailState::Ready);
 
 private:
     void build(int counts, int kind, int albumZpk);

@@ -196,6 +196,16 @@ QImage PhotoListModel::thumbnail(int row) const
     return image;
 }
 
+ThumbnailState PhotoListModel::thumbnailState(int row) const
+{
+    const NVXPhotoDataPtr p = photo(row);
+    if (!p)
+        return ThumbnailState::Missing;
+    if (!loader_)
+        return p->photoImage.isNull() ? ThumbnailState::Missing : ThumbnailState::Ready;
+    return loader_->state(p);
+}
+
 void PhotoListModel::setVisibleRows(int first, int last)
 {
     if (!loader_)
@@ -217,7 +227,8 @@ void PhotoListModel::thumbnailArrived(const NVXPhotoDataPtr &p, bool)
     if (row < 0)
         return;
     requested_.remove(row);
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {ThumbnailRole, Qt::DecorationRole});
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
+                     {ThumbnailRole, ThumbnailStateRole, Qt::DecorationRole});
 }
 
 int PhotoListModel::rowCount(const QModelIndex &parent) const
@@ -239,6 +250,7 @@ QVariant PhotoListModel::data(const QModelIndex &index, int role) const
     case PhotoRole: return QVariant::fromValue(p);
     case ThumbnailRole: return thumbnail(index.row());
     case IsVideoRole: return p->photoKind == 1;
+    case ThumbnailStateRole: return int(thumbnailState(index.row()));
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn: return p->photoName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NVXPhotoData.h"
+#include "ThumbnailState.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -16,13 +17,17 @@ class ThumbnailLoader;
 // show the same order, and a new list keeps it). Thumbnails come from the
 // session's loader when a row is first shown: thumbnail() answers the
 // cached image, or a null image after queueing the record; when the loader
-// delivers, the row is announced changed so that only its tile repaints.
+// delivers (an image, or word that the picture has none), the row is
+// announced changed so that only its tile repaints. Whether a row's
+// thumbnail is on its way or will never come is the loader's to know:
+// thumbnailState() (ThumbnailStateRole) asks it, so every view of the list
+// paints the same look for the same picture.
 // The model never touches the device itself.
 class PhotoListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { CheckColumn, ImageColumn, NameColumn, TimeColumn, SizeColumn, ColumnCount };
-    enum Role { PhotoRole = Qt::UserRole + 1, ThumbnailRole, IsVideoRole };
+    enum Role { PhotoRole = Qt::UserRole + 1, ThumbnailRole, IsVideoRole, ThumbnailStateRole };
 
     explicit PhotoListModel(QObject *parent = nullptr);
 
@@ -45,6 +50,9 @@ public:
     Qt::SortOrder sortOrder() const { return sortOrder_; }
     // The record's thumbnail, asking the loader for it when not cached.
     QImage thumbnail(int row) const;
+    // Ready, Loading or Missing (ThumbnailStateRole, as an int). Without a
+    // loader a record's own image is all there is: Missing when it has none.
+    ThumbnailState thumbnailState(int row) const;
     // Rows outside [first, last] no longer need their thumbnails: queued
     // requests for them are dropped.
     void setVisibleRows(int first, int last);

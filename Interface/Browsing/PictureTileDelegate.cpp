@@ -2,9 +2,9 @@
 
 #include "Artwork.h"
 #include "PhotoListModel.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 QRect PictureTileDelegate::thumbnailRect(const QRect &tile, const QSize &size)
 {
@@ -30,9 +30,8 @@ void PictureTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (!thumbnail.isNull()) {
         painter->drawImage(thumbnailRect(tile, thumbnail.size()), thumbnail);
     } else {
-        QPainterPath placeholder;
-        placeholder.addRoundedRect(QRectF(tile.adjusted(14, 14, -14, -14)), 6, 6);
-        painter->fillPath(placeholder, QColor(236, 238, 240));
+        const auto state = ThumbnailState(index.data(PhotoListModel::ThumbnailStateRole).toInt());
+        ThumbnailPlaceholder::paint(painter, QRectF(tile.adjusted(14, 14, -14, -14)), state, option.palette, 6);
     }
     if (option.state & QStyle::State_Selected)
         painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor2"), tile.size(), ratio));

@@ -725,6 +725,12 @@ QImage NVXConnectViewController::thumbnailOf(const NVXPhotoDataPtr &photo) const
     return photo && loader ? loader->image(photo) : QImage();
 }
 
+ThumbnailState NVXConnectViewController::thumbnailStateOf(const NVXPhotoDataPtr &photo) const
+{
+    ThumbnailLoader *loader = session_ ? session_->thumbnails() : nullptr;
+    return loader ? loader->state(photo) : ThumbnailState::Loading;
+}
+
 void NVXConnectViewController::showAlbumButtons()
 {
     covers_.clear();
@@ -733,7 +739,8 @@ void NVXConnectViewController::showAlbumButtons()
         const int count = list ? int(list->size()) : 0;
         const NVXPhotoDataPtr cover = coverPhotoOf(category);
         covers_.insert(category, cover);
-        pictures_[category]->setCoverAndCount(thumbnailOf(cover), count);
+        const QImage image = thumbnailOf(cover); // queues the cover when it is not at hand
+        pictures_[category]->setCoverAndCount(image, count, thumbnailStateOf(cover));
         NVXAlbumNameButton *name = names_[category];
         name->setCount(count);
         name->setEnabled(count > 0 || PhotoCategories::opensWhenEmpty(category));
@@ -756,7 +763,8 @@ void NVXConnectViewController::showAllPicture()
     const NVXPhotoArray photos = stripPhotos();
     for (int i = 0; i < strip_.size(); ++i) {
         const NVXPhotoDataPtr photo = photos.value(i);
-        strip_[i]->setPhoto(photo, thumbnailOf(photo));
+        const QImage image = thumbnailOf(photo); // queues the picture when it is not at hand
+        strip_[i]->setPhoto(photo, image, thumbnailStateOf(photo));
         if (photo) {
             strip_[i]->setAccessibleName(photo->photoName);
             strip_[i]->setAccessibleDescription(
@@ -797,14 +805,16 @@ QString NVXConnectViewController::pageDownText() const
 
 void NVXConnectViewController::thumbnailReady(const NVXPhotoDataPtr &photo, bool available)
 {
-    if (!available)
-        return;
+    // Without a thumbnail (none can be had) the cover and the strip show
+    // the no-picture look instead of waiting for ever.
+    const QImage image = available ? thumbnailOf(photo) : QImage();
+    const ThumbnailState state = available ? ThumbnailState::Ready : ThumbnailState::Missing;
     for (auto it = covers_.cbegin(); it != covers_.cend(); ++it)
         if (it.value() == photo)
-            pictures_[it.key()]->setCoverAndCount(thumbnailOf(photo), pictures_[it.key()]->count());
+            pictures_[it.key()]->setCoverAndCount(image, pictures_[it.key()]->count(), state);
     for (NVXStripPictureView *view : std::as_const(strip_))
         if (view->photo() == photo)
-            view->setThumbnail(thumbnailOf(photo));
+            view->setThumbnail(image, state);
 }
 
 // ---- actions -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "OverviewLayout.h"
 #include "PhotoCategory.h"
 #include "StripPages.h"
+#include "ThumbnailState.h"
 
 #include <QDialog>
 #include <QList>
@@ -160,6 +161,7 @@ private:
     NVXPhotoList listOf(PhotoCategory category) const;
     NVXPhotoDataPtr coverPhotoOf(PhotoCategory category) const;
     QImage thumbnailOf(const NVXPhotoDataPtr &photo) const;
+    ThumbnailState thumbnailStateOf(const NVXPhotoDataPtr &photo) const;
 
     QPointer<DeviceSession> session_;
     DeviceLists lists_;

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "InterfaceStyle.h"
+#include "ThumbnailPlaceholder.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,18 +20,20 @@ void NVXStripPictureView::setTileSize(int side)
     setFixedSize(side, side);
 }
 
-void NVXStripPictureView::setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail)
+void NVXStripPictureView::setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail, ThumbnailState state)
 {
     photo_ = photo;
     thumbnail_ = thumbnail;
+    state_ = state;
     setVisible(photo != nullptr);
     setToolTip(photo ? photo->photoName : QString());
     update();
 }
 
-void NVXStripPictureView::setThumbnail(const QImage &thumbnail)
+void NVXStripPictureView::setThumbnail(const QImage &thumbnail, ThumbnailState state)
 {
     thumbnail_ = thumbnail;
+    state_ = state;
     update();
 }
 
@@ -52,7 +55,7 @@ void NVXStripPictureView::paintEvent(QPaintEvent *)
                            inner.y() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         painter.drawImage(target, thumbnail_);
     } else {
-        painter.fillRect(inner, QColor(232, 235, 238));
+        ThumbnailPlaceholder::paint(&painter, QRectF(inner), state_, palette(), 2);
     }
     if (photo_ && photo_->photoKind == 1) {
         const QSize mark(18, 18);

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "NVXPhotoData.h"
+#include "ThumbnailState.h"
 
 #include <QAbstractButton>
 #include <QImage>
 
 // One picture of the overview's strip: the picture's thumbnail fitted into a
-// square frame (70 x 70 unless the overview makes it larger; a soft
-// placeholder until the thumbnail arrives), a film mark on videos, a blue
-// frame under the pointer. A click, Space or Enter asks for the preview of
-// its picture; it takes the focus from the keyboard only.
+// square frame (70 x 70 unless the overview makes it larger; without the
+// thumbnail, the loading or the no-picture look of ThumbnailPlaceholder, as
+// the loader says), a film mark on videos, a blue frame under the pointer.
+// A click, Space or Enter asks for the preview of its picture; it takes the
+// focus from the keyboard only.
 class NVXStripPictureView : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,12 +19,14 @@ public:
 
     explicit NVXStripPictureView(QWidget *parent = nullptr);
 
-    // The picture shown (null: the slot is empty and hidden) and its
-    // thumbnail (null while it loads or when it has none).
-    void setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail = QImage());
-    void setThumbnail(const QImage &thumbnail);
+    // The picture shown (null: the slot is empty and hidden), its thumbnail
+    // (null while it loads or when it has none) and which of the two it is.
+    void setPhoto(const NVXPhotoDataPtr &photo, const QImage &thumbnail = QImage(),
+                  ThumbnailState state = ThumbnailState::Loading);
+    void setThumbnail(const QImage &thumbnail, ThumbnailState state = ThumbnailState::Ready);
     const NVXPhotoDataPtr &photo() const { return photo_; }
     bool hasThumbnail() const { return !thumbnail_.isNull(); }
+    ThumbnailState thumbnailState() const { return thumbnail_.isNull() ? state_ : ThumbnailState::Ready; }
 
     // The side of the square frame.
     void setTileSize(int side);
@@ -37,5 +41,6 @@ protected:
 private:
     NVXPhotoDataPtr photo_;
     QImage thumbnail_;
+    ThumbnailState state_ = ThumbnailState::Loading;
     bool hovered_ = false;
 };

@@ -4,6 +4,7 @@
 #include "MyHelper.h"
 #include "MyPhotos.h"
 #include "NVXLogManager.h"
+#include "PictureThumbnailMaker.h"
 #include "ReleaseQuerySet.h"
 #include "ThumbnailLoader.h"
 
@@ -352,6 +353,23 @@ std::unique_ptr<ThumbnailFetcher> NVXGetAllPhotoData::makeThumbnailFetcher() con
                 media_->close();
         }
         QString fetch(const NVXPhotoDataPtr &photo) override { return service_->fetchThumbnail(photo, media_.get()); }
+        // Releases 7 and 8 keep no thumbnail of some pictures: one is made
+        // from the picture, cached in the session folder, and copied to the
+        // record's own local file as a device thumbnail would be. (Releases
+        // 5 and 6 made it from the picture in fetch() already.)
+        QString makeFromPicture(const NVXPhotoDataPtr &photo) override
+        {
+            if (service_->_release.makesDisplayThumbnails())
+                return {};
+            const QString made =
+                PictureThumbnailMaker(media_.get(), PictureThumbnailMaker::cacheFolderIn(service_->_tmpPath)).make(photo);
+            if (made.isEmpty())
+                return {};
+            const QString local = service_->thumbnailLocalPath(*photo);
+            QFile::remove(local);
+            photo->thumbPath = !local.isEmpty() && QFile::copy(made, local) ? local : made;
+            return photo->thumbPath;
+        }
 
     private:
         const NVXGetAllPhotoData *service_;

@@ -72,8 +72,12 @@ QSize RasterPictureReader::size() const
 
 void RasterPictureReader::setScaledSize(const QSize &size)
 {
-    if (isAccepted())
+    if (!isAccepted())
+        return;
+    if (format_ == "jpeg")
         reader_.setScaledSize(size);
+    else
+        scaledSize_ = size;
 }
 
 QImageIOHandler::Transformations RasterPictureReader::transformation() const
@@ -81,9 +85,22 @@ QImageIOHandler::Transformations RasterPictureReader::transformation() const
     return isAccepted() ? reader_.transformation() : QImageIOHandler::TransformationNone;
 }
 
+QImage::Format RasterPictureReader::answeredFormat(const QImage &image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 QImage RasterPictureReader::read()
 {
     if (!isAccepted())
         return {};
-    return reader_.read();
+    QImage image = reader_.read();
+    if (image.isNull())
+        return {};
+    const QImage::Format wanted = answeredFormat(image);
+    if (image.format() != wanted)
+        image.convertTo(wanted);
+    if (scaledSize_.isValid() && !scaledSize_.isEmpty() && image.size() != scaledSize_)
+        image = image.scaled(scaledSize_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }

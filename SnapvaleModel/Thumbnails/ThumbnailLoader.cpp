@@ -113,6 +113,22 @@ void ThumbnailLoader::stop()
     inFlight_.clear(); // their deliveries are dropped
 }
 
+ThumbnailState ThumbnailLoader::state(const NVXPhotoDataPtr &photo) const
+{
+    if (!photo)
+        return ThumbnailState::Missing;
+    const QString path = key_(*photo);
+    if (path.isEmpty() || missing_.contains(path))
+        return ThumbnailState::Missing;
+    return cache_.contains(path) ? ThumbnailState::Ready : ThumbnailState::Loading;
+}
+
+bool ThumbnailLoader::isStopping() const
+{
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 int ThumbnailLoader::pendingCount() const
 {
     std::lock_guard lock(mutex_);
@@ -148,6 +164,12 @@ void ThumbnailLoader::work()
             fetcher = factory_();
         const QString file = fetcher ? fetcher->fetch(first) : QString();
         QImage image = file.isEmpty() ? QImage() : RasterPictureReader(file).read();
+        if (image.isNull() && fetcher && !isStopping()) {
+            // No thumbnail from the device: one made from the picture.
+            const QString made = fetcher->makeFromPicture(first);
+            if (!made.isEmpty())
+                image = RasterPictureReader(made).read();
+        }
         // Handed to the owner's thread; dropped with the loader if it is gone.
         QMetaObject::invokeMethod(
             this, [this, path, image = std::move(image)] { deliver(path, image); }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NVXPhotoData.h"
+#include "ThumbnailState.h"
 
 #include <QCache>
 #include <QHash>
@@ -26,18 +27,27 @@ public:
     // Fetches (or makes) the thumbnail and answers its local file; empty
     // when there is none. Sets the record's thumbPath.
     virtual QString fetch(const NVXPhotoDataPtr &photo) = 0;
+    // Called when what fetch() answered gives no image (the device keeps no
+    // thumbnail of the picture, or one that does not decode): makes one from
+    // the picture itself and answers its local file, setting the record's
+    // thumbPath; empty when none can be made. None by default.
+    virtual QString makeFromPicture(const NVXPhotoDataPtr &) { return {}; }
 };
 
 // Display thumbnails fetched when a view first asks for them.
 //
 // A view asks with image(): a cached image is answered at once; otherwise the
 // record is queued and thumbnailReady() follows on the thread that owns the
-// loader (the UI thread) once it is decoded. At most `workers` fetches run at
-// a time; a record already queued or in flight is not fetched again (nor is
-// another record of the same picture); the most recent request is served
-// first; cancel() drops a request a view no longer needs; decoded images live
-// in a cache of bounded size. stop() (also on destruction) drops everything
-// queued, waits for the fetches in flight, and delivers nothing more.
+// loader (the UI thread) once it is decoded. A picture whose fetched file
+// gives no image gets one made from the picture by the fetcher
+// (makeFromPicture), on the same loader thread; one that still has none is
+// known as missing, and state() tells the views which look to paint. At most
+// `workers` fetches run at a time; a record already queued or in flight is
+// not fetched again (nor is another record of the same picture); the most
+// recent request is served first; cancel() drops a request a view no longer
+// needs; decoded images live in a cache of bounded size. stop() (also on
+// destruction) drops everything queued, waits for the fetches in flight, and
+// delivers nothing more.
 class ThumbnailLoader : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +76,11 @@ public:
     // Ends all work for good (the device left, the view closed).
     void stop();
 
+    // What a view can show for the record now: Ready when image() answers
+    // it from the cache, Missing when the picture has no thumbnail and none
+    // can be made (also for a record that can have none), else Loading.
+    ThumbnailState state(const NVXPhotoDataPtr &photo) const;
+
     // Requests queued or in flight.
     int pendingCount() const;
     // Bytes of decoded images held.
@@ -90,6 +105,7 @@ private:
     void work();
     void deliver(const QString &path, const QImage &image);
     void emitIdleIfDone();
+    bool isStopping() const;
 
     KeyFunction key_;
     FetcherFactory factory_;

@@ -7,6 +7,7 @@
 #include "NVXLogManager.h"
 #include "LogLines.h"
 #include "NonRegularFiles.h"
+#include "PngKinds.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -416,6 +417,74 @@ TEST(MySyncThbumcreate, ReducedDecodeMatchesFullDecode)
         worst = std::max(worst, distance(qFromLittleEndian<quint16>(a.constData() + i),
                                          qFromLittleEndian<quint16>(b.constData() + i)));
     EXPECT_LE(worst, 2);
+}
+
+// Largest difference between the 5-bit components of a 16-bit pixel and a
+// colour.
+int distanceTo(quint16 word, const QColor &c)
+{
+    const auto to5 = [](int v) { return (v * 31 + 127) / 255; };
+    const int want[3] = {to5(c.blue()), to5(c.green()), to5(c.red())};
+    int d = 0;
+    for (int i = 0; i < 3; ++i)
+        d = std::max(d, std::abs(int((word >> (5 * i)) & 31) - want[i]));
+    return d;
+}
+
+// The worst pixel of the picture area of one thumbnail against `colour`.
+int worstPixel(const QByteArray &thumb, const Kind &k, const QColor &colour)
+{
+    int worst = 0;
+    const QSize area = pictureArea(k);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            worst = std::max(worst, distanceTo(pixel(thumb, k.width, x, y), colour));
+    return worst;
+}
+
+// Palette, grey, 16-bit and alpha PNG files, and pictures in every pixel
+// format a decode may answer, give thumbnails of their own colour, both when
+// they are cut to a square (600 x 600) and when they are stretched (40 x 40).
+TEST(MySyncThbumcreate, EveryPngKindAndPixelFormatGivesThumbnailsOfItsColour)
+{
+    TempDir dir;
+    const Kind full[] = {MySyncThbumcreate::kThumb78, MySyncThbumcreate::kThumb158, MySyncThbumcreate::kThumb167,
+                         MySyncThbumcreate::kThumb120, MySyncThbumcreate::kThumb32};
+    for (const PngKinds::Kind &kind : PngKinds::kinds()) {
+        for (const int side : {600, 40}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(side));
+            const QString path = dir.file(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(kind.name)).arg(side));
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(PngKinds::png(kind, side, side));
+            }
+            const qint64 S = QFile(path).size();
+            MySyncThbumcreate gen(0, "8.0");
+            const QByteArray c = gen.createImageData(*record(path));
+            ASSERT_EQ(c.size(), S + 150640);
+            qint64 at = S;
+            for (const Kind &k : full) {
+                const QByteArray t = c.mid(at, qint64(k.width) * k.height * 2);
+                EXPECT_LE(worstPixel(t, k, kind.colour), 1) << k.format;
+                at += t.size();
+            }
+        }
+    }
+
+    const QColor colour(128, 0, 128);
+    for (const PngKinds::ImageKind &f : PngKinds::imageFormats()) {
+        for (const int side : {600, 40}) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(side));
+            const QImage image = PngKinds::solidImage(f.format, colour, side, side);
+            ASSERT_EQ(image.format(), f.format);
+            for (const Kind &k : full) {
+                const QByteArray t = MySyncThbumcreate::makeThumb(image, image.size(), k);
+                ASSERT_EQ(t.size(), qint64(k.width) * k.height * 2) << k.format;
+                EXPECT_LE(worstPixel(t, k, PngKinds::expectedColour(f.format, colour)), 1) << k.format;
+            }
+        }
+    }
 }
 
 }  // namespace

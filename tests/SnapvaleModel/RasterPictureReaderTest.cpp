@@ -2,6 +2,7 @@
 // decoders they announce in their leading bytes.
 
 #include "MyHelper.h"
+#include "PngKinds.h"
 #include "RasterPictureReader.h"
 #include "TempDir.h"
 
@@ -89,4 +90,50 @@ TEST(RasterPictureReader, OnlyRegularFilesAreOpened)
     EXPECT_FALSE(RasterPictureReader(fifo).isAccepted());
     EXPECT_FALSE(RasterPictureReader(dir.path()).isAccepted());
     EXPECT_FALSE(RasterPictureReader(dir.file("missing.JPG")).isAccepted());
+}
+
+// Every PNG kind (palette, grey, 16-bit, alpha) and a grey JPEG read as
+// 32-bit pixels of the picture's own colour, at full size and scaled: the PNG
+// decoder's own scaled read of a 1-bit palette picture answered a noise of
+// black and white.
+TEST(RasterPictureReader, EveryKindReadsAs32BitPixelsOfItsColour)
+{
+    struct Case {
+        std::string name;
+        QByteArray bytes;
+        QColor colour;
+    };
+    std::vector<Case> cases;
+    for (const PngKinds::Kind &k : PngKinds::kinds())
+        cases.push_back({k.name, PngKinds::png(k, 600, 600), k.colour});
+    {
+        QImage grey(600, 600, QImage::Format_Grayscale8);
+        grey.fill(QColor(90, 90, 90));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&buffer, "JPEG", 95));
+        cases.push_back({"grey JPEG", jpeg, QColor(90, 90, 90)});
+    }
+    for (const Case &c : cases) {
+        for (const QSize scaled : {QSize(), QSize(54, 54), QSize(75, 75)}) {
+            SCOPED_TRACE(c.name + " scaled to " + std::to_string(scaled.width()));
+            RasterPictureReader reader(c.bytes);
+            ASSERT_TRUE(reader.isAccepted());
+            if (scaled.isValid())
+                reader.setScaledSize(scaled);
+            const QImage image = reader.read();
+            ASSERT_EQ(image.size(), scaled.isValid() ? scaled : QSize(600, 600));
+            EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+                << image.format();
+            int worst = 0;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3) {
+                    const QRgb p = image.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(p) - c.colour.red()), std::abs(qGreen(p) - c.colour.green()),
+                                      std::abs(qBlue(p) - c.colour.blue()), 255 - qAlpha(p)});
+                }
+            EXPECT_LE(worst, 3);
+        }
+    }
 }

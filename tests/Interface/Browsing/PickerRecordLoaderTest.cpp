@@ -3,6 +3,7 @@
 // hidden content behind a misleading name).
 
 #include "PickerRecordLoader.h"
+#include "PngKinds.h"
 #include "TempDir.h"
 
 #include <QBuffer>
@@ -131,6 +132,32 @@ TEST(PickerRecordLoader, ResolutionAndPreviewFollowTheOrientationTag)
         ASSERT_TRUE(record) << c.orientation;
         EXPECT_EQ(QSize(record->imageWidth, record->imageHeight), c.shown) << c.orientation;
         EXPECT_EQ(record->displayImage.size(), QSize(54, 54));
+    }
+}
+
+// A solid picture of every PNG kind (a 1-bit palette picture as common image
+// tools write one for a single colour, 8-bit palette, grey, grey+alpha,
+// 16-bit, RGBA) previews as that colour, not as noise.
+TEST(PickerRecordLoader, EveryPngKindPreviewsInItsColour)
+{
+    TempDir dir;
+    for (const PngKinds::Kind &kind : PngKinds::kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString path = dir.file(QStringLiteral("%1.png").arg(QString::fromLatin1(kind.name)));
+        ASSERT_TRUE(writeBytes(path, PngKinds::png(kind, 600, 600)));
+        const auto record = PickerRecordLoader::prepareRecord(path);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(QSize(record->imageWidth, record->imageHeight), QSize(600, 600));
+        const QImage &preview = record->displayImage;
+        ASSERT_EQ(preview.size(), QSize(54, 54));
+        int worst = 0;
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x) {
+                const QColor c = preview.pixelColor(x, y);
+                worst = std::max({worst, std::abs(c.red() - kind.colour.red()),
+                                  std::abs(c.green() - kind.colour.green()), std::abs(c.blue() - kind.colour.blue())});
+            }
+        EXPECT_LE(worst, 3);
     }
 }
 

@@ -16,9 +16,12 @@
 #include "PictureFetcher.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
+#include "ThumbnailLoader.h"
+#include "ThumbnailPlaceholder.h"
 #include "WidgetTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,13 +30,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 // A loaded demo device; `slow` models a link slow enough that a picture is
 // still loading when the test acts.
 struct DemoDevice {
-    explicit DemoDevice(bool slow = false)
+    // `prepare` may change the written device folder before it is attached.
+    explicit DemoDevice(bool slow = false, const std::function<void(const QString &)> &prepare = {})
     {
         DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
         if (slow) {
@@ -43,6 +48,8 @@ struct DemoDevice {
         ok = DeviceGenerator::write(options, dir.file("device"));
         if (!ok)
             return;
+        if (prepare)
+            prepare(dir.file("device"));
         device = std::make_unique<SimulatedDeviceSession>(dir.file("device"));
         if (!device->record) {
             ok = false;
@@ -284,6 +291,50 @@ TEST(PreviewWindow, StepsWithinTheListAndTheStripFollows)
     EXPECT_EQ(w.shownIndex(), last);
     EXPECT_EQ(w.fetcher()->generation(), atEnd);
     EXPECT_EQ(w.stripPhotos(), NVXPhotoArray(stills->mid(last - 5, 6)));
+}
+
+// The film strip shows a tile for every picture: the loading look while a
+// thumbnail is on its way, the no-picture look for a picture that has none
+// (here: no device thumbnails and pictures that do not decode), never a gap.
+TEST(PreviewWindow, FilmStripTilesShowLoadingAndThenNoPicture)
+{
+    DemoDevice demo(false, [](const QString &folder) {
+        QDir(folder + "/Media/PhotoData/Thumbnails").removeRecursively();
+        QDirIterator it(folder + "/Media", {"*.JPG"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write("\xFF\xD8\xFF no picture here");
+        }
+    });
+    ASSERT_TRUE(demo.ok);
+    const NVXPhotoList stills = demo.stills();
+    NVXPreviewWindow w(demo.session.get(), stills, stills->at(5));
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QColor glyph = ThumbnailPlaceholder::glyphColour(w.palette());
+    const auto look = [&](int tile) {
+        const QImage icon = w.stripTiles()[tile]->icon().pixmap(QSize(66, 66)).toImage();
+        int opaque = 0, glyphs = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                opaque += c.alpha() == 255;
+                glyphs += c.alpha() == 255 && std::abs(c.red() - glyph.red()) + std::abs(c.green() - glyph.green()) +
+                                                      std::abs(c.blue() - glyph.blue()) < 12;
+            }
+        return std::pair{opaque, glyphs};
+    };
+    ASSERT_EQ(w.stripTiles().size(), 11);
+    for (int i = 0; i < 11; ++i) {
+        const auto [opaque, glyphs] = look(i);
+        EXPECT_GT(opaque, 66 * 66 / 2) << i; // a tile, not a gap
+        EXPECT_EQ(glyphs, 0) << i;
+    }
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return demo.session->thumbnails()->pendingCount() == 0; }, 30000));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 11; ++i)
+        EXPECT_GT(look(i).second, 20) << i;
 }
 
 TEST(PreviewWindow, RapidStepsShowOnlyTheLastPictureAskedFor)

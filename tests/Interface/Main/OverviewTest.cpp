@@ -40,6 +40,7 @@
 #include "ThumbnailLoader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -170,12 +171,16 @@ public:
         NVXIpodPool::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
-    std::shared_ptr<SimulatedDevice> attach(DeviceOptions options, const QString &serial)
+    // `prepare` may change the written device folder before it is attached.
+    std::shared_ptr<SimulatedDevice> attach(DeviceOptions options, const QString &serial,
+                                            const std::function<void(const QString &)> &prepare = {})
     {
         options.serialNumber = serial;
         const QString folder = dir.path() + QLatin1Char('/') + serial;
         QString error;
         EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
+        if (prepare)
+            prepare(folder);
         auto device = SimulatedDeviceHub::instance().attach(folder);
         EXPECT_TRUE(device != nullptr);
         EXPECT_TRUE(spinUntil([&] { return NVXIpodPool::singleton().checkIPodExsit(serial); }, 10000));
@@ -196,13 +201,14 @@ DeviceOptions withPictures(int cameraRoll, int library = 0, int stream = 0, int 
 
 // A main window that took one generated device and shows its overview.
 struct OverviewFixture {
-    explicit OverviewFixture(DeviceOptions options, const QString &serial = QStringLiteral("OVERVIEW"))
+    explicit OverviewFixture(DeviceOptions options, const QString &serial = QStringLiteral("OVERVIEW"),
+                             const std::function<void(const QString &)> &prepare = {})
     {
         FeedbackWindow::setClosePause(0);
         window.resize(1000, 680);
         window.show();
         window.startTakingDevices();
-        device = devices.attach(options, serial);
+        device = devices.attach(options, serial, prepare);
         EXPECT_TRUE(spinUntil(
             [&] { return window.currentView() == NVXMainWindowController::View::Overview && window.overview(); },
             20000));
@@ -272,6 +278,39 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     for (NVXStripPictureView *v : o->stripViews())
         withThumbnail += v->hasThumbnail() ? 1 : 0;
     EXPECT_GT(withThumbnail, 0);
+}
+
+// A device that keeps no thumbnail of its pictures and whose pictures do
+// not decode: once the loader has answered, the strip and the Camera Roll
+// cover show "no picture", not the loading look for ever.
+TEST(Overview, PicturesWithoutAnyThumbnailShowNoPictureInTheStripAndOnTheCover)
+{
+    DeviceOptions options = withPictures(6);
+    options.family = QStringLiteral("8.3");
+    options.missingThumbnailEvery = 1;
+    const auto breakPictures = [](const QString &folder) {
+        QDirIterator it(folder + "/Media", {"*.JPG", "*.MOV"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write("\xFF\xD8\xFF no picture here");
+        }
+    };
+    OverviewFixture f(options, QStringLiteral("NOTHUMBS"), breakPictures);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    NVXConnectViewController *o = f.overview();
+    ThumbnailLoader *loader = f.window.session()->thumbnails();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return loader->pendingCount() == 0; }, 20000));
+    int shown = 0;
+    for (NVXStripPictureView *v : o->stripViews()) {
+        if (!v->photo())
+            continue;
+        ++shown;
+        EXPECT_EQ(v->thumbnailState(), ThumbnailState::Missing) << v->photo()->photoName.toStdString();
+    }
+    EXPECT_EQ(shown, 6);
+    EXPECT_EQ(o->pictureButton(PhotoCategory::CameraRoll)->coverState(), ThumbnailState::Missing);
 }
 
 TEST(Overview, TheStripPagesForNoPicturesOnePageAndOneMore)

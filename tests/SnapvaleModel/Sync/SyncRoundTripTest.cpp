@@ -3,6 +3,8 @@
 
 #include "MyHelper.h"
 #include "NVXGetAllPhotoData.h"
+#include "PngKinds.h"
+#include "RasterPictureReader.h"
 #include "ReleaseFamily.h"
 #include "SyncFixture.h"
 
@@ -91,6 +93,55 @@ TEST_P(SyncRoundTrip, TwoNewPicturesAndANewAlbumAppearAfterTheSync)
     QStringList inTrip = uuids(trip.value("photos").toArray());
     inTrip.sort();
     EXPECT_EQ(inTrip, (QStringList{pictures[0]->photoUUID(), pictures[1]->photoUUID()}));
+}
+
+// Imported PNG pictures of every kind (a 1-bit palette one above all, as
+// common image tools write a single-colour picture) show their own colour in
+// the display thumbnail the device keeps for them, not noise.
+TEST(SyncRoundTripPng, EveryPngKindGetsADisplayThumbnailOfItsColour)
+{
+    SyncFixture f(QStringLiteral("8.3"));
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    QList<SyncFixture::Record> records;
+    QList<QColor> colours;
+    int number = 0;
+    for (const PngKinds::Kind &kind : PngKinds::kinds()) {
+        ++number;
+        const QString path = f.work() + QStringLiteral("/kind_%1.png").arg(number);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PngKinds::png(kind, 600, 600));
+        file.close();
+        auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+        r->setPhotoName(path);
+        r->setPhotoUUID(QStringLiteral("BBBBBBBB-0000-4000-8000-%1").arg(number, 12, 10, QChar('0')));
+        r->setPhotoDate(MyCreatePlist::kDateOffset + 450000000 + number);
+        records << r;
+        colours << kind.colour;
+    }
+    const QString plist = f.describe(records);
+    ASSERT_FALSE(plist.isEmpty());
+    auto s = f.session();
+    ASSERT_TRUE(f.sync(*s, plist, records)) << s->lastError().toStdString();
+
+    const QJsonArray library = load(f.record()).value("photoLibrary").toArray();
+    const QStringList libraryUuids = uuids(library);
+    for (int i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(PngKinds::kinds().at(i).name);
+        const int at = int(libraryUuids.indexOf(records[i]->photoUUID()));
+        ASSERT_GE(at, 0);
+        const QString thumb = library.at(at).toObject().value("thumbPath").toString();
+        const QImage image = RasterPictureReader(thumb).read();
+        ASSERT_FALSE(image.isNull()) << thumb.toStdString();
+        int worst = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QRgb p = image.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - colours[i].red()),
+                                  std::abs(qGreen(p) - colours[i].green()), std::abs(qBlue(p) - colours[i].blue())});
+            }
+        EXPECT_LE(worst, 8); // a JPEG of one colour
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SyncRoundTrip, ::testing::Values("5", "6", "7", "8.0", "8.3"),
