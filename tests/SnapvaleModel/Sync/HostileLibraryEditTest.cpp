@@ -214,29 +214,37 @@ INSTANTIATE_TEST_SUITE_P(Families, HostileLibraryEdit, ::testing::Values("5", "6
 
 // An edit the device confirmed counts as applied only when its library,
 // read again, shows it. Here the device's library changes under the sync
-// (between the check and the delivery): a rename during which the device
-// loses another picture, and a deletion of a picture that the device by
-// then no longer counts as synced, so it keeps it.
+// (between the check and the delivery): a rename or an import during which
+// the device loses another picture, and a deletion of a picture that the
+// device by then no longer counts as synced, so it keeps it.
 TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsMissing)
 {
     struct Case {
         const char *what;
-        std::function<Op::Ptr(const NVXIPodPtr &)> op;
+        std::function<Op::Ptr(const SyncFixture &)> op;
         QStringList meanwhile;
         const char *reason;
+        bool transfer = false;
     };
     const QList<Case> cases{
+        {"an import while a picture goes",
+         [](const SyncFixture &f) {
+             auto picture = std::make_shared<NVXDisplayPhotoData>();
+             picture->imagePath = f.pictures(1).first()->photoName();
+             picture->photoSize = int(QFileInfo(picture->imagePath).size());
+             return Op::initWithZpk(nullptr, {picture}, f.record());
+         },
+         {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4", "DELETE FROM ZGENERICASSET WHERE Z_PK = 4"},
+         "missing IMG_0004.JPG", true},
         {"a rename while a picture goes",
-         [](const NVXIPodPtr &record) {
+         [](const SyncFixture &f) {
              return Op::initWithRename("Renamed", QByteArray::fromHex("5A3E9C1D00000000000000000000AB0A"), "Album 1",
-                                       record);
+                                       f.record());
          },
          {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4", "DELETE FROM ZGENERICASSET WHERE Z_PK = 4"},
          "missing IMG_0004.JPG"},
         {"a deletion the device does not carry out",
-         [](const NVXIPodPtr &record) {
-             return Op::initWithDelete({{"photoZpks", QVariantList{4}}}, true, record);
-         },
+         [](const SyncFixture &f) { return Op::initWithDelete({{"photoZpks", QVariantList{4}}}, true, f.record()); },
          {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4"},
          "IMG_0004.JPG (picture 4) is still there"},
     };
@@ -244,8 +252,9 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
         SCOPED_TRACE(c.what);
         SyncFixture f(QStringLiteral("7"));
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
-        const Op::Ptr op = c.op(f.record());
-        NotificationCenter::defaultCenter().addObserver(&f, Op::kProcedureMessage, op.get(), [&](const Notification &n) {
+        const Op::Ptr op = c.op(f);
+        const QString message = c.transfer ? Op::kTransCurrentMessage : Op::kProcedureMessage;
+        NotificationCenter::defaultCenter().addObserver(&f, message, op.get(), [&](const Notification &n) {
             if (n.value.toString() != Localization::text("MSG_COM_Sync_Message"))
                 return;
             SqliteDatabase db(f.media() + "/PhotoData/Photos.sqlite", SqliteDatabase::Mode::ReadWriteCreate);
@@ -253,7 +262,10 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
             for (const QString &sql : c.meanwhile)
                 EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
         });
-        op->startDeleteProcedure();
+        if (c.transfer)
+            op->startTransProgress();
+        else
+            op->startDeleteProcedure();
         Op::processingQueue().waitUntilAllOperationsAreFinished();
         NotificationCenter::defaultCenter().removeObserver(&f);
         EXPECT_EQ(op->outcome(), Op::Outcome::Failed);
