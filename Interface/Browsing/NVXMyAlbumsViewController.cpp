@@ -19,10 +19,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kVideosKey = -100;
 constexpr int kPanoramasKey = -101;
+constexpr int kSyncedAlbumKind = 1550;
 
 } // namespace
 
@@ -147,9 +150,11 @@ void NVXMyAlbumsViewController::showAlbumView()
     if (!panoramasArray_->isEmpty())
         cards.append(new NVXSingleAlbumView(Localization::text("NVXAlbums_Panoramas"), panoramasArray_->first(),
                                             int(panoramasArray_->size()), 2, kPanoramasKey));
+    // The count is the device's albums, as the sidebar and the overview
+    // count them: Video and Panoramas are views of the pictures, not albums.
     albumTitle_->setText(Localization::text("NVXBrowser_Title_Count")
                              .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
-                             .arg(cards.size()));
+                             .arg(albumCount()));
     albDisplayView_->setAlbumArray(cards);
     for (NVXSingleAlbumView *card : std::as_const(cards))
         requestCover(card);
@@ -224,11 +229,32 @@ bool NVXMyAlbumsViewController::isShowingEmptyState() const
     return customView_->currentWidget() == empty_;
 }
 
+int NVXMyAlbumsViewController::albumCount() const
+{
+    return int(std::count_if(albumArray_->cbegin(), albumArray_->cend(), [](const NVXPhotoDataPtr &a) { return a; }));
+}
+
 void NVXMyAlbumsViewController::selectionChanged()
 {
-    const bool any = !albDisplayView_->selectedCards().isEmpty();
-    for (Action a : {Action::Rename, Action::Export, Action::Delete})
-        buttons_.value(a)->setEnabled(any);
+    const QList<NVXSingleAlbumView *> selected = albDisplayView_->selectedCards();
+    const bool any = !selected.isEmpty();
+    buttons_.value(Action::Export)->setEnabled(any);
+    // Only albums from a computer take a new name or go: albums made on the
+    // device and the Video and Panoramas cards are offered neither, and the
+    // button says why.
+    const bool fixed = std::any_of(selected.cbegin(), selected.cend(), [](const NVXSingleAlbumView *card) {
+        return card->isPseudoAlbum() || card->albumKind() != kSyncedAlbumKind;
+    });
+    const struct {
+        Action action;
+        const char *title, *refusal;
+    } editing[] = {{Action::Rename, "MSG_Function_Name_Prompt_Rename", "NVXAlbums_Rename_Not_Possible"},
+                   {Action::Delete, "MSG_Function_Name_Prompt_Delete", "NVXAlbums_Delete_Not_Possible"}};
+    for (const auto &e : editing) {
+        NVXImageButton *button = buttons_.value(e.action);
+        button->setEnabled(any && !fixed);
+        button->setToolTip(Localization::text(fixed ? e.refusal : e.title));
+    }
 }
 
 bool NVXMyAlbumsViewController::canTrigger(Action action) const

@@ -18,8 +18,9 @@ class ThumbnailLoader;
 // albums the view composes from every picture, Video (-100, all videos) and
 // Panoramas (-101, all panoramas), when the device has any. Albums made on
 // the device (kind 2) carry a mark. Above the grid the function bar: the
-// title with the number of cards, Refresh, New album, Rename, Import (a
-// folder as a new album), Export and Delete.
+// title with the number of albums, Refresh, New album, Rename, Import (a
+// folder as a new album), Export and Delete. Rename and Delete are offered
+// only for a selection of albums from a computer.
 //
 // The view never touches the device and decides nothing about an edit: a
 // function button asks for its action with the selected cards' album keys
@@ -51,6 +52,9 @@ public:
     QList<int> selectedKeys() const;
     void selectKeys(const QList<int> &keys);
     QString titleText() const;
+    // The number of albums the title shows: the device's albums, without
+    // the Video and Panoramas cards (as the sidebar and the overview count).
+    int albumCount() const;
     bool isShowingEmptyState() const;
     NVXImageButton *button(Action action) const { return buttons_.value(action); }
     // Whether the function can be used now (its button is there and

@@ -34,7 +34,7 @@ QString NVXRenameWindowController::problemText() const
     return problem_->isHidden() ? QString() : problem_->text();
 }
 
-QString NVXRenameWindowController::problemWithName(const QString &name)
+QString NVXRenameWindowController::problemWithName(const QString &name, const QStringList &taken)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -50,12 +50,15 @@ QString NVXRenameWindowController::problemWithName(const QString &name)
         return Localization::text("Rename_Problem_Dots");
     if (trimmed.toUcs4().size() > kMaxNameCharacters || trimmed.toUtf8().size() > kMaxNameBytes)
         return Localization::text("Rename_Problem_Long").arg(kMaxNameCharacters);
+    for (const QString &other : taken)
+        if (other.trimmed().compare(trimmed, Qt::CaseInsensitive) == 0)
+            return Localization::text("Rename_Problem_Taken").arg(other.trimmed());
     return {};
 }
 
 void NVXRenameWindowController::confirm()
 {
-    const QString problem = problemWithName(field_->text());
+    const QString problem = problemWithName(field_->text(), taken_);
     if (!problem.isEmpty()) {
         problem_->setText(problem);
         problem_->show();

@@ -2,6 +2,8 @@
 
 #include "NVXChoiceDialog.h"
 
+#include <QStringList>
+
 class QLabel;
 class QLineEdit;
 
@@ -14,7 +16,9 @@ class QLineEdit;
 // empty, no slash, backslash or control character, not "." or "..", and at
 // most kMaxNameBytes bytes of UTF-8 (the file name limit of common file
 // systems) and kMaxNameCharacters characters (what the device's album list
-// shows in full).
+// shows in full). It must also differ from the names of the device's other
+// albums (setTakenNames; compared ignoring case and surrounding white
+// space), so that no two albums look the same.
 class NVXRenameWindowController : public NVXChoiceDialog {
     Q_OBJECT
 public:
@@ -24,7 +28,9 @@ public:
     explicit NVXRenameWindowController(const QString &name, QWidget *parent = nullptr);
 
     // The reason `name` is refused (localized); empty when it is acceptable.
-    static QString problemWithName(const QString &name);
+    // `taken`: the names of the other albums.
+    static QString problemWithName(const QString &name, const QStringList &taken = {});
+    void setTakenNames(const QStringList &names) { taken_ = names; }
 
     QLineEdit *nameField() const { return field_; }
     // The reason shown for the last refused name (empty while none is).
@@ -39,4 +45,5 @@ protected:
 private:
     QLineEdit *field_;
     QLabel *problem_;
+    QStringList taken_;
 };

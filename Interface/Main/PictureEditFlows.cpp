@@ -541,10 +541,12 @@ void PictureEditFlows::newAlbum()
         return;
     }
     const QPointer<DeviceSession> session = window_->session();
-    askName_(window_, Localization::text("NVXEdit_New_Album_Name"), [this, session](const QString &name) {
+    const QStringList taken = albumTitles();
+    takenNames_ = taken;
+    askName_(window_, Localization::text("NVXEdit_New_Album_Name"), [this, session, taken](const QString &name) {
         if (!isCurrent(session) || !canStart())
             return;
-        const QString why = problemWithAlbumName(name);
+        const QString why = problemWithAlbumName(name, taken);
         if (!why.isEmpty()) {
             alert("MSG_Function_Name_Prompt_NewAlbum", why);
             return;
@@ -574,10 +576,12 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
     const QPointer<DeviceSession> session = window_->session();
     const QString oldTitle = album->albumTitle;
     const QVariant identity = family().storesUuidAsText() ? QVariant(album->albumUUIDString) : QVariant(album->albumUUID);
-    askName_(window_, oldTitle, [this, session, key, oldTitle, identity](const QString &name) {
+    const QStringList taken = albumTitles(key);
+    takenNames_ = taken;
+    askName_(window_, oldTitle, [this, session, key, oldTitle, identity, taken](const QString &name) {
         if (!isCurrent(session) || !canStart() || name == oldTitle)
             return;
-        const QString why = problemWithAlbumName(name);
+        const QString why = problemWithAlbumName(name, taken);
         if (!why.isEmpty()) {
             alert("MSG_Function_Name_Prompt_Rename", why);
             return;
@@ -644,9 +648,19 @@ void PictureEditFlows::albumsAction(NVXMyAlbumsViewController::Action action, co
 
 // ---- The dialogs ---------------------------------------------------------------------------------
 
-QString PictureEditFlows::problemWithAlbumName(const QString &name)
+QString PictureEditFlows::problemWithAlbumName(const QString &name, const QStringList &taken)
 {
-    return NVXRenameWindowController::problemWithName(name);
+    return NVXRenameWindowController::problemWithName(name, taken);
+}
+
+QStringList PictureEditFlows::albumTitles(int except) const
+{
+    QStringList titles;
+    const NVXPhotoList albums = browser() ? browser()->lists().albums : NVXPhotoList();
+    for (const NVXPhotoDataPtr &a : albums ? *albums : NVXPhotoArray())
+        if (a && a->albumZpk != except && (a->albumKind == 1550 || a->albumKind == 2))
+            titles.append(a->albumTitle);
+    return titles;
 }
 
 void PictureEditFlows::installDialogHooks()
@@ -655,6 +669,7 @@ void PictureEditFlows::installDialogHooks()
     // closed by the device leaving) and answers through its signal only.
     askName_ = [this](QWidget *parent, const QString &name, std::function<void(const QString &)> chosen) {
         auto *dialog = new NVXRenameWindowController(name, parent);
+        dialog->setTakenNames(takenNames_);
         connect(dialog, &NVXRenameWindowController::nameChosen, this, [chosen](const QString &n) { chosen(n); });
         question_ = dialog;
         dialog->open();

@@ -107,8 +107,12 @@ public:
     void closeQuestion();
     // The folder chooser, question or option dialog open now.
     QDialog *questionDialog() const { return question_; }
-    // Why an album name cannot be used (empty when it can).
-    static QString problemWithAlbumName(const QString &name);
+    // Why an album name cannot be used (empty when it can); `taken`: the
+    // titles of the device's other albums, which a new name must not repeat.
+    static QString problemWithAlbumName(const QString &name, const QStringList &taken = {});
+    // The titles of the albums the device holds (from a computer and made on
+    // it), leaving out the album `except`.
+    QStringList albumTitles(int except = 0) const;
 
     // Opens a progress, wait or result window (the one at a time of this
     // window): not run in a nested event loop, deleted when it closes.
@@ -149,6 +153,8 @@ private:
 
     NVXMainWindowController *window_;
     QPointer<QDialog> question_;
+    // The titles a name asked for now must not repeat (read by the name dialog).
+    QStringList takenNames_;
     QPointer<FeedbackWindow> feedback_;
     FolderChooser chooseFolder_;
     Confirmer confirm_;

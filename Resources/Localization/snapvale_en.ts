@@ -994,6 +994,18 @@ Make one with New Album, or import a folder as an album.</translation>
         <source>A name can have at most %1 characters.</source>
         <translation>A name can have at most %1 characters.</translation>
     </message>
+    <message id="Rename_Problem_Taken">
+        <source>Another album is already named "%1".</source>
+        <translation>Another album is already named "%1".</translation>
+    </message>
+    <message id="NVXAlbums_Rename_Not_Possible">
+        <source>Albums made on the device, Video and Panoramas cannot be renamed.</source>
+        <translation>Albums made on the device, Video and Panoramas cannot be renamed.</translation>
+    </message>
+    <message id="NVXAlbums_Delete_Not_Possible">
+        <source>Albums made on the device, Video and Panoramas cannot be deleted here.</source>
+        <translation>Albums made on the device, Video and Panoramas cannot be deleted here.</translation>
+    </message>
     <message id="addToAlubm_option">
         <source>Add the pictures to these albums:</source>
         <translation>Add the pictures to these albums:</translation>

@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "ReleaseFamily.h"
 #include "SqliteDatabase.h"
+#include "SyncedLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,9 +121,17 @@ QString MyCreatePlist::uuidText(const SqliteStatement &st, int column) const
 {
     if (st.isNull(column))
         return {};
-    if (schema_ && schema_->hasTextUuid())
-        return st.textValue(column);
-    return createPhotoUUID(MyHelper::NSdatatoNSString(st.bytesValue(column)));
+    // A value that is no UUID cannot name anything on the device (it would
+    // refuse the whole description); such an item is left out like one
+    // without a UUID, and the device keeps what it stands for as it is.
+    if (schema_ && schema_->hasTextUuid()) {
+        const QString text = st.textValue(column);
+        return SyncedLibrary::normalUuid(text.trimmed()).isEmpty() ? QString() : text.trimmed();
+    }
+    const QByteArray bytes = st.bytesValue(column);
+    if (bytes.size() != 16)
+        return {};
+    return createPhotoUUID(MyHelper::NSdatatoNSString(bytes));
 }
 
 // ---- Description -------------------------------------------------------------
@@ -319,9 +328,50 @@ std::optional<QVariantList> MyCreatePlist::getPhotoPlistData()
         for (int key : intList(removeAlbums_.value(QStringLiteral("albumZpks"))))
             removeLastMatch(all, key, albumKey);
     }
+    if (!separateSharedAlbumUuids(all))
+        return std::nullopt;
     logInfo(QStringLiteral("Create Album Dictionary"));
     items << createAlbumDicrionary(all, groups, library);
     return items;
+}
+
+bool MyCreatePlist::separateSharedAlbumUuids(const RecordList &albums)
+{
+    reissued_.clear();
+    // The device finds a synced album by its UUID: of albums that share
+    // one, it would give every item's title and pictures to the same album
+    // and drop the others. The one with the smallest key keeps the UUID;
+    // each other one is described under a new UUID, which the device takes
+    // for a new album with the same title and pictures in place of the old.
+    QHash<QString, int> keeper;
+    for (const Record &a : albums) {
+        if (a->albumKind() == kKindLibrary || a->albumKind() == kKindDeviceAlbum || a->albumUUID().isEmpty())
+            continue;
+        const QString u = a->albumUUID().toUpper();
+        if (!keeper.contains(u) || keeper.value(u) > a->albumZpk())
+            keeper.insert(u, a->albumZpk());
+    }
+    for (const Record &a : albums) {
+        if (a->albumKind() == kKindLibrary || a->albumKind() == kKindDeviceAlbum || a->albumUUID().isEmpty())
+            continue;
+        const QString u = a->albumUUID().toUpper();
+        if (keeper.value(u) == a->albumZpk())
+            continue;
+        const QString fresh = getMaxAlbumUUID();
+        if (fresh.isEmpty()) {
+            fail(QStringLiteral("no new identifier for the album \"%1\", which shares its UUID with another album")
+                     .arg(a->albumName()));
+            return false;
+        }
+        logWarn(QStringLiteral("Album %1 (\"%2\") shares the UUID %3 with album %4; described as %5")
+                    .arg(a->albumZpk())
+                    .arg(a->albumName(), u)
+                    .arg(keeper.value(u))
+                    .arg(fresh));
+        a->setAlbumUUID(fresh);
+        reissued_.insert(a->albumZpk(), fresh);
+    }
+    return true;
 }
 
 MyCreatePlist::RecordList MyCreatePlist::queryAlbumData()
@@ -338,16 +388,13 @@ MyCreatePlist::RecordList MyCreatePlist::queryAlbumData()
     const int cTitle = st.columnIndex(QStringLiteral("ZTITLE"));
     const int cKind = st.columnIndex(QStringLiteral("ZKIND"));
     const int cUuid = st.columnIndex(QStringLiteral("ZUUID"));
-    const bool textUuid = schema_ && schema_->hasTextUuid();
     while (st.step()) {
         auto a = std::make_shared<MyPhotoOrAlbumInfo>();
         a->setAlbumZpk(st.intValue(cPk));
         a->setAlbumName(st.textValue(cTitle));
         a->setAlbumKind(st.intValue(cKind));
-        // An album without a stored UUID renders as the zero UUID on the
-        // byte-storing families, as every album UUID is rendered there.
-        a->setAlbumUUID(textUuid ? st.textValue(cUuid)
-                                 : createPhotoUUID(MyHelper::NSdatatoNSString(st.bytesValue(cUuid))));
+        // Empty when the album has no usable UUID: it gets no item.
+        a->setAlbumUUID(uuidText(st, cUuid));
         albums << a;
     }
     if (st.failed()) {
@@ -438,52 +485,24 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoInfo(const RecordList &keys, 
     return photos;
 }
 
-int MyCreatePlist::getCameraRollZPK()
+QString MyCreatePlist::photoLibraryStatement(const PhotoSqlSchema &schema, const QList<int> &albumZpks)
 {
-    if (!db_)
-        return -1;
-    SqliteStatement st = db_->prepare(PhotoSqlSchema::kCameraRollKey);
-    int key = -1;
-    const int c = st.columnIndex(QStringLiteral("Z_PK"));
-    while (st.step())
-        key = st.intValue(c);
-    if (!st.isValid() || st.failed())
-        fail(QStringLiteral("camera roll key: %1").arg(st.failed() ? st.error() : db_->lastError()));
-    return key;
-}
-
-int MyCreatePlist::getPhotoStreamZPK()
-{
-    if (!db_)
-        return -1;
-    SqliteStatement st = db_->prepare(PhotoSqlSchema::kPhotoStreamKey);
-    int key = -1;
-    const int c = st.columnIndex(QStringLiteral("Z_PK"));
-    while (st.step())
-        key = st.intValue(c);
-    if (!st.isValid() || st.failed())
-        fail(QStringLiteral("photo stream key: %1").arg(st.failed() ? st.error() : db_->lastError()));
-    return key;
-}
-
-QString MyCreatePlist::photoLibraryStatement(const PhotoSqlSchema &schema, int cameraRollZpk, int photoStreamZpk,
-                                             const QList<int> &albumZpks)
-{
-    QString sql = QStringLiteral("SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE ");
-    if (schema.family >= 8)
-        sql += QStringLiteral("ZSAVEDASSETTYPE=256 AND ");
-    sql += QStringLiteral("Z_PK NOT IN (SELECT ") + schema.assetColumn + QStringLiteral(" FROM ") + schema.joinTable;
-    QList<int> conditions;
-    if (cameraRollZpk > 0)
-        conditions << cameraRollZpk;
-    if (photoStreamZpk > 0)
-        conditions << photoStreamZpk;
-    conditions << albumZpks;
-    for (qsizetype i = 0; i < conditions.size(); ++i) {
-        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" OR ")) + schema.albumColumn + u'='
-               + QString::number(conditions.at(i));
+    // The library-only pictures are the synced pictures (the members of
+    // the library-wide album and of the albums synced from a computer) that
+    // no remaining synced album lists. Membership alone decides: what else
+    // a picture's row holds (its thumbnail index, its saved-asset type, a
+    // row in the Camera Roll as well) does not make the device keep it.
+    QString sql = QStringLiteral("SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK IN (SELECT %1 FROM "
+                                 "%2 WHERE %3 IN (SELECT Z_PK FROM ZGENERICALBUM WHERE ZKIND=1550 OR ZKIND=1552))")
+                      .arg(schema.assetColumn, schema.joinTable, schema.albumColumn);
+    for (qsizetype i = 0; i < albumZpks.size(); ++i) {
+        sql += (i == 0 ? QStringLiteral(" AND Z_PK NOT IN (SELECT %1 FROM %2 WHERE ").arg(schema.assetColumn, schema.joinTable)
+                       : QStringLiteral(" OR "))
+               + schema.albumColumn + u'=' + QString::number(albumZpks.at(i));
     }
-    sql += QStringLiteral(") AND ZTHUMBNAILINDEX>=0");
+    if (!albumZpks.isEmpty())
+        sql += u')';
+    sql += QStringLiteral(" ORDER BY Z_PK");
     return sql;
 }
 
@@ -492,14 +511,10 @@ MyCreatePlist::RecordList MyCreatePlist::queryPhotoLibraryInfo(const RecordList 
     Q_UNUSED(photoLibraryZpk)
     if (!db_ || !schema_)
         return {};
-    const int roll = getCameraRollZPK();
-    const int stream = getPhotoStreamZPK();
-    if (failed())
-        return {};
     QList<int> keys;
     for (const Record &a : albums)
         keys << a->albumZpk();
-    SqliteStatement st = db_->prepare(photoLibraryStatement(*schema_, roll, stream, keys));
+    SqliteStatement st = db_->prepare(photoLibraryStatement(*schema_, keys));
     if (!st.isValid()) {
         fail(QStringLiteral("library pictures: %1").arg(db_->lastError()));
         return {};
@@ -562,6 +577,10 @@ QVariantList MyCreatePlist::createAlbumDicrionary(const RecordList &albums, cons
                     collected << allPhotoDictionary.value(other->albumZpk());
             }
         } else {
+            if (a->albumUUID().isEmpty()) {
+                logWarn(QStringLiteral("Album %1 has no UUID, no item for it").arg(a->albumZpk()));
+                continue;
+            }
             item.insert(QStringLiteral("albumName"), a->albumName());
             item.insert(QStringLiteral("uuid"), a->albumUUID());
             item.insert(QStringLiteral("subclass"), qint64(1));

@@ -78,6 +78,9 @@ public:
     QString createSyncPlistContent(int importAlbumsZpk);
 
     QString lastError() const { return error_; }
+    // Synced albums of the last description that shared their UUID with
+    // another one and were given a new UUID in it (album key -> new UUID).
+    QHash<int, QString> reissuedAlbumUuids() const { return reissued_; }
 
     // ---- Whether a description may be delivered ------------------------------
     // A description without the library UUID has no items either: delivered,
@@ -122,23 +125,22 @@ public:
                            const QString &pictureColumn);
     // The picture records of the keys, in their order.
     RecordList queryPhotoInfo(const RecordList &keys, int albumZpk);
-    // The pictures outside the camera roll, the photo stream and `albums`.
+    // The synced pictures (members of the library-wide album or of a
+    // synced album) that none of `albums` lists, in key order.
     RecordList queryPhotoLibraryInfo(const RecordList &albums, int photoLibraryZpk);
-    int getCameraRollZPK();
-    int getPhotoStreamZPK();
-    // The statement of queryPhotoLibraryInfo for a family's tables, the
-    // camera-roll and photo-stream keys (left out when not positive) and the
+    // The statement of queryPhotoLibraryInfo for a family's tables and the
     // keys of the remaining synced albums.
-    static QString photoLibraryStatement(const PhotoSqlSchema &schema, int cameraRollZpk, int photoStreamZpk,
-                                         const QList<int> &albumZpks);
+    static QString photoLibraryStatement(const PhotoSqlSchema &schema, const QList<int> &albumZpks);
 
     // One picture item per record that has a UUID, in order.
     static QVariantList createPhotoPlistDict(const RecordList &photos);
-    // The album items of `albums` in order, device-made albums skipped. The
-    // library-wide album ("My Pictures", subclass 5) lists the library-only
-    // pictures and then every synced album's group; a synced album
-    // (subclass 1) lists its own group. "assetUUIDs" is present only when at
-    // least one group was collected for the album.
+    // The album items of `albums` in order, device-made albums and synced
+    // albums without a usable UUID (the device cannot match them, so it
+    // keeps them as they are) skipped. The library-wide album ("My
+    // Pictures", subclass 5) lists the library-only pictures and then every
+    // synced album's group; a synced album (subclass 1) lists its own group.
+    // "assetUUIDs" is present only when at least one group was collected
+    // for the album.
     static QVariantList createAlbumDicrionary(const RecordList &albums, const Groups &allPhotoDictionary,
                                               const RecordList &photoLibArray);
     // The item of a new album: its name, subclass 1 and a newly allocated
@@ -174,8 +176,13 @@ private:
     // once; a failure is recorded).
     bool tablesReady();
     bool failed() const { return !error_.isEmpty(); }
-    // UUID text of a ZUUID column as this family stores it.
+    // UUID text of a ZUUID column as this family stores it; empty when the
+    // value is missing or no UUID (16 bytes, or text of the 8-4-4-4-12 form).
     QString uuidText(const SqliteStatement &st, int column) const;
+    // Gives each synced album of `albums` that shares its UUID with one of
+    // a smaller key a new UUID, so that the device keeps them apart; false
+    // when no UUID could be made.
+    bool separateSharedAlbumUuids(const RecordList &albums);
     // Every UUID of the pictures and albums of the database, as 16 bytes.
     std::optional<QSet<QByteArray>> usedUuids();
     RecordList pictureRows(SqliteStatement &st, bool withKey);
@@ -194,5 +201,6 @@ private:
     QString error_;
     QString missingLibrary_;
     QString libraryUuidProblem_; // why getPhotoLibraryUUID answered none
+    QHash<int, QString> reissued_;
     bool tablesChecked_ = false;
 };

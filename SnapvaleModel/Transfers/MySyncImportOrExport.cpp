@@ -703,31 +703,80 @@ QList<MySyncImportOrExport::Record> MySyncImportOrExport::getImportImageInfo(con
     return records;
 }
 
-QSet<QString> MySyncImportOrExport::appliedPictures(const QList<Record> &records, QString *why)
+std::optional<SyncedLibrary> MySyncImportOrExport::readLibrary(const MyCreatePlist::Device &device, QString *why)
+{
+    QString error;
+    std::optional<SyncedLibrary> library = SyncedLibrary::read(device.sqlPath, device.productVersion, &error);
+    if (!library)
+        *why = QStringLiteral("the photo library could not be read: %1").arg(error);
+    return library;
+}
+
+QString MySyncImportOrExport::conservationProblem(const QString &plistPath, const SyncedLibrary &before,
+                                                  const SyncConservationCheck::Intent &intent)
+{
+    // The file as it will be sent, read back: what is checked is what the
+    // device would get.
+    const std::optional<QByteArray> bytes = RegularFile::read(plistPath, PropertyList::kMaxBytes);
+    const QVariant root = bytes ? PropertyList::fromData(*bytes) : QVariant();
+    QString why;
+    if (root.typeId() != QMetaType::QVariantMap)
+        why = QStringLiteral("the sync description cannot be read back");
+    else
+        why = SyncConservationCheck::check(before, intent, root.toMap());
+    if (!why.isEmpty()) {
+        NVXLogManager::singleton().writeErrorLog(QStringLiteral("Sync description refused: %1").arg(why));
+        QFile::remove(plistPath);
+    }
+    return why;
+}
+
+std::optional<SyncedLibrary> MySyncImportOrExport::readDeviceAgain(QString *why)
+{
+    QString error;
+    const std::optional<MyCreatePlist::Device> device = builderDevice(&error);
+    std::optional<SyncedLibrary> after;
+    if (device)
+        after = SyncedLibrary::read(device->sqlPath, device->productVersion, &error);
+    if (!after)
+        *why = QStringLiteral("the device's library could not be read again to see the change: %1").arg(error);
+    return after;
+}
+
+QSet<QString> MySyncImportOrExport::appliedPictures(const QList<Record> &records, const SyncedLibrary &before,
+                                                    SyncConservationCheck::Intent intent, QString *why,
+                                                    QString *libraryProblem)
 {
     // The device said it applied the description; read its library again
     // to see which of the uploaded pictures it really kept (it leaves out a
-    // container it finds invalid and still ends without an error).
+    // container it finds invalid and still ends without an error), and
+    // that everything else is as the import should leave it.
     QSet<QString> applied;
     const QStringList uploaded = athSync_->uploadedAssets();
-    const std::optional<MyCreatePlist::Device> device = builderDevice(why);
-    std::optional<QVariantMap> d;
-    if (device) {
-        MyCreatePlist check(*device);
-        d = check.getPlistDictionary();
-        if (!d)
-            *why = QStringLiteral("the device's library could not be read again to check the import: %1")
-                       .arg(check.lastError());
-    }
-    if (!d)
+    const std::optional<SyncedLibrary> after = readDeviceAgain(why);
+    if (!after)
         return applied;
     for (const Record &r : records) {
-        if (!uploaded.contains(r->photoUUID()))
-            continue;
-        if (NVXDescriptionEdit::findItem(*d, r->photoUUID(), NVXDescriptionEdit::kAsset) >= 0)
+        const QString uuid = SyncedLibrary::normalUuid(r->photoUUID());
+        if (uploaded.contains(r->photoUUID()) && after->pictures.contains(uuid))
             applied.insert(r->photoUUID());
-        else
+        else if (uploaded.contains(r->photoUUID()))
             *why = QStringLiteral("the device did not keep the picture");
+    }
+    // What should be there with the pictures that arrived.
+    const auto arrived = [&](const QString &u) { return applied.contains(u); };
+    intent.newPictures.erase(std::remove_if(intent.newPictures.begin(), intent.newPictures.end(),
+                                            [&](const QString &u) { return !arrived(u); }),
+                             intent.newPictures.end());
+    for (QStringList &members : intent.addedMembers)
+        members.erase(std::remove_if(members.begin(), members.end(), [&](const QString &u) { return !arrived(u); }),
+                      members.end());
+    const QStringList diffs =
+        SyncConservationCheck::differences(SyncConservationCheck::expected(before, intent), *after, before);
+    if (!diffs.isEmpty()) {
+        *libraryProblem = QStringLiteral("the device's library is not as the import should leave it: %1")
+                              .arg(SyncConservationCheck::summary(diffs));
+        NVXLogManager::singleton().writeErrorLog(*libraryProblem);
     }
     return applied;
 }
@@ -823,6 +872,23 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
         finish(true, Outcome::Failed, why);
         return;
     }
+    // The library as it is, read by the check's own reader: what the
+    // import must keep, and whether its target can take it.
+    const std::optional<SyncedLibrary> before = readLibrary(*device, &why);
+    if (before) {
+        if (!newAlbumTitle.isEmpty()) {
+            const QString taken = before->clashingTitle(newAlbumTitle);
+            if (!taken.isEmpty())
+                why = QStringLiteral("another album is already named \"%1\"").arg(taken);
+        } else if (!albumUuid.isEmpty()) {
+            why = before->whyNotSyncedAlbum(albumUuid);
+        }
+    }
+    if (!before || !why.isEmpty()) {
+        failAllImports(pictures, why);
+        finish(true, Outcome::Failed, why);
+        return;
+    }
     MyCreatePlist builder(*device);
     const QList<Record> records = getImportImageInfo(pictures, builder);
     if (records.isEmpty()) {
@@ -849,7 +915,10 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
 
     postText(kTransCurrentMessage, "MSG_COM_Sync_CreatePlist");
     logInfo(QStringLiteral("Create import device plist file %1").arg(tag));
-    const QString plist = writeDescription(
+    SyncConservationCheck::Intent intent;
+    for (const Record &r : records)
+        intent.newPictures << r->photoUUID();
+    QString plist = writeDescription(
         builder,
         [&](QVariantMap &d, QString *w) {
             QVariantMap newAlbum;
@@ -859,12 +928,22 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
                     *w = QStringLiteral("no identifier could be made for the new album");
                     return false;
                 }
+                const QString newUuid = newAlbum.value(QStringLiteral("uuid")).toString();
+                intent.newAlbums.insert(newUuid, newAlbumTitle);
+                intent.addedMembers.insert(newUuid, intent.newPictures);
+            } else if (!albumUuid.isEmpty()) {
+                intent.addedMembers.insert(albumUuid, intent.newPictures);
             }
             logInfo(QStringLiteral("Add import image uuid to PhotoLibrary or CorrespondingAlbum"));
             return NVXDescriptionEdit::addImportedPictures(d, records, albumUuid, newAlbum, w);
         },
         &why);
     logInfo(QStringLiteral("Create import device plist file end %1").arg(tag));
+    if (!plist.isEmpty()) {
+        why = conservationProblem(plist, *before, intent);
+        if (!why.isEmpty())
+            plist.clear();
+    }
     if (plist.isEmpty()) {
         for (const Record &r : records) {
             ++_faildCount;
@@ -896,12 +975,15 @@ void MySyncImportOrExport::runImport(const QList<DisplayPhoto> &pictures, bool n
     }
     why = athSync_->lastError();
     QSet<QString> applied;
+    QString libraryProblem;
     if (confirmed)
-        applied = appliedPictures(records, &why);
+        applied = appliedPictures(records, *before, intent, &why, &libraryProblem);
     checkImportedPhoto(records, applied, why);
     if (!_refreshArray.isEmpty())
         refreshView();
-    if (confirmed)
+    if (confirmed && !libraryProblem.isEmpty())
+        finish(true, Outcome::Failed, libraryProblem);
+    else if (confirmed)
         finish(true, _faildCount == 0 && _ignoreCount == 0 ? Outcome::Applied : Outcome::Failed,
                _faildCount ? QStringLiteral("%1 of the pictures were not imported").arg(_faildCount + _ignoreCount)
                            : QString());
@@ -918,13 +1000,27 @@ void MySyncImportOrExport::importPhoto() { runImport(_filesArray, false); }
 void MySyncImportOrExport::importAlbum() { runImport(alArray, true); }
 
 void MySyncImportOrExport::runEdit(const QString &enterLog, const QString &completeLog,
-                                   std::unique_ptr<MyCreatePlist> builder,
-                                   const std::function<bool(QVariantMap &, QString *)> &change, ManifestUse use)
+                                   const MyCreatePlist::Device &device, std::unique_ptr<MyCreatePlist> builder,
+                                   const std::function<QString(const SyncedLibrary &)> &refusal,
+                                   const std::function<bool(QVariantMap &, QString *)> &change,
+                                   const SyncConservationCheck::Intent &intent, ManifestUse use)
 {
     logInfo(enterLog);
     postText(kProcedureMessage, "MSG_COM_Sync_CreatePlist");
     QString why;
-    const QString plist = builder ? writeDescription(*builder, change, &why) : QString();
+    // The library as it is, read by the check's own reader. An edit a sync
+    // cannot do is refused here, before anything is built or sent.
+    const std::optional<SyncedLibrary> before = readLibrary(device, &why);
+    if (before && refusal)
+        why = refusal(*before);
+    QString plist;
+    if (before && why.isEmpty())
+        plist = builder ? writeDescription(*builder, change, &why) : QString();
+    if (!plist.isEmpty()) {
+        why = conservationProblem(plist, *before, intent);
+        if (!why.isEmpty())
+            plist.clear();
+    }
     if (plist.isEmpty()) {
         finish(false, Outcome::Failed, why);
         logInfo(completeLog);
@@ -943,16 +1039,27 @@ void MySyncImportOrExport::runEdit(const QString &enterLog, const QString &compl
     }
     if (!confirmed && threadBreak_.load())
         athSync_->stopAirSync();
-    if (confirmed)
-        finish(false, Outcome::Applied, QString());
-    else if (isProgress_.load())
+    if (confirmed) {
+        // Applied only when the device, read again, shows the change.
+        const std::optional<SyncedLibrary> after = readDeviceAgain(&why);
+        if (after) {
+            const QStringList diffs =
+                SyncConservationCheck::differences(SyncConservationCheck::expected(*before, intent), *after, *before)
+                + SyncConservationCheck::leftBehind(*before, intent, *after);
+            if (!diffs.isEmpty())
+                why = QStringLiteral("the device's library does not show the change: %1")
+                          .arg(SyncConservationCheck::summary(diffs));
+        }
+        finish(false, why.isEmpty() ? Outcome::Applied : Outcome::Failed, why);
+    } else if (isProgress_.load()) {
         finish(false, Outcome::Failed, kDeviceLeft);
-    else if (threadBreak_.load())
+    } else if (threadBreak_.load()) {
         finish(false, Outcome::Cancelled, QString());
-    else
+    } else {
         finish(false, Outcome::Failed,
                athSync_->lastError().isEmpty() ? QStringLiteral("the device did not apply the change")
                                                : athSync_->lastError());
+    }
     logInfo(completeLog);
 }
 
@@ -966,12 +1073,41 @@ void MySyncImportOrExport::deletePhotoOrAlbum()
     QList<int> photos;
     for (const QVariant &k : _dic.value(QStringLiteral("photoZpks")).toList())
         photos << k.toInt();
+    QList<int> albums;
+    for (const QVariant &k : _dic.value(QStringLiteral("albumZpks")).toList())
+        albums << k.toInt();
+    SyncConservationCheck::Intent intent;
     std::unique_ptr<MyCreatePlist> builder;
-    if (_isDelete)
+    std::function<QString(const SyncedLibrary &)> refusal;
+    if (_isDelete) {
         builder = std::make_unique<MyCreatePlist>(QVariantMap(), photos, false, true, *device);
-    else
+        intent.deletedPictures = photos;
+        // Only synced pictures go with a sync: a Camera Roll or Photo
+        // Stream picture would stay, and the edit would only seem done.
+        refusal = [photos](const SyncedLibrary &library) {
+            for (int key : photos) {
+                const QString why = library.whyNotSynced(key);
+                if (!why.isEmpty())
+                    return why;
+            }
+            return QString();
+        };
+    } else {
         builder = std::make_unique<MyCreatePlist>(_dic, QList<int>(), true, false, *device);
-    runEdit(enter, complete, std::move(builder), {}, ManifestUse::FileErrors);
+        intent.deletedAlbums = albums;
+        intent.deletedAlbumPictures = photos;
+        // Only albums synced from a computer: the description does not
+        // list the others, so deleting one would only drop its pictures.
+        refusal = [albums](const SyncedLibrary &library) {
+            for (int key : albums) {
+                const QString why = library.whyNotSyncedAlbum(key);
+                if (!why.isEmpty())
+                    return why;
+            }
+            return QString();
+        };
+    }
+    runEdit(enter, complete, *device, std::move(builder), refusal, {}, intent, ManifestUse::FileErrors);
 }
 
 void MySyncImportOrExport::addToAlbum()
@@ -981,11 +1117,38 @@ void MySyncImportOrExport::addToAlbum()
     const std::optional<MyCreatePlist::Device> device = editDevice(enter);
     if (!device)
         return;
-    runEdit(enter, complete, std::make_unique<MyCreatePlist>(*device),
+    SyncConservationCheck::Intent intent;
+    for (const QString &album : std::as_const(_albumUuidArray))
+        intent.addedMembers[album] += _photoUuidArray;
+    const auto refusal = [this](const SyncedLibrary &library) {
+        for (const QString &album : std::as_const(_albumUuidArray)) {
+            const QString why = library.whyNotSyncedAlbum(album);
+            if (!why.isEmpty())
+                return why;
+        }
+        for (const QString &photo : std::as_const(_photoUuidArray)) {
+            // Every picture with that UUID (the first by key answers for them).
+            const QString uuid = SyncedLibrary::normalUuid(photo);
+            QList<int> keys;
+            for (auto it = library.uuidOfKey.cbegin(); it != library.uuidOfKey.cend(); ++it)
+                if (!uuid.isEmpty() && it.value() == uuid)
+                    keys << it.key();
+            if (keys.isEmpty())
+                return QStringLiteral("the picture %1 is not on the device").arg(photo);
+            std::sort(keys.begin(), keys.end());
+            for (int key : std::as_const(keys)) {
+                const QString why = library.whyNotSynced(key);
+                if (!why.isEmpty())
+                    return why;
+            }
+        }
+        return QString();
+    };
+    runEdit(enter, complete, *device, std::make_unique<MyCreatePlist>(*device), refusal,
             [this](QVariantMap &d, QString *w) {
                 return NVXDescriptionEdit::addToAlbums(d, _albumUuidArray, _photoUuidArray, w);
             },
-            ManifestUse::FileErrors);
+            intent, ManifestUse::FileErrors);
 }
 
 void MySyncImportOrExport::renameAlbum()
@@ -999,9 +1162,21 @@ void MySyncImportOrExport::renameAlbum()
     const QString uuid = _albumUUID.typeId() == QMetaType::QByteArray
                              ? MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(_albumUUID.toByteArray()))
                              : _albumUUID.toString();
-    runEdit(enter, complete, std::make_unique<MyCreatePlist>(*device),
+    SyncConservationCheck::Intent intent;
+    intent.renamedAlbums.insert(SyncedLibrary::normalUuid(uuid), _rename);
+    const auto refusal = [this, uuid](const SyncedLibrary &library) {
+        QString why = library.whyNotSyncedAlbum(uuid);
+        if (!why.isEmpty())
+            return why;
+        const QList<const SyncedLibrary::Album *> album = library.syncedAlbumsWithUuid(uuid);
+        const QString taken = library.clashingTitle(_rename, album.first()->key);
+        if (!taken.isEmpty())
+            why = QStringLiteral("another album is already named \"%1\"").arg(taken);
+        return why;
+    };
+    runEdit(enter, complete, *device, std::make_unique<MyCreatePlist>(*device), refusal,
             [this, uuid](QVariantMap &d, QString *w) { return NVXDescriptionEdit::renameAlbum(d, uuid, _rename, w); },
-            ManifestUse::FileErrors);
+            intent, ManifestUse::FileErrors);
 }
 
 void MySyncImportOrExport::refreshAlbumOrPhoto()

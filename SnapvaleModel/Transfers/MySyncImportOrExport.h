@@ -8,6 +8,8 @@
 #include "NVXPhotoData.h"
 #include "NVXRefreshDelegate.h"
 #include "NVXTransResult.h"
+#include "SyncConservationCheck.h"
+#include "SyncedLibrary.h"
 
 #include <QList>
 #include <QSet>
@@ -215,6 +217,18 @@ private:
     // with `why` set.
     QString writeDescription(MyCreatePlist &builder, const std::function<bool(QVariantMap &, QString *)> &change,
                              QString *why);
+    // The synced library of the working copy `device` describes, read by
+    // the conservation check's own reader; nullopt with `why` when it
+    // cannot be read.
+    static std::optional<SyncedLibrary> readLibrary(const MyCreatePlist::Device &device, QString *why);
+    // Why the description written at `plistPath` must not be delivered: it
+    // does not describe `before` changed by `intent` and nothing else (or
+    // cannot be read back). Empty when it may; the file is removed when not.
+    static QString conservationProblem(const QString &plistPath, const SyncedLibrary &before,
+                                       const SyncConservationCheck::Intent &intent);
+    // After a confirmed sync: the device's library copied and read again;
+    // nullopt with `why` when that fails.
+    std::optional<SyncedLibrary> readDeviceAgain(QString *why);
     // The whole sync conversation for the description at `plistPath`; true
     // only when the device confirmed it. `post` names the message
     // notification ("Trans_Current_Message" or "Procedure_Message").
@@ -223,14 +237,23 @@ private:
     // Import records for the accepted pictures, UUIDs from the builder's
     // allocator; refused pictures are recorded as failed.
     QList<Record> getImportImageInfo(const QList<DisplayPhoto> &pictures, MyCreatePlist &builder);
-    // The UUIDs of the uploaded pictures that the device's library holds
-    // after a confirmed sync; `why` says why some (or all) are missing.
-    QSet<QString> appliedPictures(const QList<Record> &records, QString *why);
+    // After a confirmed import: the UUIDs of the uploaded pictures that the
+    // device's library holds, read again; `why` says why some (or all) are
+    // missing, `libraryProblem` what else is not as the import (with the
+    // pictures that arrived) should leave it.
+    QSet<QString> appliedPictures(const QList<Record> &records, const SyncedLibrary &before,
+                                  SyncConservationCheck::Intent intent, QString *why, QString *libraryProblem);
     void checkImportedPhoto(const QList<Record> &records, const QSet<QString> &applied, const QString &why);
     void failAllImports(const QList<DisplayPhoto> &pictures, const QString &why, bool cancelled = false);
     void finish(bool transfer, Outcome outcome, const QString &reason);
-    void runEdit(const QString &enterLog, const QString &completeLog, std::unique_ptr<MyCreatePlist> builder,
-                 const std::function<bool(QVariantMap &, QString *)> &change, ManifestUse use);
+    // An edit: refused with the reason `refusal` gives for the library as
+    // it is (an edit a sync cannot do), else built with `change`, checked
+    // against `intent`, delivered, and applied only when the device read
+    // again shows the change.
+    void runEdit(const QString &enterLog, const QString &completeLog, const MyCreatePlist::Device &device,
+                 std::unique_ptr<MyCreatePlist> builder, const std::function<QString(const SyncedLibrary &)> &refusal,
+                 const std::function<bool(QVariantMap &, QString *)> &change,
+                 const SyncConservationCheck::Intent &intent, ManifestUse use);
     void logInfo(const QString &line) const;
 
     // Export steps.

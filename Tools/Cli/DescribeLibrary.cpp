@@ -9,6 +9,8 @@
 #include "PropertyList.h"
 #include "RegularFile.h"
 #include "SimulatedDeviceHub.h"
+#include "SyncConservationCheck.h"
+#include "SyncedLibrary.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -67,6 +69,11 @@ int DescribeLibrary::run()
             return QByteArray();
         return RegularFile::read(local, PropertyList::kMaxBytes).value_or(QByteArray());
     };
+    // The library as it is, read by the conservation check's own reader.
+    QString readError;
+    const std::optional<SyncedLibrary> before = SyncedLibrary::read(copy, d.productVersion, &readError);
+    if (!before)
+        return fail(QStringLiteral("the photo library could not be read: %1").arg(readError));
     QVariantList albumKeys;
     for (int k : deleteAlbums)
         albumKeys << k;
@@ -82,6 +89,20 @@ int DescribeLibrary::run()
         return fail(QStringLiteral("the sync description names no library (%1); it would remove every synced "
                                    "picture from the device, so none is written")
                         .arg(builder.missingLibraryReason()));
+    }
+
+    // A description that would change more than the deletions asked for is
+    // not written: delivered, it would lose pictures or albums.
+    SyncConservationCheck::Intent intent;
+    intent.deletedPictures = deletePhotos;
+    intent.deletedAlbums = deleteAlbums;
+    const QVariant root = PropertyList::readFile(written);
+    const QString problem = root.typeId() == QMetaType::QVariantMap
+                                ? SyncConservationCheck::check(*before, intent, root.toMap())
+                                : QStringLiteral("the sync description cannot be read back");
+    if (!problem.isEmpty()) {
+        QFile::remove(written);
+        return fail(problem);
     }
 
     QFile in(written);

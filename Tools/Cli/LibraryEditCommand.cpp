@@ -185,8 +185,10 @@ int LibraryEditCommand::run()
         // The device left: the operation ends on its own; nothing is reported as done.
         op->setIsProgress(true);
         op->setThreadBreak(true);
-        Op::processingQueue().waitUntilAllOperationsAreFinished();
     }
+    // The worker goes on briefly after its completion notification: the
+    // process ends only after it, never under it.
+    Op::processingQueue().waitUntilAllOperationsAreFinished();
     nc.removeObserver(&done);
 
     QByteArray out;

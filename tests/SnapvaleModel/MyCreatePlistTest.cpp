@@ -453,49 +453,42 @@ TEST(MyCreatePlist, MissingWorkingCopyIsNotCreatedAndAllocatesNothing)
     EXPECT_FALSE(QFileInfo::exists(db));
 }
 
-// ---- The library-only statement ----------------------------------------------------
+// ---- Which pictures are synced ------------------------------------------------------
 
-TEST(MyCreatePlist, LibraryOnlyStatementPerFamily)
+// The device keeps exactly the pictures a description lists, and counts as
+// synced every member of the library-wide album: one whose row holds an odd
+// thumbnail index or saved-asset type, or that also has a row in the Camera
+// Roll or the Photo Stream, is listed all the same (left out, the device
+// would delete it). A picture in no synced album is not the library's.
+TEST_P(MyCreatePlistFamilyTest, EveryMemberOfTheLibraryIsListedWhateverElseItsRowHolds)
 {
-    struct Case {
-        const PhotoSqlSchema &schema;
-        int roll, stream;
-        QList<int> albums;
-        const char *expected;
-    } cases[] = {
-        {PhotoSqlSchema::ios5(), 1, 2, {5, 7},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK NOT IN (SELECT Z_11ASSETS FROM "
-         "Z_6ASSETS WHERE Z_6ALBUMS=1 OR Z_6ALBUMS=2 OR Z_6ALBUMS=5 OR Z_6ALBUMS=7) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios6(), 1, 2, {5, 7},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK NOT IN (SELECT Z_14ASSETS FROM "
-         "Z_8ASSETS WHERE Z_8ALBUMS=1 OR Z_8ALBUMS=2 OR Z_8ALBUMS=5 OR Z_8ALBUMS=7) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios7(), 1, 2, {5, 7},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK NOT IN (SELECT Z_17ASSETS FROM "
-         "Z_11ASSETS WHERE Z_11ALBUMS=1 OR Z_11ALBUMS=2 OR Z_11ALBUMS=5 OR Z_11ALBUMS=7) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios8(), 1, 2, {5, 7},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE=256 AND Z_PK NOT IN "
-         "(SELECT Z_23ASSETS FROM Z_16ASSETS WHERE Z_16ALBUMS=1 OR Z_16ALBUMS=2 OR Z_16ALBUMS=5 OR "
-         "Z_16ALBUMS=7) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios83(), 1, 2, {5, 7},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE=256 AND Z_PK NOT IN "
-         "(SELECT Z_24ASSETS FROM Z_17ASSETS WHERE Z_17ALBUMS=1 OR Z_17ALBUMS=2 OR Z_17ALBUMS=5 OR "
-         "Z_17ALBUMS=7) AND ZTHUMBNAILINDEX>=0"},
-        // Keys that are not positive are left out; the first remaining one opens the WHERE.
-        {PhotoSqlSchema::ios6(), -1, 2, {},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK NOT IN (SELECT Z_14ASSETS FROM "
-         "Z_8ASSETS WHERE Z_8ALBUMS=2) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios6(), -1, -1, {9},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE Z_PK NOT IN (SELECT Z_14ASSETS FROM "
-         "Z_8ASSETS WHERE Z_8ALBUMS=9) AND ZTHUMBNAILINDEX>=0"},
-        {PhotoSqlSchema::ios8(), -1, -1, {},
-         "SELECT Z_PK,ZUUID,ZMODIFICATIONDATE FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE=256 AND Z_PK NOT IN "
-         "(SELECT Z_23ASSETS FROM Z_16ASSETS) AND ZTHUMBNAILINDEX>=0"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(MyCreatePlist::photoLibraryStatement(c.schema, c.roll, c.stream, c.albums),
-                  QString::fromLatin1(c.expected));
+    constexpr int kNullIndex = 21, kUnsaved = 22, kAlsoInRoll = 23, kAlsoInStream = 24;
+    TempDir dir;
+    LibraryDescription d = workedExample(GetParam().generator);
+    d.assets[2].thumbnailIndex = -1; // C
+    d.assets << picture(kNullIndex, {kLibrary}, kSyncDir, 400000600)
+             << picture(kUnsaved, {kLibrary}, kSyncDir, 400000700)
+             << picture(kAlsoInRoll, {kLibrary, kRoll}, kSyncDir, 400000800)
+             << picture(kAlsoInStream, {kLibrary, kStream}, kSyncDir, 400000900);
+    d.assets[d.assets.size() - 3].savedAssetType = 0;
+    const QString db = generate(d, dir);
+    execOn(db, QStringLiteral("UPDATE ZGENERICASSET SET ZTHUMBNAILINDEX = NULL WHERE Z_PK = %1").arg(kNullIndex));
+
+    const QVariantMap description = readDescription(MyCreatePlist(device(GetParam().version, db)).createSyncPlistContent(0));
+    QSet<QString> assets, library;
+    for (const QVariant &v : description.value("updates").toList()) {
+        const QVariantMap item = v.toMap();
+        if (item.value("itemType") == "Asset")
+            assets.insert(item.value("uuid").toString());
+        else if (item.value("subclass").toInt() == 5)
+            for (const QVariant &u : item.value("assetUUIDs").toList())
+                library.insert(u.toString());
     }
+    QSet<QString> expected;
+    for (int key : {kA, kB, kC, kNullIndex, kUnsaved, kAlsoInRoll, kAlsoInStream})
+        expected.insert(uuidText(pictureUuid(key)));
+    EXPECT_EQ(assets, expected);
+    EXPECT_EQ(library, expected);
 }
 
 // ---- Records to items ----------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +100,43 @@ TEST_F(CliLibraryEdit, AnEditTheDeviceCannotTakeExitsNonZeroWithTheReason)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("not imported\tp1.jpg")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("made on the device")) << r.out.toStdString();
+}
+
+// Edits a sync cannot do, and album titles another album has, are refused
+// before anything reaches the device: status 1, the reason on the outcome
+// line, and not a byte of the device changed.
+TEST_F(CliLibraryEdit, EditsASyncCannotDoAreRefusedWithTheReasonAndChangeNothing)
+{
+    const auto contents = [&] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(device() + "/Media", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            files.insert(it.filePath(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+        }
+        return files;
+    };
+    const auto before = contents();
+    // Pictures 1-2 are the Camera Roll, "Album 1" (10) is from a computer,
+    // "Album 2" (11) was made on the device.
+    const struct {
+        QStringList args;
+        const char *reason;
+    } cases[] = {
+        {{"delete-photos", "--photo", "1", "--yes"}, "is a Camera Roll picture"},
+        {{"delete-albums", "--album", "11", "--yes"}, "was made on the device"},
+        {{"rename-album", "--album", "11", "--to", "Other"}, "was made on the device"},
+        {{"rename-album", "--album", "10", "--to", "album 2"}, "another album is already named \"Album 2\""},
+        {{"import", "--new-album", " Album 1 ", dir.file("Trip/p1.jpg")}, "another album is already named \"Album 1\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = cli(QStringList{c.args.first(), "--simulate", device()} + c.args.mid(1));
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("failed\t")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.reason)) << r.out.toStdString();
+    }
+    EXPECT_TRUE(contents() == before);
 }
 
 } // namespace

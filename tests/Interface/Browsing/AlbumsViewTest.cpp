@@ -96,9 +96,11 @@ TEST(AlbumsView, CardsFollowTheAlbumsAndThePseudoAlbumsComeLast)
     // The newest picture is the cover that is asked for.
     EXPECT_EQ(f.view.card(20)->coverPhoto(), f.all->at(0));
     EXPECT_EQ(f.view.card(22)->coverPhoto(), nullptr);
+    // The title counts the albums (as the sidebar and the overview do), not
+    // the Video and Panoramas cards.
     EXPECT_EQ(f.view.titleText(), Localization::text("NVXBrowser_Title_Count")
                                       .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
-                                      .arg(5));
+                                      .arg(3));
     EXPECT_FALSE(f.view.isShowingEmptyState());
 
     // Without videos and panoramas only the albums show; without albums,
@@ -128,10 +130,14 @@ TEST(AlbumsView, ClicksSelectAsOnTheDesktopTheGroundClearsAndButtonsFollowTheSel
     QTest::mouseClick(f.tile(20), Qt::LeftButton, {}, QPoint(80, 80));
     QTest::mouseClick(f.tile(22), Qt::LeftButton, {}, QPoint(80, 80));
     EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22}));
-    QTest::mouseClick(f.tile(-100), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
-    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22, -100}));
     for (A a : {A::Rename, A::Export, A::Delete})
         EXPECT_TRUE(f.view.button(a)->isEnabled());
+    // With the Video card in the selection, Rename and Delete are not offered.
+    QTest::mouseClick(f.tile(-100), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
+    EXPECT_EQ(f.view.selectedKeys(), (QList<int>{22, -100}));
+    EXPECT_TRUE(f.view.button(A::Export)->isEnabled());
+    for (A a : {A::Rename, A::Delete})
+        EXPECT_FALSE(f.view.button(a)->isEnabled());
     QTest::mouseClick(f.tile(20), Qt::LeftButton, Qt::ShiftModifier, QPoint(80, 80));
     EXPECT_EQ(f.view.selectedKeys(), (QList<int>{20, 21, 22, -100})) << "from the anchor -100 back to 20";
     QTest::mouseClick(f.tile(21), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
@@ -139,9 +145,9 @@ TEST(AlbumsView, ClicksSelectAsOnTheDesktopTheGroundClearsAndButtonsFollowTheSel
     QTest::mouseClick(f.tile(22), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 80));
     EXPECT_EQ(f.view.selectedKeys(), (QList<int>{-100}));
 
-    f.view.button(A::Delete)->click();
+    f.view.button(A::Export)->click();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0][0].value<A>(), A::Delete);
+    EXPECT_EQ(asked[0][0].value<A>(), A::Export);
     EXPECT_EQ(asked[0][1].value<QList<int>>(), (QList<int>{-100}));
 
     // A click on the ground between the cards, or on a card's name, is not

@@ -38,6 +38,11 @@
 #include "SimulatedImageCapture.h"
 #include "ReadOnlyDeviceBackend.h"
 #include "SimulatedSyncAgent.h"
+#include "SqliteDatabase.h"
+#include "NVXConnectViewController.h"
+#include "NVXAlbumNameButton.h"
+#include "NVXListButton.h"
+#include "PhotoCategory.h"
 #include "MyHelper.h"
 #include "TempDir.h"
 
@@ -50,6 +55,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -854,4 +861,167 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
     EXPECT_TRUE(spinUntil([&] { return name.isNull(); }, 5000));
     EXPECT_EQ(f.window.feedbackWindow(), nullptr);
     EXPECT_EQ(f.window.alert(), nullptr);
+}
+
+// Rename and Delete are offered only while the selection holds albums from a
+// computer; an album made on the device or the Video card in it disables
+// both, and their tooltips say why. Export stays.
+TEST(AlbumEditChecks, RenameAndDeleteAreOfferedOnlyForAlbumsFromAComputer)
+{
+    EditFixture f(QStringLiteral("8.3"), [] {
+        DeviceOptions o;
+        o.cameraRoll = 12; // with videos: the Video card exists
+        return o;
+    }());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int synced = f.album("Album 1")->albumZpk;
+    const int made = f.album("Album 2")->albumZpk;
+    f.enterAlbums();
+    ASSERT_NE(f.albums()->card(-100), nullptr);
+    const struct {
+        QList<int> keys;
+        bool editable;
+    } cases[] = {
+        {{synced}, true},
+        {{synced, f.album("Album 3")->albumZpk}, true},
+        {{made}, false},
+        {{-100}, false},
+        {{synced, made}, false},
+        {{synced, -100}, false},
+    };
+    f.confirm = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(c.keys.cbegin(), c.keys.cend())));
+        f.albums()->selectKeys(c.keys);
+        EXPECT_TRUE(f.albums()->button(Action::Export)->isEnabled());
+        EXPECT_EQ(f.albums()->button(Action::Rename)->isEnabled(), c.editable);
+        EXPECT_EQ(f.albums()->button(Action::Delete)->isEnabled(), c.editable);
+        EXPECT_EQ(f.albums()->button(Action::Rename)->toolTip(),
+                  text(c.editable ? "MSG_Function_Name_Prompt_Rename" : "NVXAlbums_Rename_Not_Possible"));
+        EXPECT_EQ(f.albums()->button(Action::Delete)->toolTip(),
+                  text(c.editable ? "MSG_Function_Name_Prompt_Delete" : "NVXAlbums_Delete_Not_Possible"));
+        // The keys do not reach a disabled action either.
+        QTest::keyClick(f.albums(), Qt::Key_Delete);
+        QTest::keyClick(f.albums(), Qt::Key_F2);
+        // Answered "no": nothing is sent, but the question was asked.
+        EXPECT_EQ(f.questions.size(), c.editable ? 1 : 0);
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        f.questions.clear();
+        if (f.window.alert()) {
+            f.window.alert()->close();
+            spinUntil([&] { return f.window.alert() == nullptr; }, 1000);
+        }
+    }
+}
+
+// A new album or a new name must differ from every other album's title
+// (ignoring case and surrounding spaces): the name dialog says so under its
+// field and stays open, and nothing is sent.
+TEST(AlbumEditChecks, ANameAnotherAlbumHasIsRefusedUnderTheNameField)
+{
+    EditFixture f(QStringLiteral("6"), {}, true);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Holdings before = f.onDevice();
+    f.confirm = false;
+    const struct {
+        Action action;
+        const char *typed;
+        const char *taken; // the other album's title, as the reason quotes it
+    } cases[] = {
+        {Action::Rename, "album 3", "Album 3"},
+        {Action::Rename, "  ALBUM 2 ", "Album 2"}, // made on the device
+        {Action::NewAlbum, "Album 1", "Album 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.pressAlbums(c.action, c.action == Action::Rename ? QList<int>{f.album("Album 1")->albumZpk} : QList<int>{});
+        QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+        ASSERT_FALSE(name.isNull());
+        name->nameField()->setText(QString::fromUtf8(c.typed));
+        pressOk(name);
+        EXPECT_EQ(name->problemText(), text("Rename_Problem_Taken").arg(QString::fromLatin1(c.taken)));
+        EXPECT_TRUE(name->isVisible());
+        EXPECT_EQ(f.window.feedbackWindow(), nullptr);
+        name->reject();
+        ASSERT_TRUE(spinUntil([&] { return name.isNull(); }, 5000));
+    }
+    // Its own title in another case is no clash.
+    f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
+    QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+    ASSERT_FALSE(name.isNull());
+    name->nameField()->setText(QStringLiteral("ALBUM 1"));
+    const int ended = f.ended;
+    pressOk(name);
+    EXPECT_TRUE(name.isNull() || name->problemText().isEmpty());
+    ASSERT_TRUE(f.settle(ended));
+    Holdings expected = before;
+    expected.albums.insert("ALBUM 1", expected.albums.take("Album 1"));
+    EXPECT_EQ(f.onDevice(), expected);
+}
+
+// The header of My Albums, the sidebar and the overview count the same
+// thing: the device's albums, not the Video and Panoramas cards.
+TEST(AlbumEditChecks, TheAlbumCountIsTheSameInTheHeaderTheSidebarAndTheOverview)
+{
+    EditFixture f(QStringLiteral("8.3"), [] {
+        DeviceOptions o;
+        o.cameraRoll = 45; // videos and panoramas: both pseudo cards
+        return o;
+    }());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    f.enterAlbums();
+    ASSERT_NE(f.albums()->card(-100), nullptr);
+    ASSERT_NE(f.albums()->card(-101), nullptr);
+    const int albums = int(f.browser()->lists().albums->size());
+    EXPECT_EQ(albums, 3);
+    EXPECT_EQ(f.albums()->titleText(), text("NVXBrowser_Title_Count")
+                                           .arg(PhotoCategories::displayName(PhotoCategory::MyAlbums))
+                                           .arg(albums));
+    EXPECT_EQ(f.browser()->menuEntry(PhotoCategory::MyAlbums)->count(), albums);
+    ASSERT_NE(f.window.overview(), nullptr);
+    EXPECT_EQ(f.window.overview()->nameButton(PhotoCategory::MyAlbums)->count(), albums);
+}
+
+// A picture the Photo Library shows that the device does not count as
+// synced (it is in no synced album) cannot be deleted by a sync: the edit is
+// refused before anything is sent, the window says why, and the device
+// keeps it.
+TEST(AlbumEditChecks, ADeletionASyncCannotDoIsRefusedWithTheReason)
+{
+    EditFixture f(QStringLiteral("8.3"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    // A library picture in no album, taken out of the library album on the
+    // device after the window read it.
+    NVXPhotoDataPtr loose;
+    for (const NVXPhotoDataPtr &p : *f.browser()->lists().photoLibrary) {
+        bool inAlbum = false;
+        for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums)
+            for (const NVXPhotoDataPtr &m : *f.browser()->albumPhotos(a->albumZpk))
+                inAlbum = inAlbum || m->photoZpk == p->photoZpk;
+        if (!inAlbum && !loose)
+            loose = p;
+    }
+    ASSERT_TRUE(loose);
+    {
+        SqliteDatabase db(f.folder + "/Media/PhotoData/Photos.sqlite", SqliteDatabase::Mode::ReadWriteCreate);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM Z_17ASSETS WHERE Z_24ASSETS = %1").arg(loose->photoZpk)));
+    }
+    const Holdings before = f.onDevice();
+    ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
+    NVXCategoryViewController *library = f.browser()->currentView();
+    for (int row = 0; row < library->list()->size(); ++row)
+        if (library->list()->at(row)->photoZpk == loose->photoZpk)
+            library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(library->selectedPhotos().size(), 1);
+    const int ended = f.ended;
+    library->button(NVXCategoryViewController::Action::Delete)->click();
+    ASSERT_TRUE(f.settle(ended));
+    ASSERT_NE(f.window.alert(), nullptr);
+    EXPECT_EQ(f.window.alert()->text(), text("NVXEdit_Failed"));
+    EXPECT_TRUE(f.window.alert()->informativeText().contains(loose->photoName + " (picture"))
+        << f.window.alert()->informativeText().toStdString();
+    EXPECT_TRUE(SimulatedSyncAgent::of(f.device)->hostMessages().isEmpty());
+    EXPECT_EQ(f.onDevice(), before);
 }
