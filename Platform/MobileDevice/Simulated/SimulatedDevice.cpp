@@ -38,6 +38,21 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     return d;
 }
 
+bool SimulatedDevice::isPresent(const QString &folder)
+{
+    return QFileInfo(folder + QStringLiteral("/device.plist")).isFile();
+}
+
+bool SimulatedDevice::checkPresent()
+{
+    if (isDetached())
+        return false;
+    if (isPresent(folder_))
+        return true;
+    faults_->detachNow(); // its folder has gone: the device has left
+    return false;
+}
+
 void SimulatedDevice::setPasscodeLocked(bool locked)
 {
     std::lock_guard lock(mutex_);
@@ -52,6 +67,7 @@ bool SimulatedDevice::isPasscodeLocked() const
 
 std::uint32_t SimulatedDevice::connect()
 {
+    checkPresent();
     std::lock_guard lock(mutex_);
     if (isDetached())
         return kDeviceGone;
@@ -69,6 +85,7 @@ std::uint32_t SimulatedDevice::disconnect()
 
 std::uint32_t SimulatedDevice::startSession()
 {
+    checkPresent();
     std::lock_guard lock(mutex_);
     if (isDetached())
         return kDeviceGone;
@@ -104,6 +121,7 @@ QVariant SimulatedDevice::copyValue(const QString &domain, const QString &key) c
 std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared_ptr<AfcConnection> *connection)
 {
     connection->reset();
+    checkPresent(); // the service root is never made again in a folder that has gone
     {
         std::lock_guard lock(mutex_);
         if (isDetached())
@@ -123,13 +141,15 @@ std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared
     else
         return kServiceNotFound; // not a file service
     QDir().mkpath(root);
-    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_));
+    *connection =
+        SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_, folder_));
     return kSuccess;
 }
 
 std::uint32_t SimulatedDevice::startChannelService(const QString &name, std::shared_ptr<ServiceChannel> *channel)
 {
     channel->reset();
+    checkPresent();
     {
         std::lock_guard lock(mutex_);
         if (isDetached())

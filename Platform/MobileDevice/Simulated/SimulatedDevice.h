@@ -29,10 +29,14 @@
 //   Applications/<id>/  containers vended by "com.apple.mobile.house_arrest"
 //                 when listed
 // Calls answer the statuses of MobileDeviceStatus; a locked device fails its
-// sessions, and a detached one fails everything.
+// sessions, and a detached one fails everything. A device whose folder has
+// gone (deleted or renamed while attached: no device.plist there any more)
+// has left: the next call that notices makes it leave, as if unplugged.
 class SimulatedDevice : public BackendDevice {
 public:
     static std::shared_ptr<SimulatedDevice> open(const QString &folder, QString *error = nullptr);
+    // Whether `folder` (still) holds a simulated device.
+    static bool isPresent(const QString &folder);
 
     QString folder() const { return folder_; }
     int interfaceType() const override { return interfaceType_; }
@@ -46,6 +50,8 @@ public:
     // The services the device offers.
     QStringList services() const { return services_; }
     void detach() { faults_->detached.store(true); }
+    // False, having made the device leave, when its folder has gone.
+    bool checkPresent();
 
     std::uint32_t connect() override;
     std::uint32_t disconnect() override;

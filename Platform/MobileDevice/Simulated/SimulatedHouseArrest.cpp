@@ -74,6 +74,6 @@ std::uint32_t SimulatedHouseArrest::openFileService(std::shared_ptr<AfcConnectio
     std::lock_guard lock(mutex_);
     if (container_.isEmpty())
         return MobileDeviceStatus::kAfcNotConnected;
-    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_));
+    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_, deviceFolder_));
     return MobileDeviceStatus::kSuccess;
 }

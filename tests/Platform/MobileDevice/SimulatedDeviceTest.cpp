@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -235,6 +236,67 @@ TEST_F(SimulatedDeviceTest, PathsNeverLeaveTheRoot)
     // A link that stays inside is followed.
     put(afc, "/DCIM/a.JPG", "abc");
     EXPECT_EQ(afc->fileInfo("link-in/a.JPG", &info), kSuccess);
+}
+
+// A picture swapped back and forth (atomic renames) between a regular file
+// and a link to a file outside, while it is read: every read answers the
+// file inside or fails, and no byte of the outside file ever comes back.
+// The path used to be checked first and then opened by name, so a swap in
+// between handed out the outside file.
+TEST_F(SimulatedDeviceTest, ASwapBetweenCheckAndOpenNeverLeaksAnOutsideFile)
+{
+    auto afc = media(make());
+    const QString outside = dir.file("outside.txt");
+    const QByteArray secret(4096, 'S');
+    const QByteArray inside(4096, 'i');
+    QFile s(outside);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(secret);
+    s.close();
+    const QString picture = deviceDir() + "/Media/DCIM/IMG_0001.JPG";
+    const QByteArray pictureName = QFile::encodeName(picture);
+    const QByteArray fileName = QFile::encodeName(deviceDir() + "/Media/DCIM/.file");
+    const QByteArray linkName = QFile::encodeName(deviceDir() + "/Media/DCIM/.link");
+    put(afc, "/DCIM/IMG_0001.JPG", inside);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; i < 200000 && !stop.load(); ++i) {
+            if (i % 2 == 0) {
+                ::unlink(linkName.constData());
+                if (::symlink(QFile::encodeName(outside).constData(), linkName.constData()) == 0)
+                    ::rename(linkName.constData(), pictureName.constData());
+            } else {
+                QFile f(QString::fromLocal8Bit(fileName));
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(inside) == inside.size()) {
+                    f.close();
+                    ::rename(fileName.constData(), pictureName.constData());
+                }
+            }
+        }
+    });
+    int read = 0, refused = 0, leaked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::uint64_t ref = 0;
+        if (afc->fileOpen("/DCIM/IMG_0001.JPG", AfcConnection::ReadOnly, &ref) != kSuccess) {
+            ++refused;
+            continue;
+        }
+        char buffer[8192];
+        std::uint32_t n = sizeof buffer;
+        ASSERT_EQ(afc->fileRead(ref, buffer, &n), kSuccess);
+        afc->fileClose(ref);
+        const QByteArray got(buffer, int(n));
+        if (got.contains('S'))
+            ++leaked;
+        else
+            ++read;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << read << " reads of the file inside, " << refused << " refused";
+    EXPECT_GT(read, 0) << "the file inside is still served";
+    EXPECT_EQ(QFile(outside).size(), secret.size());
 }
 
 TEST_F(SimulatedDeviceTest, InjectedFaults)
