@@ -498,6 +498,24 @@ int ConfinedFolder::symbolicLink(const QString &target, const QString &link) con
     return ::symlinkat(local.constData(), where.at(), where.entry()) == 0 ? 0 : errno;
 }
 
+int ConfinedFolder::databasePath(const QString &devicePath, QString *local) const
+{
+    Place p;
+    if (const int r = locate(devicePath, Last::Follow, false, &p))
+        return r;
+    if (!p.exists || p.isRoot())
+        return ENOENT;
+    if (!S_ISREG(p.st.st_mode))
+        return EPERM;
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::fstatat(p.at(), (p.name + suffix).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+            return EPERM;
+    }
+    *local = p.local(root_);
+    return 0;
+}
+
 int ConfinedFolder::setModificationTime(const QString &devicePath, std::uint64_t nanoseconds) const
 {
     Place p;

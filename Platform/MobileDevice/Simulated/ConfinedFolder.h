@@ -81,6 +81,12 @@ public:
     // (which need not exist yet); EEXIST when the name is taken.
     int hardLink(const QString &target, const QString &link) const;
     int symbolicLink(const QString &target, const QString &link) const;
+    // The local path of a database file for SQLite, which opens it and its
+    // journal files by name: a regular file inside whose "-wal", "-shm" and
+    // "-journal" companions are absent or regular files, so that nothing is
+    // read or written outside through them. ENOENT without such a file,
+    // EPERM when a companion is a link or something else.
+    int databasePath(const QString &devicePath, QString *local) const;
     // Sets the modification time of what the path names, without opening it.
     int setModificationTime(const QString &devicePath, std::uint64_t nanoseconds) const;
 
