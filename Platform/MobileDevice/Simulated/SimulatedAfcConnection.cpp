@@ -1,7 +1,6 @@
 #include "SimulatedAfcConnection.h"
 
 #include "MobileDeviceStatus.h"
-#include "SimulatedDevice.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -38,8 +37,8 @@ QString typeOf(mode_t mode)
 } // namespace
 
 SimulatedAfcConnection::SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults,
-                                               const QString &deviceFolder)
-    : folder_(root), deviceFolder_(deviceFolder), faults_(std::move(faults))
+                                               std::function<bool()> present)
+    : folder_(root), present_(std::move(present)), faults_(std::move(faults))
 {
 }
 
@@ -55,11 +54,8 @@ std::uint32_t SimulatedAfcConnection::failure(int error)
     // A device whose folder has gone (deleted or renamed while attached)
     // has left, as an unplugged one: the departure is reported once, and
     // this call and every later one fail as on a departed device.
-    if ((error == ENOENT || error == ENOTDIR) && !deviceFolder_.isEmpty() && !folder_.rootExists() &&
-        !SimulatedDevice::isPresent(deviceFolder_)) {
-        faults_->detachNow();
+    if ((error == ENOENT || error == ENOTDIR) && present_ && !folder_.rootExists() && !present_())
         return kAfcNotConnected;
-    }
     switch (error) {
     case 0: return kSuccess;
     case ENOENT:

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,13 +23,14 @@
 // device-side names come from the device's own database and are untrusted.
 // Calls answer the statuses of MobileDeviceStatus.
 //
-// With the device's folder given, a call that finds its root missing checks
-// whether the device folder itself has gone (deleted or renamed while
-// attached); the device has then left, as if unplugged.
+// A call that finds its root missing asks `present` (when given) whether the
+// device folder itself has gone (deleted or renamed while attached); the
+// device has then left, as if unplugged, and the call fails as on a device
+// that has left.
 class SimulatedAfcConnection : public AfcConnection {
 public:
     SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults,
-                           const QString &deviceFolder = QString());
+                           std::function<bool()> present = {});
     ~SimulatedAfcConnection() override;
     SimulatedAfcConnection(const SimulatedAfcConnection &) = delete;
     SimulatedAfcConnection &operator=(const SimulatedAfcConnection &) = delete;
@@ -70,7 +72,7 @@ private:
     void count(qint64 bytes);
 
     ConfinedFolder folder_;
-    QString deviceFolder_;
+    std::function<bool()> present_;
     std::shared_ptr<SimulatedFaults> faults_;
     std::mutex mutex_;
     std::map<std::uint64_t, std::unique_ptr<QFile>> files_;

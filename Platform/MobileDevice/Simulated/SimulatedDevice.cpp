@@ -6,9 +6,25 @@
 #include "SimulatedLinkConnection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using namespace MobileDeviceStatus;
+
+namespace {
+
+// The folder's identity: the same folder while its path names it.
+std::pair<dev_t, ino_t> identityOf(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+} // namespace
 
 std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QString *error)
 {
@@ -21,6 +37,7 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     const QVariantMap root = plist.toMap();
     std::shared_ptr<SimulatedDevice> d(new SimulatedDevice);
     d->folder_ = QFileInfo(folder).absoluteFilePath();
+    d->identity_ = identityOf(d->folder_);
     d->values_ = root.value(QStringLiteral("Values")).toMap();
     d->domains_ = root.value(QStringLiteral("Domains")).toMap();
     d->locked_ = root.value(QStringLiteral("PasscodeLocked")).toBool();
@@ -43,15 +60,21 @@ bool SimulatedDevice::isPresent(const QString &folder)
     return QFileInfo(folder + QStringLiteral("/device.plist")).isFile();
 }
 
-bool SimulatedDevice::checkPresent()
+bool SimulatedDevice::folderPresent() const { return identityOf(folder_) == identity_; }
+
+std::function<bool()> SimulatedDevice::presenceCheck() const
 {
-    if (isDetached())
+    return [folder = folder_, identity = identity_, faults = faults_] {
+        if (faults->detached.load())
+            return false;
+        if (identityOf(folder) == identity)
+            return true;
+        faults->detachNow(); // its folder has gone: the device has left
         return false;
-    if (isPresent(folder_))
-        return true;
-    faults_->detachNow(); // its folder has gone: the device has left
-    return false;
+    };
 }
+
+bool SimulatedDevice::checkPresent() { return presenceCheck()(); }
 
 void SimulatedDevice::setPasscodeLocked(bool locked)
 {
@@ -142,7 +165,7 @@ std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared
         return kServiceNotFound; // not a file service
     QDir().mkpath(root);
     *connection =
-        SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_, folder_));
+        SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_, presenceCheck()));
     return kSuccess;
 }
 
@@ -159,6 +182,6 @@ std::uint32_t SimulatedDevice::startChannelService(const QString &name, std::sha
     }
     if (!services_.contains(name) || name != QLatin1String("com.apple.mobile.house_arrest"))
         return kServiceNotFound;
-    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_, link_);
+    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_, link_, presenceCheck());
     return kSuccess;
 }

@@ -12,8 +12,8 @@
 #include <cstring>
 
 SimulatedHouseArrest::SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults,
-                                           std::shared_ptr<SimulatedLink> link)
-    : deviceFolder_(deviceFolder), faults_(std::move(faults)), link_(std::move(link))
+                                           std::shared_ptr<SimulatedLink> link, std::function<bool()> present)
+    : deviceFolder_(deviceFolder), faults_(std::move(faults)), link_(std::move(link)), present_(std::move(present))
 {
 }
 
@@ -74,6 +74,6 @@ std::uint32_t SimulatedHouseArrest::openFileService(std::shared_ptr<AfcConnectio
     std::lock_guard lock(mutex_);
     if (container_.isEmpty())
         return MobileDeviceStatus::kAfcNotConnected;
-    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_, deviceFolder_));
+    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_, present_));
     return MobileDeviceStatus::kSuccess;
 }

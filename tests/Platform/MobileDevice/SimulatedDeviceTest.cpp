@@ -426,6 +426,80 @@ TEST(SimulatedDeviceHub, EventsArriveOnTheSubscribingThreadWithReplay)
     EXPECT_TRUE(hub.attachedDevices().isEmpty());
 }
 
+// A device folder deleted or renamed while attached is an unplugged device:
+// a file-service call that finds it gone, or else the hub's watch, detaches
+// it and subscribers hear of it; nothing makes the folder again. When the
+// folder comes back, its device arrives anew and answers again.
+TEST(SimulatedDeviceHub, AFolderThatGoesIsADepartureAndOneThatComesBackAnArrival)
+{
+    const struct Case {
+        const char *what;
+        bool rename;     // else deleted, and later made again
+        bool byCall;     // a file-service call notices first; else only the watch can
+    } cases[] = {
+        {"deleted, noticed by a file-service call", false, true},
+        {"renamed, noticed by the watch", true, false},
+    };
+    auto &hub = SimulatedDeviceHub::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString folder = makeDeviceFolder(dir, "GOING");
+        std::vector<std::pair<std::shared_ptr<BackendDevice>, int>> events;
+        const auto sub = hub.subscribe(
+            [&](const std::shared_ptr<BackendDevice> &d, DeviceBackend::Message m) { events.emplace_back(d, m); });
+        auto heard = [&](const std::shared_ptr<BackendDevice> &d, int message) {
+            for (const auto &e : events)
+                if (e.first == d && e.second == message)
+                    return true;
+            return false;
+        };
+        auto device = hub.attach(folder);
+        ASSERT_TRUE(device);
+        ASSERT_TRUE(spinUntil([&] { return heard(device, DeviceBackend::Attached); }));
+        ASSERT_EQ(device->connect(), kSuccess);
+        ASSERT_EQ(device->startSession(), kSuccess);
+        std::shared_ptr<AfcConnection> afc;
+        ASSERT_EQ(device->startFileService("com.apple.afc", &afc), kSuccess);
+
+        if (c.rename)
+            ASSERT_TRUE(QDir().rename(folder, dir.file("aside")));
+        else
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (c.byCall) {
+            QMap<QString, QString> info;
+            EXPECT_EQ(afc->fileInfo("/DCIM", &info), kAfcNotConnected) << "not a missing file: a departed device";
+            EXPECT_TRUE(device->isDetached());
+            EXPECT_EQ(device->startFileService("com.apple.afc", &afc), kDeviceGone);
+        }
+        ASSERT_TRUE(spinUntil([&] { return heard(device, DeviceBackend::Detached); }));
+        EXPECT_TRUE(device->isDetached());
+        EXPECT_FALSE(hub.attachedDevices().contains(device));
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing made the folder again";
+
+        if (c.rename)
+            ASSERT_TRUE(QDir().rename(dir.file("aside"), folder));
+        else
+            makeDeviceFolder(dir, "GOING");
+        std::shared_ptr<SimulatedDevice> back;
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto &d : hub.attachedDevices())
+                if (d->folder() == device->folder())
+                    back = d;
+            return back && heard(back, DeviceBackend::Attached);
+        }));
+        EXPECT_NE(back, device) << "a new arrival";
+        EXPECT_EQ(back->connect(), kSuccess);
+        EXPECT_EQ(back->startSession(), kSuccess);
+        ASSERT_EQ(back->startFileService("com.apple.afc", &afc), kSuccess);
+        QStringList names;
+        EXPECT_EQ(afc->readDirectory("/", &names), kSuccess);
+        hub.detach(back);
+        hub.unsubscribe(sub);
+        EXPECT_FALSE(hub.awaitedFolders().contains(folder));
+    }
+}
+
 } // namespace
 
 #include "MobileDevice.h"
