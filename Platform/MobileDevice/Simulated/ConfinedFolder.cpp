@@ -155,7 +155,7 @@ ConfinedFolder::ConfinedFolder(const QString &root)
 bool ConfinedFolder::rootExists() const
 {
     struct stat st {};
-    return ::stat(rootName_.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(rootName_.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<QString> ConfinedFolder::insideRoot(const QByteArray &target) const
@@ -187,7 +187,8 @@ int ConfinedFolder::locate(const QString &devicePath, Last last, bool makeFolder
         pending.push_back({QFile::encodeName(part), false});
     }
     Place p;
-    p.folders.emplace_back(::open(rootName_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // The folder itself must be one, not a link to one elsewhere.
+    p.folders.emplace_back(::open(rootName_.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (p.at() < 0)
         return ENOENT;
     int links = 0, retries = 0;

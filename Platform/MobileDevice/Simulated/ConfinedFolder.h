@@ -9,7 +9,8 @@
 
 #include <sys/stat.h>
 
-// A folder of the computer that serves as a simulated device's file system:
+// A folder of the computer that serves as a simulated device's file system
+// (the folder itself must not be a link: one put in its place serves nothing):
 // every device path is resolved inside it, whoever asks (the file service,
 // the sync agent, the camera). Device paths come from the device's own
 // database and files, so they are untrusted:

@@ -1,11 +1,11 @@
 #include "SimulatedDevice.h"
 
+#include "ConfinedFolder.h"
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedHouseArrest.h"
 #include "SimulatedLinkConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,7 +36,10 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     }
     const QVariantMap root = plist.toMap();
     std::shared_ptr<SimulatedDevice> d(new SimulatedDevice);
-    d->folder_ = QFileInfo(folder).absoluteFilePath();
+    // The folder itself, not a link to it: what the device's services
+    // resolve against, and what its presence is told by.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    d->folder_ = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
     d->identity_ = identityOf(d->folder_);
     d->values_ = root.value(QStringLiteral("Values")).toMap();
     d->domains_ = root.value(QStringLiteral("Domains")).toMap();
@@ -154,16 +157,21 @@ std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared
     }
     if (!services_.contains(name))
         return kServiceNotFound;
-    QString root;
+    // The service's folder, made inside the device folder when missing (one
+    // that is a link serves nothing: see ConfinedFolder).
+    const ConfinedFolder device(folder_);
+    QString sub;
     if (name == QLatin1String("com.apple.afc"))
-        root = folder_ + QStringLiteral("/Media");
+        sub = QStringLiteral("Media");
     else if (name == QLatin1String("com.apple.afc2"))
-        root = QFileInfo::exists(folder_ + QStringLiteral("/Root")) ? folder_ + QStringLiteral("/Root") : folder_;
+        sub = QFileInfo::exists(folder_ + QStringLiteral("/Root")) ? QStringLiteral("Root") : QString();
     else if (name == QLatin1String("com.apple.crashreportcopymobile"))
-        root = folder_ + QStringLiteral("/CrashReports");
+        sub = QStringLiteral("CrashReports");
     else
         return kServiceNotFound; // not a file service
-    QDir().mkpath(root);
+    if (!sub.isEmpty())
+        device.makePath(sub);
+    const QString root = sub.isEmpty() ? folder_ : folder_ + QLatin1Char('/') + sub;
     *connection =
         SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_, presenceCheck()));
     return kSuccess;

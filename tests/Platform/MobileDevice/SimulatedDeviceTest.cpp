@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,52 @@ TEST_F(SimulatedDeviceTest, PathsNeverLeaveTheRoot)
     // A link that stays inside is followed.
     put(afc, "/DCIM/a.JPG", "abc");
     EXPECT_EQ(afc->fileInfo("link-in/a.JPG", &info), kSuccess);
+}
+
+// The roots the services serve are looked up like any other path: a media
+// folder or an application container that is a link to a folder outside
+// serves nothing of it.
+TEST_F(SimulatedDeviceTest, AServiceRootThatIsALinkOutServesNothing)
+{
+    auto d = make(false, {"com.apple.afc", "com.apple.mobile.house_arrest"});
+    const QString outside = dir.file("outside");
+    QDir().mkpath(outside + "/com.example.app");
+    QFile secret(outside + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    ASSERT_TRUE(QDir(deviceDir() + "/Media").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, deviceDir() + "/Media"));
+    ASSERT_TRUE(QFile::link(outside, deviceDir() + "/Applications"));
+
+    auto afc = media(d);
+    ASSERT_TRUE(afc);
+    QStringList names;
+    EXPECT_NE(afc->readDirectory("/", &names), kSuccess);
+    QMap<QString, QString> info;
+    EXPECT_EQ(afc->fileInfo("/secret.txt", &info), kAfcObjectNotFound);
+    std::uint64_t ref = 0;
+    EXPECT_NE(afc->fileOpen("/new.txt", AfcConnection::WriteOnly, &ref), kSuccess);
+    EXPECT_NE(afc->removePath("/secret.txt"), kSuccess);
+
+    std::shared_ptr<ServiceChannel> channel;
+    ASSERT_EQ(d->startChannelService("com.apple.mobile.house_arrest", &channel), kSuccess);
+    const QByteArray request =
+        PropertyList::toXml(QVariantMap{{"Command", "VendContainer"}, {"Identifier", "com.example.app"}});
+    QByteArray framed(4, 0);
+    qToBigEndian<quint32>(quint32(request.size()), framed.data());
+    framed += request;
+    ASSERT_EQ(channel->send(framed.constData(), framed.size()), framed.size());
+    char buffer[4096];
+    const qint64 n = channel->receive(buffer, sizeof buffer);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(PropertyList::fromData(QByteArray(buffer + 4, int(n - 4))).toMap().value("Error").toString(),
+              "ApplicationLookupFailed");
+    std::shared_ptr<AfcConnection> container;
+    EXPECT_NE(channel->openFileService(&container), kSuccess);
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"com.example.app", "secret.txt"}));
 }
 
 // A picture swapped back and forth (atomic renames) between a regular file
