@@ -127,7 +127,7 @@ QByteArray IdentifierRedactor::redactText(const QByteArray &text) const
     // shapes. Bytes are taken one for one (Latin-1), so text that is not
     // UTF-8 passes unchanged.
     static const QRegularExpression labelled(
-        QStringLiteral("(serial\\s*number(?:\\s*for\\s*hashing)?|udid|unique\\s*device\\s*id)"
+        QStringLiteral("\\b(serial\\s*number(?:\\s*for\\s*hashing)?|udid|unique\\s*device\\s*id)"
                        "(\\s*(?:is|:|=)\\s*)([A-Za-z0-9][A-Za-z0-9-]{4,})"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression shaped(

@@ -105,13 +105,11 @@ void SimulatedDeviceHub::checkFolders()
     }
     for (const auto &d : std::as_const(devices))
         d->checkPresent(); // one whose folder went leaves (see departed())
-    for (const QString &folder : std::as_const(awaited)) {
-        if (!SimulatedDevice::isPresent(folder))
-            continue;
-        QString error;
-        if (!attach(folder, &error)) // not readable yet: looked at again on the next change
-            qWarning("%s: %s", qUtf8Printable(folder), qUtf8Printable(error));
-    }
+    // A device.plist not readable yet (still being written) is looked at
+    // again on the next change.
+    for (const QString &folder : std::as_const(awaited))
+        if (SimulatedDevice::isPresent(folder))
+            attach(folder);
     watch();
 }
 
