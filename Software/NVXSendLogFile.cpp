@@ -1,6 +1,7 @@
 #include "NVXSendLogFile.h"
 
 #include "AppFolders.h"
+#include "IdentifierRedactor.h"
 #include "NVXLogManager.h"
 #include "NVXSoftWareInfo.h"
 #include "NVXZipHelper.h"
@@ -170,6 +171,10 @@ NVXSendLogFile::NVXSendLogFile(Options options) : options_(std::move(options))
         options_.destinationFolder = defaultDestination();
     if (options_.facts.name.isEmpty())
         options_.facts = Facts::current();
+    if (options_.homeFolder.isEmpty())
+        options_.homeFolder = IdentifierRedactor::currentHomeFolder();
+    if (options_.userName.isEmpty())
+        options_.userName = IdentifierRedactor::currentUserName();
 }
 
 NVXLogManager &NVXSendLogFile::log() const { return options_.log ? *options_.log : NVXLogManager::singleton(); }
@@ -182,8 +187,7 @@ QString NVXSendLogFile::defaultDestination()
 
 QString NVXSendLogFile::shortenedIdentifier(const QString &identifier)
 {
-    const QString ellipsis = QStringLiteral("\u2026");
-    return identifier.size() < 8 ? ellipsis : ellipsis + PrintableText::escaped(identifier.right(4));
+    return IdentifierRedactor::shortened(identifier);
 }
 
 QList<NVXSendLogFile::Item> NVXSendLogFile::plannedItems(bool withDatabase) const
@@ -256,11 +260,51 @@ NVXSendLogFile::Result NVXSendLogFile::run()
     if (!QDir().mkpath(collection))
         return failed(QStringLiteral("cannot make the folder %1").arg(collection));
 
+    // Copied, then treated so that the package keeps what the dialog
+    // promises: identifiers shortened, the user's name left out.
+    QStringList identifiers;
+    for (const Device &d : std::as_const(options_.devices))
+        identifiers << d.serialNumber << d.serialNumberForHashing;
+    const IdentifierRedactor redactor(identifiers, options_.homeFolder, options_.userName);
+    QStringList databases; // entry names of the copied working copies
     for (const Item &item : items) {
         const QString target = collection + QLatin1Char('/') + item.entryName;
         QString why;
-        if (!QDir().mkpath(QFileInfo(target).path()) || !copyRegularFile(item.sourcePath, target, &why))
+        if (!QDir().mkpath(QFileInfo(target).path()) || !copyRegularFile(item.sourcePath, target, &why)) {
             result.problems << QStringLiteral("%1 not packed: %2").arg(item.entryName, why.isEmpty() ? QStringLiteral("cannot make its folder") : why);
+            continue;
+        }
+        if (item.kind == Kind::Database) {
+            if (item.entryName.endsWith(QLatin1String(kDatabaseFiles[0])))
+                databases << item.entryName;
+        } else if (!redactor.redactFile(target, &why)) {
+            QFile::remove(target);
+            result.problems << QStringLiteral("%1 not packed: the identifiers could not be taken out: %2").arg(item.entryName, why);
+        }
+    }
+    // Each working copy becomes one rewritten file, its log and shared
+    // memory taken in. One SQLite cannot read (or a log without its
+    // database) is packed as it is with the identifiers masked in its bytes.
+    auto mask = [&](const QString &entry) {
+        const QString target = collection + QLatin1Char('/') + entry;
+        QString why;
+        if (QFile::exists(target) && !redactor.maskFile(target, &why)) {
+            QFile::remove(target);
+            result.problems << QStringLiteral("%1 not packed: the identifiers could not be taken out: %2").arg(entry, why);
+        }
+    };
+    for (const QString &entry : std::as_const(databases)) {
+        QString why;
+        if (redactor.redactDatabase(collection + QLatin1Char('/') + entry, &why))
+            continue;
+        result.problems << QStringLiteral("%1 is no database that could be rewritten (%2); packed with the identifiers masked").arg(entry, why);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            mask(entry + QLatin1String(suffix));
+    }
+    for (const Item &item : items) {
+        const QString base = item.entryName.left(item.entryName.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(kDatabaseFiles[0]);
+        if (item.kind == Kind::Database && !databases.contains(base))
+            mask(item.entryName);
     }
     for (const QString &problem : std::as_const(result.problems))
         log().writeInfoLog(QStringLiteral("Send Log-File: %1").arg(problem));

@@ -17,10 +17,15 @@ class NVXLogManager;
 // photo-database working copy, packed into "LogFile.zip" and handed over in
 // "NorvixSendLogs" in the documents folder. Nothing leaves the computer.
 //
-// Privacy: the working copy holds names, dates and places (and its log may
-// still hold deleted rows), so it is packed only with includeDatabase set;
-// device serial numbers are shortened in the report; the user's name is not
-// written.
+// Privacy, as the dialog promises it: the working copy holds names, dates and
+// places (and its log may still hold deleted rows), so it is packed only with
+// includeDatabase set; device serial numbers and UDIDs appear only as their
+// last four characters, and the user's name is not written. The report is
+// written that way, and every file packed is treated before it goes in (see
+// IdentifierRedactor): log files (older ones too, which may name earlier
+// devices), the settings file, the sync descriptions and the working copy,
+// which is packed as one rewritten file without its write-ahead log. A file
+// that cannot be treated is left out and named in the problems.
 //
 // Every package is assembled in a fresh temporary folder, removed afterwards,
 // so nothing of an earlier package (another device's database) can slip in.
@@ -90,6 +95,10 @@ public:
         Facts facts;
         // Packing time (entries are dated one day before); invalid: now.
         QDateTime now;
+        // The user's home folder and login name, kept out of the package;
+        // empty: the current user's.
+        QString homeFolder;
+        QString userName;
     };
 
     enum class Kind { Settings, SyncDescription, Database, Logs };
@@ -109,7 +118,8 @@ public:
         // Why nothing was handed over (when !ok).
         QString error;
         // Files that could not be copied or were left out (symbolic links,
-        // files that are not regular), each with its reason.
+        // files that are not regular, files the identifiers could not be
+        // taken out of), each with its reason.
         QStringList problems;
         QStringList entries;
     };

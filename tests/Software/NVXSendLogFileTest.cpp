@@ -2,11 +2,14 @@
 #include "NVXLogManager.h"
 #include "NVXSendLogFile.h"
 #include "NonRegularFiles.h"
+#include "PropertyList.h"
 #include "TempDir.h"
 #include "ZipReading.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,45 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs statements on the database at `path`, made in write-ahead-log mode
+// when new; with `keepLog`, closed without a checkpoint, so that what the
+// last statements wrote stays in its "-wal" file, as on a device.
+void sql(const QString &path, const QString &statements, bool keepLog = true)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA journal_mode=WAL;" + statements).toUtf8().constData(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    if (keepLog)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+// The rows of a query on a packed database.
+QStringList query(const TempDir &dir, const QByteArray &database, const char *statement)
+{
+    const QString path = dir.file("packed-copy.sqlite");
+    QFile::remove(path);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(database);
+    f.close();
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, statement, -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            rows << QString::fromUtf8(t ? t : "");
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
 // Two connected devices with working copies and sync descriptions, a
 // settings file, a log facade on its own folder, and the scratch and
 // hand-over folders, all inside one temporary folder.
@@ -40,9 +82,11 @@ protected:
         writeFile(dir.file("support/NVXSoftware-Info.plist"), "<plist>settings</plist>");
         for (int i = 1; i <= 2; ++i) {
             const QString folder = workFolder(i);
-            writeFile(folder + "/Photos.sqlite", "database " + QByteArray::number(i));
-            writeFile(folder + "/Photos.sqlite-wal", "wal " + QByteArray::number(i));
-            writeFile(folder + "/Photos.sqlite-shm", "shm " + QByteArray::number(i));
+            // A working copy with its log: the row is in the "-wal" file.
+            QDir().mkpath(folder);
+            sql(folder + "/Photos.sqlite",
+                QString("CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, ZTITLE TEXT, ZDATA BLOB);"
+                        "INSERT INTO ZGENERICASSET (ZTITLE) VALUES ('database %1');").arg(i));
             writeFile(folder + "/PhotoLibrary.plist", "description " + QByteArray::number(i));
         }
         NVXLogManager::Options logOptions;
@@ -114,9 +158,9 @@ TEST_F(SendLogFileTest, TheDatabaseIsPackedOnlyWhenAskedFor)
 
         const QMap<QString, ZipEntry> entries = packed();
         QStringList expected = {"NVXSoftware-Info.plist", "Device-1/PhotoLibrary.plist", "Device-2/PhotoLibrary.plist"};
+        // A working copy is packed as one rewritten file, its log taken in.
         if (withDatabase)
-            for (const char *name : {"Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal"})
-                expected << QString("Device-1/") + name << QString("Device-2/") + name;
+            expected << "Device-1/Photos.sqlite" << "Device-2/Photos.sqlite";
         QStringList withoutLogs;
         for (const QString &name : entries.keys())
             if (!name.startsWith("LogsFolder/"))
@@ -125,12 +169,17 @@ TEST_F(SendLogFileTest, TheDatabaseIsPackedOnlyWhenAskedFor)
         EXPECT_EQ(withoutLogs, expected);
         EXPECT_EQ(entries["Device-2/PhotoLibrary.plist"].content, "description 2");
         if (withDatabase) {
-            EXPECT_EQ(entries["Device-1/Photos.sqlite-wal"].content, "wal 1");
+            EXPECT_EQ(query(dir, entries["Device-1/Photos.sqlite"].content, "SELECT ZTITLE FROM ZGENERICASSET"),
+                      QStringList{"database 1"});
         }
 
         for (const NVXSendLogFile::Item &item : planned) {
             if (item.kind == Kind::Logs)
                 continue; // the log grows with the report
+            if (item.kind == Kind::Database) {
+                EXPECT_TRUE(entries.contains(item.entryName.section('/', 0, 0) + "/Photos.sqlite"));
+                continue; // rewritten
+            }
             EXPECT_TRUE(entries.contains(item.entryName)) << item.entryName.toStdString();
             EXPECT_EQ(item.size, entries[item.entryName].content.size());
             EXPECT_EQ(item.kind == Kind::Database, item.entryName.contains("Photos.sqlite"));
@@ -160,6 +209,81 @@ TEST_F(SendLogFileTest, TheReportShortensIdentifiersAndLeavesTheUserOut)
     NVXSendLogFile::Options none = options();
     none.devices.clear();
     EXPECT_FALSE(NVXSendLogFile(none).reportLines().join('\n').contains("Device Info"));
+}
+
+// The dialog promises that serial numbers appear only as their last four
+// characters and that the user's name is not written: that holds for every
+// file in the package, not only for the report. The identifiers are put
+// wherever they end up in practice: the current log and an older one (which
+// also speaks of a device not connected now), the settings, a sync
+// description (in a string and in data) and the working copy (a text, a
+// blob, a row only in its log and a deleted row). A working copy SQLite
+// cannot read is still packed, masked byte for byte.
+TEST_F(SendLogFileTest, NoPackedFileHoldsAFullIdentifierOrTheUsersName)
+{
+    const QString user = "annauser";
+    const QString home = dir.file("home/" + user);
+    const QString serial = "F2LMN0Q1GH12", udid = "0123456789abcdef0123456789abcdef01234567";
+    const QString earlier = "00008030-001A35E03C38002E"; // a device not connected now
+    log->writeInfoLog("Serial Number: " + serial);
+    log->writeInfoLog("UDID: " + udid.toUpper());
+    log->writeInfoLog("Add device, device serialNumberForHashing: " + udid);
+    log->writeInfoLog("Export to " + home + "/Pictures/Snapvale done");
+    log->flush();
+    writeFile(dir.file("support/LogsFolder/log-OLDER0.txt"),
+              ("UDID: " + earlier + "\nSerial Number: DNPQ88ZZXY01\nfolder " + workFolder(1) +
+               "\nexport to /media/" + user + "/usb\n")
+                  .toUtf8());
+    writeFile(dir.file("support/NVXSoftware-Info.plist"),
+              ("<plist><dict><key>LastDevice</key><string>" + serial + "</string></dict></plist>").toUtf8());
+    ASSERT_TRUE(PropertyList::writeFile(workFolder(1) + "/PhotoLibrary.plist",
+                                        QVariantMap{{"libraryUUID", "Library of " + serial},
+                                                    {"source", QByteArray("device=" + udid.toUtf8())}},
+                                        PropertyList::Format::Binary));
+    const QString db = workFolder(1) + "/Photos.sqlite";
+    sql(db, QString("PRAGMA wal_checkpoint(TRUNCATE);"
+                    "INSERT INTO ZGENERICASSET (ZTITLE) VALUES ('deleted %1');"
+                    "PRAGMA wal_checkpoint(TRUNCATE);"
+                    "DELETE FROM ZGENERICASSET WHERE ZTITLE LIKE 'deleted%';"
+                    "PRAGMA wal_checkpoint(TRUNCATE);"
+                    "INSERT INTO ZGENERICASSET (ZTITLE, ZDATA) VALUES ('taken on %1', CAST('udid %2' AS BLOB));")
+                .arg(serial, udid));
+    writeFile(workFolder(2) + "/Photos.sqlite", "not a database, made on DMPQ7XYZAB34");
+    writeFile(workFolder(2) + "/Photos.sqlite-wal", "frames of dmpq7xyzab34");
+
+    NVXSendLogFile::Options o = options(true);
+    o.homeFolder = home;
+    o.userName = user;
+    const NVXSendLogFile::Result result = NVXSendLogFile(o).run();
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(result.problems.size(), 1) << result.problems.join("; ").toStdString();
+    EXPECT_TRUE(result.problems[0].startsWith("Device-2/Photos.sqlite is no database")) << result.problems[0].toStdString();
+    const QMap<QString, ZipEntry> entries = packed();
+    const QStringList forbidden = {serial, udid, udid.toUpper(), earlier, QString(earlier).remove('-'), "DNPQ88ZZXY01",
+                                   "DMPQ7XYZAB34", user};
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        for (const QString &f : forbidden)
+            EXPECT_FALSE(QString::fromLatin1(it.value().content).contains(f, Qt::CaseInsensitive))
+                << it.key().toStdString() << " holds " << f.toStdString();
+
+    // Shortened, not dropped: the texts still say what they said.
+    const QByteArray logs = logText(entries);
+    EXPECT_TRUE(logs.contains("Serial Number: \u2026GH12"));
+    EXPECT_TRUE(logs.contains("UDID: \u2026002E"));
+    EXPECT_TRUE(logs.contains("export to /media/\u2026/usb"));
+    EXPECT_TRUE(logs.contains("Export to ~/Pictures/Snapvale done"));
+    EXPECT_TRUE(entries["NVXSoftware-Info.plist"].content.contains("<string>\u2026GH12</string>"));
+    const QVariantMap description = PropertyList::fromData(entries["Device-1/PhotoLibrary.plist"].content).toMap();
+    EXPECT_EQ(description.value("libraryUUID").toString(), "Library of \u2026GH12");
+    EXPECT_EQ(description.value("source").toByteArray(), "device=" + QByteArray(36, '*') + "4567");
+    // The working copy is still a database, with its rows.
+    const QByteArray database = entries["Device-1/Photos.sqlite"].content;
+    EXPECT_EQ(query(dir, database, "SELECT ZTITLE FROM ZGENERICASSET ORDER BY Z_PK"),
+              QStringList({"database 1", "taken on \u2026GH12"}));
+    EXPECT_EQ(query(dir, database, "SELECT CAST(ZDATA AS TEXT) FROM ZGENERICASSET WHERE ZDATA IS NOT NULL"),
+              QStringList{"udid " + QString(36, '*') + "4567"});
+    EXPECT_EQ(entries["Device-2/Photos.sqlite"].content, "not a database, made on ********AB34");
+    EXPECT_EQ(entries["Device-2/Photos.sqlite-wal"].content, "frames of ********ab34");
 }
 
 TEST_F(SendLogFileTest, StaleFilesOfEarlierPackagesAreNotPacked)

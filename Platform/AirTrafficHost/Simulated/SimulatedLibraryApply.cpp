@@ -3,20 +3,20 @@
 #include "MyCreatePlist.h"
 #include "PropertyList.h"
 #include "RasterPictureReader.h"
-#include "RegularFile.h"
 #include "SqliteDatabase.h"
 #include "SyncContainerTrailer.h"
 
-#include <QDir>
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 const QString SimulatedLibraryApply::kDescriptionPath = QStringLiteral("Photos/Sync/PhotoLibrary.plist");
 const QString SimulatedLibraryApply::kSyncedFolder = QStringLiteral("PhotoData/Sync/100SYNCD");
@@ -130,8 +130,8 @@ private:
 
 } // namespace
 
-SimulatedLibraryApply::SimulatedLibraryApply(QString mediaRoot, QString productVersion)
-    : media_(std::move(mediaRoot)), family_(productVersion)
+SimulatedLibraryApply::SimulatedLibraryApply(const QString &mediaRoot, QString productVersion)
+    : media_(mediaRoot), family_(productVersion)
 {
 }
 
@@ -140,8 +140,6 @@ SimulatedLibraryApply::~SimulatedLibraryApply()
     // Pictures stored for a sync that never got applied are not kept.
     removeStoredFiles();
 }
-
-QString SimulatedLibraryApply::mediaPath(const QString &relative) const { return media_ + '/' + relative; }
 
 bool SimulatedLibraryApply::load(QString *why)
 {
@@ -177,11 +175,12 @@ QString SimulatedLibraryApply::uuidOf(const QByteArray &stored, bool isText) con
 
 QString SimulatedLibraryApply::currentLibraryUuid()
 {
-    const QString file = mediaPath(kLibraryUuidFile);
-    if (QFileInfo::exists(file)) {
-        const auto bytes = RegularFile::read(file, PropertyList::kMaxBytes);
-        return bytes ? PropertyList::fromData(*bytes).toMap().value(QStringLiteral("libraryUUID")).toString()
-                     : QString();
+    struct stat info {};
+    if (media_.status(kLibraryUuidFile, ConfinedFolder::Last::Itself, &info) == 0) {
+        QByteArray bytes;
+        return media_.read(kLibraryUuidFile, PropertyList::kMaxBytes, &bytes) == 0
+                   ? PropertyList::fromData(bytes).toMap().value(QStringLiteral("libraryUUID")).toString()
+                   : QString();
     }
     Statement st(db_->handle(), QStringLiteral("SELECT Z_UUID FROM Z_METADATA"));
     QString last;
@@ -192,9 +191,12 @@ QString SimulatedLibraryApply::currentLibraryUuid()
 
 bool SimulatedLibraryApply::readLibrary(QString *why)
 {
-    const QString path = mediaPath(kDatabase);
-    if (!QFileInfo(path).isFile()) {
-        *why = QStringLiteral("the device has no photo library");
+    // SQLite opens the database and its journal files by name: they must be
+    // plain files inside the media area.
+    QString path;
+    if (const int r = media_.databasePath(kDatabase, &path)) {
+        *why = r == ENOENT || r == ENOTDIR ? QStringLiteral("the device has no photo library")
+                                           : QStringLiteral("the photo library or its journal is not a plain file");
         return false;
     }
     // The simulated device's own database, which it changes itself (the file
@@ -240,13 +242,12 @@ bool SimulatedLibraryApply::readLibrary(QString *why)
 
 bool SimulatedLibraryApply::readDescription(QString *why)
 {
-    QString error;
-    const auto bytes = RegularFile::read(mediaPath(kDescriptionPath), PropertyList::kMaxBytes, &error);
-    if (!bytes) {
-        *why = QStringLiteral("the description cannot be read: %1").arg(error);
+    QByteArray bytes;
+    if (const int r = media_.read(kDescriptionPath, PropertyList::kMaxBytes, &bytes)) {
+        *why = QStringLiteral("the description cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(r)));
         return false;
     }
-    const QVariant root = PropertyList::fromData(*bytes);
+    const QVariant root = PropertyList::fromData(bytes);
     if (root.typeId() != QMetaType::QVariantMap) {
         *why = QStringLiteral("the description is no property-list dictionary");
         return false;
@@ -350,25 +351,30 @@ bool SimulatedLibraryApply::receive(const QString &uuidText, const QByteArray &c
     r.size = picture.size();
     r.width = size.width();
     r.height = size.height();
-    QDir().mkpath(mediaPath(kSyncedFolder));
-    do {
+    // The folders are made and the files written inside the media area only:
+    // a folder that is a link leading out of it fails the write, and the
+    // picture is left out.
+    int stored = media_.makePath(kSyncedFolder);
+    for (int tries = 0; stored == 0 && tries < 10000; ++tries) {
         r.fileName = QStringLiteral("IMG_%1.%2").arg(nextNumber_++, 4, 10, QChar('0')).arg(kind->extension);
-    } while (QFileInfo::exists(mediaPath(kSyncedFolder + '/' + r.fileName)));
-    const QString target = mediaPath(kSyncedFolder + '/' + r.fileName);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(picture) != picture.size()) {
-        out.remove();
-        *why = QStringLiteral("the picture could not be stored");
+        stored = media_.writeNew(kSyncedFolder + '/' + r.fileName, picture);
+        if (stored != EEXIST)
+            break;
+    }
+    if (stored != 0) {
+        *why = QStringLiteral("the picture could not be stored: %1").arg(QString::fromLocal8Bit(std::strerror(stored)));
         return false;
     }
-    out.close();
     if (family_.keepsSyncedThumbnailFiles()) {
-        r.thumbnailFolder = mediaPath(kThumbnailsRoot + kSyncedFolder + '/' + r.fileName);
+        r.thumbnailFolder = kThumbnailsRoot + kSyncedFolder + '/' + r.fileName;
         RasterPictureReader thumbReader(picture);
         thumbReader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
         const QImage thumb = thumbReader.read();
-        if (thumb.isNull() || !QDir().mkpath(r.thumbnailFolder) ||
-            !thumb.save(r.thumbnailFolder + '/' + family_.thumbnailFirstChoice(), "JPG", 85))
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        const QString thumbFile = r.thumbnailFolder + '/' + family_.thumbnailFirstChoice();
+        if (thumb.isNull() || !buffer.open(QIODevice::WriteOnly) || !thumb.save(&buffer, "JPG", 85) ||
+            media_.makePath(r.thumbnailFolder) != 0 || (media_.remove(thumbFile), media_.writeNew(thumbFile, jpeg)) != 0)
             std::fprintf(stderr, "sync agent: no display thumbnail for %s\n", qPrintable(uuid));
     }
     received_.append(r);
@@ -378,9 +384,9 @@ bool SimulatedLibraryApply::receive(const QString &uuidText, const QByteArray &c
 void SimulatedLibraryApply::removeStoredFiles()
 {
     for (const Received &r : std::as_const(received_)) {
-        QFile::remove(mediaPath(kSyncedFolder + '/' + r.fileName));
+        media_.remove(kSyncedFolder + '/' + r.fileName);
         if (!r.thumbnailFolder.isEmpty())
-            QDir(r.thumbnailFolder).removeRecursively();
+            media_.removeTree(r.thumbnailFolder);
     }
     received_.clear();
 }
@@ -549,9 +555,11 @@ bool SimulatedLibraryApply::apply(QString *why)
     if (!db_->exec(QStringLiteral("COMMIT")))
         return failWith(QStringLiteral("the change could not be committed"));
     received_.clear(); // now part of the library
+    // Files are removed inside the media area only: one whose folder is a
+    // link leading out of it stays where it is.
     for (const QString &file : std::as_const(dropFiles)) {
-        QFile::remove(mediaPath(file));
-        QDir(mediaPath(kThumbnailsRoot + file)).removeRecursively();
+        media_.remove(file);
+        media_.removeTree(kThumbnailsRoot + file);
     }
     return true;
 }

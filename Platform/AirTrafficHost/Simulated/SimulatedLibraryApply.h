@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfinedFolder.h"
 #include "ReleaseFamily.h"
 
 #include <QHash>
@@ -36,10 +37,16 @@ class SqliteDatabase;
 // refused before anything changes, and a picture the description keeps is
 // never removed. The database stays in write-ahead-log mode with its -wal
 // and -shm files, as on a device.
+//
+// Every file it reads, writes or removes is resolved inside the media area
+// (see ConfinedFolder): a folder that is a link leading out of it, be it the
+// synced-picture folder, a thumbnail folder or a picture's ZDIRECTORY,
+// counts as missing, so nothing outside the device folder is ever written
+// or removed.
 class SimulatedLibraryApply {
 public:
     // The device's media area and product version.
-    SimulatedLibraryApply(QString mediaRoot, QString productVersion);
+    SimulatedLibraryApply(const QString &mediaRoot, QString productVersion);
     ~SimulatedLibraryApply();
     SimulatedLibraryApply(const SimulatedLibraryApply &) = delete;
     SimulatedLibraryApply &operator=(const SimulatedLibraryApply &) = delete;
@@ -84,7 +91,8 @@ private:
         QString title, uuid;
     };
     struct Received {
-        QString uuid, fileName, uniformType, thumbnailFolder;
+        QString uuid, fileName, uniformType;
+        QString thumbnailFolder; // in the media area
         qint64 size = 0;
         int width = 0, height = 0;
     };
@@ -93,10 +101,9 @@ private:
     bool readLibrary(QString *why);
     QString currentLibraryUuid();
     QString uuidOf(const QByteArray &stored, bool isText) const;
-    QString mediaPath(const QString &relative) const;
     void removeStoredFiles();
 
-    QString media_;
+    ConfinedFolder media_;
     ReleaseFamily family_;
     std::unique_ptr<SqliteDatabase> db_;
 

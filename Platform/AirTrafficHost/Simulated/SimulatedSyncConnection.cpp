@@ -1,7 +1,7 @@
 #include "SimulatedSyncConnection.h"
 
 #include "AirTrafficHost.h"
-#include "RegularFile.h"
+#include "ConfinedFolder.h"
 #include "SimulatedDevice.h"
 #include "SimulatedLibraryApply.h"
 #include "SimulatedSyncAgent.h"
@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -145,9 +146,12 @@ void SimulatedSyncConnection::takeAsset(const QString &assetId, bool completed)
         } else {
             // The UUID names a file here only once it is known to be one the
             // device asked for, which are all UUID texts.
-            const auto bytes = RegularFile::read(mediaRoot() + QStringLiteral("/Airlock/Photo/") + uuid,
-                                                 kMaxContainerBytes, &why);
-            if (!bytes || !library_->receive(uuid, *bytes, &device_->faults()->writeBudget, &why))
+            QByteArray bytes;
+            const int r = ConfinedFolder(mediaRoot()).read(QStringLiteral("Airlock/Photo/") + uuid,
+                                                           kMaxContainerBytes, &bytes);
+            if (r != 0)
+                why = QStringLiteral("the upload cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(r)));
+            if (r != 0 || !library_->receive(uuid, bytes, &device_->faults()->writeBudget, &why))
                 note(QStringLiteral("%1 left out: %2").arg(uuid, why));
         }
     }

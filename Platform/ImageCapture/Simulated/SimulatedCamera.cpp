@@ -5,10 +5,12 @@
 #include "SimulatedDevice.h"
 #include "SqliteDatabase.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,7 +42,7 @@ private:
 } // namespace
 
 SimulatedCamera::SimulatedCamera(std::shared_ptr<SimulatedDevice> device, std::shared_ptr<SimulatedCameraFaults> faults)
-    : device_(std::move(device)), faults_(std::move(faults))
+    : device_(std::move(device)), faults_(std::move(faults)), media_(device_->folder() + QStringLiteral("/Media"))
 {
     name_ = device_->copyValue(QString(), QStringLiteral("DeviceName")).toString();
     serial_ = device_->copyValue(QString(), QStringLiteral("SerialNumberForHashing")).toString();
@@ -53,8 +55,6 @@ QString SimulatedCamera::unavailableReason() const
 {
     return faults_->noCamera.load() ? ImageCapture::unsupportedDeviceReason() : QString();
 }
-
-QString SimulatedCamera::media() const { return device_->folder() + QStringLiteral("/Media"); }
 
 void SimulatedCamera::requestOpenSession()
 {
@@ -86,15 +86,18 @@ QList<ICCameraItem> SimulatedCamera::mediaFiles() const
     QList<ICCameraItem> out;
     if (!open_.load() || device_->isDetached())
         return out;
-    const QDir dcim(media() + QStringLiteral("/DCIM"));
-    const QStringList folders = dcim.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QString &folder : folders) {
-        if (folder.startsWith('.'))
-            continue; // the device's own thumbnail folders
-        const QStringList files =
-            QDir(dcim.filePath(folder)).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &file : files)
-            out.append(ICCameraItem{QStringLiteral("DCIM/") + folder, file});
+    // Folders and files as themselves: a link among them is no camera file.
+    QList<ConfinedFolder::Entry> folders;
+    media_.list(QStringLiteral("DCIM"), &folders);
+    for (const ConfinedFolder::Entry &folder : std::as_const(folders)) {
+        if (folder.type != S_IFDIR || folder.name.startsWith('.'))
+            continue; // the device's own thumbnail folders start with a dot
+        const QString path = QStringLiteral("DCIM/") + folder.name;
+        QList<ConfinedFolder::Entry> files;
+        media_.list(path, &files);
+        for (const ConfinedFolder::Entry &file : std::as_const(files))
+            if (file.type == S_IFREG)
+                out.append(ICCameraItem{path, file.name});
     }
     return out;
 }
@@ -128,26 +131,34 @@ bool SimulatedCamera::remove(const ICCameraItem &item, QString *why)
         *why = QStringLiteral("%1 is not a picture of the camera").arg(item.path());
         return false;
     }
-    if (!QFile::remove(media() + '/' + item.path())) {
+    // Every name below is resolved inside the media area: a folder that is
+    // a link leading out of it counts as missing, and a link is removed as
+    // itself, so nothing outside the device folder is ever removed.
+    if (media_.remove(item.path()) != 0) {
         *why = QStringLiteral("%1 could not be removed").arg(item.path());
         return false;
     }
     // What the device keeps beside the picture: its display thumbnails
     // (releases 7 and 8), its small thumbnails (5 and 6), its edited
     // version and its video poster.
-    QDir(media() + QStringLiteral("/PhotoData/Thumbnails/V2/") + item.path()).removeRecursively();
-    const QString metadata = media() + QStringLiteral("/PhotoData/Metadata/") + item.folder + '/';
-    QFile::remove(metadata + item.name);
-    QFile::remove(metadata + QFileInfo(item.name).completeBaseName() + QStringLiteral(".THM"));
+    media_.removeTree(QStringLiteral("PhotoData/Thumbnails/V2/") + item.path());
+    const QString metadata = QStringLiteral("PhotoData/Metadata/") + item.folder + '/';
+    media_.remove(metadata + item.name);
+    media_.remove(metadata + QFileInfo(item.name).completeBaseName() + QStringLiteral(".THM"));
     const QString folderName = item.folder.section('/', -1);
     if (isPlainName(folderName)) {
-        const QDir thumbs(media() + QStringLiteral("/DCIM/.THMB"));
+        const QString thumbs = QStringLiteral("DCIM/.THMB");
         const QString prefix = folderName + QStringLiteral("___") + item.name + '.';
-        for (const QString &sub : thumbs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-            QDir d(thumbs.filePath(sub));
-            for (const QString &f : d.entryList(QDir::Files | QDir::NoSymLinks))
-                if (f.startsWith(prefix))
-                    d.remove(f);
+        QList<ConfinedFolder::Entry> subs;
+        media_.list(thumbs, &subs);
+        for (const ConfinedFolder::Entry &sub : std::as_const(subs)) {
+            if (sub.type != S_IFDIR)
+                continue;
+            QList<ConfinedFolder::Entry> files;
+            media_.list(thumbs + '/' + sub.name, &files);
+            for (const ConfinedFolder::Entry &f : std::as_const(files))
+                if (f.type == S_IFREG && f.name.startsWith(prefix))
+                    media_.remove(thumbs + '/' + sub.name + '/' + f.name);
         }
     }
     return removeRows(item, why);
@@ -155,9 +166,16 @@ bool SimulatedCamera::remove(const ICCameraItem &item, QString *why)
 
 bool SimulatedCamera::removeRows(const ICCameraItem &item, QString *why)
 {
-    const QString path = media() + QStringLiteral("/PhotoData/Photos.sqlite");
-    if (!QFileInfo(path).isFile())
-        return true; // a device without a library has no rows to remove
+    // A library that is not a file inside (missing, or a link leading out)
+    // is no library of this device: it has no rows to remove.
+    QString path;
+    const int found = media_.databasePath(QStringLiteral("PhotoData/Photos.sqlite"), &path);
+    if (found == ENOENT || found == ENOTDIR)
+        return true;
+    if (found != 0) {
+        *why = QStringLiteral("the photo library or its journal is not a plain file");
+        return false;
+    }
     const ReleaseFamily family(productVersion_);
     if (!family.schema()) {
         *why = QStringLiteral("the library's release is not known");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfinedFolder.h"
 #include "ICDevice.h"
 #include "SimulatedCameraFaults.h"
 
@@ -15,7 +16,10 @@ class SimulatedDevice;
 // a file removes it, the thumbnails and edited version the device keeps for
 // it, and its rows in Media/PhotoData/Photos.sqlite, then reports the
 // removal; a file that is not (or no longer) among the media files, or a
-// device that has left, is reported as a failure.
+// device that has left, is reported as a failure. Every path is resolved
+// inside the device's media area (see ConfinedFolder): a link leading out of
+// it is never followed, so nothing outside the device folder is listed,
+// removed or changed.
 class SimulatedCamera : public ICDevice {
 public:
     SimulatedCamera(std::shared_ptr<SimulatedDevice> device, std::shared_ptr<SimulatedCameraFaults> faults);
@@ -36,10 +40,10 @@ private:
     // Removes one file with what belongs to it; false with `why`.
     bool remove(const ICCameraItem &item, QString *why);
     bool removeRows(const ICCameraItem &item, QString *why);
-    QString media() const;
 
     std::shared_ptr<SimulatedDevice> device_;
     std::shared_ptr<SimulatedCameraFaults> faults_;
+    ConfinedFolder media_;
     QString name_, serial_, productVersion_;
     std::atomic<bool> open_{false};
 };

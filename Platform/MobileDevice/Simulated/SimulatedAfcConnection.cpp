@@ -1,13 +1,11 @@
 #include "SimulatedAfcConnection.h"
 
 #include "MobileDeviceStatus.h"
-#include "RegularFile.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,75 +14,59 @@ using namespace MobileDeviceStatus;
 
 namespace {
 
-bool within(const QString &path, const QString &root)
+// The time of a stat field in nanoseconds since 1970, to the millisecond.
+QString nanoseconds(const struct timespec &t)
 {
-    return path == root || path.startsWith(root + QLatin1Char('/'));
+    const qint64 ms = qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return QString::number(ms * 1000000LL);
 }
 
-QString nanoseconds(const QDateTime &t)
+QString typeOf(mode_t mode)
 {
-    return QString::number(t.isValid() ? t.toMSecsSinceEpoch() * 1000000LL : 0);
+    switch (mode & S_IFMT) {
+    case S_IFREG: return QStringLiteral("S_IFREG");
+    case S_IFDIR: return QStringLiteral("S_IFDIR");
+    case S_IFLNK: return QStringLiteral("S_IFLNK");
+    case S_IFIFO: return QStringLiteral("S_IFIFO");
+    case S_IFCHR: return QStringLiteral("S_IFCHR");
+    case S_IFBLK: return QStringLiteral("S_IFBLK");
+    default: return QStringLiteral("S_IFSOCK");
+    }
 }
 
 } // namespace
 
-SimulatedAfcConnection::SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults)
-    : root_(QDir::cleanPath(QFileInfo(root).absoluteFilePath())),
-      canonicalRoot_(QFileInfo(root).canonicalFilePath()), faults_(std::move(faults))
+SimulatedAfcConnection::SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults,
+                                               std::function<bool()> present)
+    : folder_(root), present_(std::move(present)), faults_(std::move(faults))
 {
 }
 
 SimulatedAfcConnection::~SimulatedAfcConnection() = default;
 
-std::optional<QString> SimulatedAfcConnection::lexical(const QString &devicePath) const
-{
-    if (canonicalRoot_.isEmpty() || devicePath.contains(QChar(0)))
-        return std::nullopt;
-    QStringList segments;
-    for (const QString &part : devicePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String(".."))
-            return std::nullopt; // the device's own paths never climb
-        segments << part;
-    }
-    return segments.isEmpty() ? root_ : root_ + QLatin1Char('/') + segments.join(QLatin1Char('/'));
-}
-
-std::optional<QString> SimulatedAfcConnection::linkItself(const QString &devicePath) const
-{
-    const auto local = lexical(devicePath);
-    if (!local || !QFileInfo(*local).isSymLink())
-        return std::nullopt;
-    // The folder holding the link must itself be inside the root.
-    if (!resolve(QFileInfo(devicePath).path()))
-        return std::nullopt;
-    return local;
-}
-
 std::optional<QString> SimulatedAfcConnection::resolve(const QString &devicePath) const
 {
-    const auto lex = lexical(devicePath);
-    if (!lex)
-        return std::nullopt;
-    const QString local = *lex;
-    // Follow links: the deepest part of the path that exists must stay
-    // inside the root once every link in it is resolved.
-    QString probe = local;
-    while (true) {
-        const QFileInfo info(probe);
-        if (info.isSymLink() && !info.exists())
-            return std::nullopt; // a dangling link: where it points is not ours to create
-        if (info.exists()) {
-            if (!within(info.canonicalFilePath(), canonicalRoot_))
-                return std::nullopt;
-            break;
-        }
-        if (probe == root_)
-            return std::nullopt;
-        probe = QFileInfo(probe).path();
+    return folder_.resolve(devicePath);
+}
+
+std::uint32_t SimulatedAfcConnection::failure(int error)
+{
+    // A device whose folder has gone (deleted or renamed while attached)
+    // has left, as an unplugged one: the departure is reported once, and
+    // this call and every later one fail as on a departed device.
+    if ((error == ENOENT || error == ENOTDIR) && present_ && !folder_.rootExists() && !present_())
+        return kAfcNotConnected;
+    switch (error) {
+    case 0: return kSuccess;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return kAfcObjectNotFound;
+    case EISDIR: return kAfcObjectIsDirectory;
+    case EEXIST:
+    case ENOTEMPTY: return kAfcObjectExists;
+    case ENOSPC: return kAfcNoSpace;
+    default: return kAfcPermissionDenied;
     }
-    return local;
 }
 
 void SimulatedAfcConnection::count(qint64 bytes)
@@ -99,35 +81,22 @@ std::uint32_t SimulatedAfcConnection::fileInfo(const QString &path, QMap<QString
 {
     if (gone())
         return kAfcNotConnected;
-    // A link that leads nowhere or outside is described as itself, never
-    // followed.
-    auto local = resolve(path);
-    if (!local)
-        local = linkItself(path);
-    if (!local)
-        return kAfcObjectNotFound;
-    const QFileInfo fi(*local);
-    if (!fi.exists() && !fi.isSymLink())
-        return kAfcObjectNotFound;
-    QString type = QStringLiteral("S_IFREG");
+    // A link is described as itself, never followed.
     struct stat st {};
-    if (fi.isSymLink())
-        type = QStringLiteral("S_IFLNK");
-    else if (fi.isDir())
-        type = QStringLiteral("S_IFDIR");
-    else if (::stat(QFile::encodeName(*local).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        type = S_ISFIFO(st.st_mode)  ? QStringLiteral("S_IFIFO")
-               : S_ISCHR(st.st_mode) ? QStringLiteral("S_IFCHR")
-               : S_ISBLK(st.st_mode) ? QStringLiteral("S_IFBLK")
-                                     : QStringLiteral("S_IFSOCK");
+    if (const int r = folder_.status(path, ConfinedFolder::Last::Itself, &st))
+        return failure(r);
+    struct statx sx {};
+    const auto local = folder_.resolve(path, ConfinedFolder::Last::Itself);
+    const bool born = local && ::statx(AT_FDCWD, QFile::encodeName(*local).constData(), AT_SYMLINK_NOFOLLOW,
+                                       STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+    const struct timespec birth = born ? timespec{time_t(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)} : st.st_mtim;
     info->clear();
-    info->insert(QStringLiteral("st_size"), QString::number(fi.isDir() ? 0 : fi.size()));
-    info->insert(QStringLiteral("st_blocks"), QString::number((fi.size() + 511) / 512));
+    info->insert(QStringLiteral("st_size"), QString::number(S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size)));
+    info->insert(QStringLiteral("st_blocks"), QString::number((qint64(st.st_size) + 511) / 512));
     info->insert(QStringLiteral("st_nlink"), QStringLiteral("1"));
-    info->insert(QStringLiteral("st_ifmt"), type);
-    info->insert(QStringLiteral("st_mtime"), nanoseconds(fi.lastModified()));
-    info->insert(QStringLiteral("st_birthtime"), nanoseconds(fi.birthTime().isValid() ? fi.birthTime()
-                                                                                      : fi.lastModified()));
+    info->insert(QStringLiteral("st_ifmt"), typeOf(st.st_mode));
+    info->insert(QStringLiteral("st_mtime"), nanoseconds(st.st_mtim));
+    info->insert(QStringLiteral("st_birthtime"), nanoseconds(birth));
     return kSuccess;
 }
 
@@ -135,7 +104,7 @@ std::uint32_t SimulatedAfcConnection::deviceInfo(QMap<QString, QString> *info)
 {
     if (gone())
         return kAfcNotConnected;
-    const QStorageInfo storage(root_);
+    const QStorageInfo storage(folder_.root());
     info->clear();
     info->insert(QStringLiteral("Model"), QStringLiteral("Simulated"));
     info->insert(QStringLiteral("FSTotalBytes"), QString::number(storage.bytesTotal()));
@@ -148,14 +117,17 @@ std::uint32_t SimulatedAfcConnection::readDirectory(const QString &path, QString
 {
     if (gone())
         return kAfcNotConnected;
-    const auto local = resolve(path);
-    if (!local || !QFileInfo::exists(*local))
-        return linkItself(path) ? kAfcNotDirectory : kAfcObjectNotFound;
-    if (!QFileInfo(*local).isDir())
-        return kAfcNotDirectory;
-    QDir dir(*local);
-    *names = QStringList{QStringLiteral("."), QStringLiteral("..")}
-             + dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<ConfinedFolder::Entry> entries;
+    if (const int r = folder_.list(path, &entries)) {
+        // A link that leads out or nowhere is no folder to list.
+        struct stat st {};
+        if (r == ENOENT && folder_.status(path, ConfinedFolder::Last::Itself, &st) == 0 && S_ISLNK(st.st_mode))
+            return kAfcNotDirectory;
+        return r == ENOTDIR ? kAfcNotDirectory : failure(r);
+    }
+    *names = QStringList{QStringLiteral("."), QStringLiteral("..")};
+    for (const ConfinedFolder::Entry &e : std::as_const(entries))
+        *names << e.name;
     return kSuccess;
 }
 
@@ -163,44 +135,24 @@ std::uint32_t SimulatedAfcConnection::makeDirectory(const QString &path)
 {
     if (gone())
         return kAfcNotConnected;
-    const auto local = resolve(path);
-    if (!local)
-        return kAfcObjectNotFound;
-    if (QFileInfo(*local).isDir())
-        return kSuccess;
-    return QDir().mkpath(*local) ? kSuccess : kAfcPermissionDenied;
+    const int r = folder_.makePath(path);
+    return r == EEXIST ? kAfcPermissionDenied : failure(r);
 }
 
 std::uint32_t SimulatedAfcConnection::removePath(const QString &path)
 {
     if (gone())
         return kAfcNotConnected;
-    // A link is removed as itself (never its target).
-    auto local = linkItself(path);
-    if (!local)
-        local = resolve(path);
-    if (!local || *local == root_)
-        return kAfcObjectNotFound;
-    const QFileInfo fi(*local);
-    if (fi.isDir() && !fi.isSymLink()) {
-        if (!QDir(*local).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            return kAfcObjectExists; // like the device: only an empty folder goes
-        return QDir().rmdir(*local) ? kSuccess : kAfcPermissionDenied;
-    }
-    if (!fi.exists() && !fi.isSymLink())
-        return kAfcObjectNotFound;
-    return QFile::remove(*local) ? kSuccess : kAfcPermissionDenied;
+    // A link is removed as itself (never its target); like the device, only
+    // an empty folder goes.
+    return failure(folder_.remove(path));
 }
 
 std::uint32_t SimulatedAfcConnection::renamePath(const QString &from, const QString &to)
 {
     if (gone())
         return kAfcNotConnected;
-    const auto a = resolve(from);
-    const auto b = resolve(to);
-    if (!a || !b || !QFileInfo::exists(*a) || *a == root_)
-        return kAfcObjectNotFound;
-    return QFile::rename(*a, *b) ? kSuccess : kAfcObjectExists;
+    return failure(folder_.rename(from, to));
 }
 
 std::uint32_t SimulatedAfcConnection::linkPath(std::uint64_t type, const QString &target, const QString &link)
@@ -209,22 +161,11 @@ std::uint32_t SimulatedAfcConnection::linkPath(std::uint64_t type, const QString
         return kAfcNotConnected;
     if (type != 1 && type != 2)
         return kAfcOpNotSupported;
-    const auto where = resolve(link);
     // The target is a device path too; relative targets are taken from the
     // link's folder. Either way it must lie inside the root.
     const QString targetDevicePath =
         target.startsWith(QLatin1Char('/')) ? target : QFileInfo(link).path() + QLatin1Char('/') + target;
-    const auto goal = resolve(targetDevicePath);
-    if (!where || !goal)
-        return kAfcObjectNotFound;
-    if (type == 1) {
-        if (!QFileInfo(*goal).isFile())
-            return kAfcObjectNotFound;
-        return ::link(QFile::encodeName(*goal).constData(), QFile::encodeName(*where).constData()) == 0
-                   ? kSuccess
-                   : kAfcObjectExists;
-    }
-    return QFile::link(*goal, *where) ? kSuccess : kAfcObjectExists;
+    return failure(type == 1 ? folder_.hardLink(targetDevicePath, link) : folder_.symbolicLink(targetDevicePath, link));
 }
 
 std::uint32_t SimulatedAfcConnection::fileOpen(const QString &path, std::uint64_t mode, std::uint64_t *ref)
@@ -234,20 +175,16 @@ std::uint32_t SimulatedAfcConnection::fileOpen(const QString &path, std::uint64_
         return kAfcNotConnected;
     if (mode < ReadOnly || mode > ReadWrite)
         return kAfcInvalidArgument;
-    const auto local = resolve(path);
-    if (!local)
-        return kAfcObjectNotFound;
-    if (QFileInfo(*local).isDir())
-        return kAfcObjectIsDirectory;
-    // Only regular files are opened, and never in a way that waits: a
-    // named pipe, device node or socket in the folder is refused as a file
-    // the service may not open, instead of holding the call or reading
-    // without end.
+    // The file opened is the one resolved: a link put in its place (or in
+    // a folder's above it) meanwhile cannot lead the open outside. Only
+    // regular files are opened, and never in a way that waits: a named
+    // pipe, device node or socket in the folder is refused as a file the
+    // service may not open, instead of holding the call or reading without
+    // end.
     const int flags = mode == ReadOnly ? O_RDONLY : mode == WriteOnly ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
-    bool notFound = false;
-    const int fd = RegularFile::openDescriptor(*local, flags, nullptr, &notFound);
-    if (fd < 0)
-        return notFound ? kAfcObjectNotFound : kAfcPermissionDenied;
+    int fd = -1;
+    if (const int r = folder_.open(path, flags, &fd))
+        return failure(r);
     auto file = std::make_unique<QFile>();
     QIODevice::OpenMode qtMode = mode == ReadOnly ? QIODevice::ReadOnly
                                  : mode == WriteOnly ? QIODevice::WriteOnly
@@ -364,13 +301,5 @@ std::uint32_t SimulatedAfcConnection::setModTime(const QString &path, std::uint6
 {
     if (gone())
         return kAfcNotConnected;
-    const auto local = resolve(path);
-    if (!local || !QFileInfo::exists(*local))
-        return kAfcObjectNotFound;
-    // Set by name, without opening the file: opening a pipe would wait.
-    // The access time is left as it is.
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {time_t(nanoseconds / 1000000000ULL), long(nanoseconds % 1000000000ULL)}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(*local).constData(), times, 0) == 0 ? kSuccess
-                                                                                       : kAfcPermissionDenied;
+    return failure(folder_.setModificationTime(path, nanoseconds));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AfcConnection.h"
+#include "ConfinedFolder.h"
 #include "SimulatedFaults.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,13 +18,19 @@
 
 // One file-service connection of a simulated device, serving a folder of
 // the computer as the device's file system. Every device path is resolved
-// inside the root: ".." segments, and symbolic links that lead outside the
-// root, fail as a missing path would, because device-side names come from
-// the device's own database and are untrusted. Calls answer the statuses of
-// MobileDeviceStatus.
+// inside the root (see ConfinedFolder): ".." segments, and symbolic links
+// that lead outside the root, fail as a missing path would, because
+// device-side names come from the device's own database and are untrusted.
+// Calls answer the statuses of MobileDeviceStatus.
+//
+// A call that finds its root missing asks `present` (when given) whether the
+// device folder itself has gone (deleted or renamed while attached); the
+// device has then left, as if unplugged, and the call fails as on a device
+// that has left.
 class SimulatedAfcConnection : public AfcConnection {
 public:
-    SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults);
+    SimulatedAfcConnection(const QString &root, std::shared_ptr<SimulatedFaults> faults,
+                           std::function<bool()> present = {});
     ~SimulatedAfcConnection() override;
     SimulatedAfcConnection(const SimulatedAfcConnection &) = delete;
     SimulatedAfcConnection &operator=(const SimulatedAfcConnection &) = delete;
@@ -56,17 +64,15 @@ public:
     std::optional<QString> resolve(const QString &devicePath) const;
 
 private:
-    // The local path without following links, or nothing for ".." segments.
-    std::optional<QString> lexical(const QString &devicePath) const;
-    // The local path of a link named by the device path, in a folder inside
-    // the root, for operations on the link itself.
-    std::optional<QString> linkItself(const QString &devicePath) const;
+    // The status for an errno value of the folder's calls; a missing path
+    // on a device whose folder has gone makes the device leave.
+    std::uint32_t failure(int error);
     bool gone() const { return faults_->detached.load(); }
     // Counts transferred bytes and detaches the device once its budget is spent.
     void count(qint64 bytes);
 
-    QString root_;
-    QString canonicalRoot_;
+    ConfinedFolder folder_;
+    std::function<bool()> present_;
     std::shared_ptr<SimulatedFaults> faults_;
     std::mutex mutex_;
     std::map<std::uint64_t, std::unique_ptr<QFile>> files_;

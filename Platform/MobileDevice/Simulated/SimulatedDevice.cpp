@@ -1,14 +1,30 @@
 #include "SimulatedDevice.h"
 
+#include "ConfinedFolder.h"
 #include "MobileDeviceStatus.h"
 #include "PropertyList.h"
 #include "SimulatedHouseArrest.h"
 #include "SimulatedLinkConnection.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using namespace MobileDeviceStatus;
+
+namespace {
+
+// The folder's identity: the same folder while its path names it.
+std::pair<dev_t, ino_t> identityOf(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+} // namespace
 
 std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QString *error)
 {
@@ -20,7 +36,11 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     }
     const QVariantMap root = plist.toMap();
     std::shared_ptr<SimulatedDevice> d(new SimulatedDevice);
-    d->folder_ = QFileInfo(folder).absoluteFilePath();
+    // The folder itself, not a link to it: what the device's services
+    // resolve against, and what its presence is told by.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    d->folder_ = canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+    d->identity_ = identityOf(d->folder_);
     d->values_ = root.value(QStringLiteral("Values")).toMap();
     d->domains_ = root.value(QStringLiteral("Domains")).toMap();
     d->locked_ = root.value(QStringLiteral("PasscodeLocked")).toBool();
@@ -38,6 +58,27 @@ std::shared_ptr<SimulatedDevice> SimulatedDevice::open(const QString &folder, QS
     return d;
 }
 
+bool SimulatedDevice::isPresent(const QString &folder)
+{
+    return QFileInfo(folder + QStringLiteral("/device.plist")).isFile();
+}
+
+bool SimulatedDevice::folderPresent() const { return identityOf(folder_) == identity_; }
+
+std::function<bool()> SimulatedDevice::presenceCheck() const
+{
+    return [folder = folder_, identity = identity_, faults = faults_] {
+        if (faults->detached.load())
+            return false;
+        if (identityOf(folder) == identity)
+            return true;
+        faults->detachNow(); // its folder has gone: the device has left
+        return false;
+    };
+}
+
+bool SimulatedDevice::checkPresent() { return presenceCheck()(); }
+
 void SimulatedDevice::setPasscodeLocked(bool locked)
 {
     std::lock_guard lock(mutex_);
@@ -52,6 +93,7 @@ bool SimulatedDevice::isPasscodeLocked() const
 
 std::uint32_t SimulatedDevice::connect()
 {
+    checkPresent();
     std::lock_guard lock(mutex_);
     if (isDetached())
         return kDeviceGone;
@@ -69,6 +111,7 @@ std::uint32_t SimulatedDevice::disconnect()
 
 std::uint32_t SimulatedDevice::startSession()
 {
+    checkPresent();
     std::lock_guard lock(mutex_);
     if (isDetached())
         return kDeviceGone;
@@ -104,6 +147,7 @@ QVariant SimulatedDevice::copyValue(const QString &domain, const QString &key) c
 std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared_ptr<AfcConnection> *connection)
 {
     connection->reset();
+    checkPresent(); // the service root is never made again in a folder that has gone
     {
         std::lock_guard lock(mutex_);
         if (isDetached())
@@ -113,23 +157,30 @@ std::uint32_t SimulatedDevice::startFileService(const QString &name, std::shared
     }
     if (!services_.contains(name))
         return kServiceNotFound;
-    QString root;
+    // The service's folder, made inside the device folder when missing (one
+    // that is a link serves nothing: see ConfinedFolder).
+    const ConfinedFolder device(folder_);
+    QString sub;
     if (name == QLatin1String("com.apple.afc"))
-        root = folder_ + QStringLiteral("/Media");
+        sub = QStringLiteral("Media");
     else if (name == QLatin1String("com.apple.afc2"))
-        root = QFileInfo::exists(folder_ + QStringLiteral("/Root")) ? folder_ + QStringLiteral("/Root") : folder_;
+        sub = QFileInfo::exists(folder_ + QStringLiteral("/Root")) ? QStringLiteral("Root") : QString();
     else if (name == QLatin1String("com.apple.crashreportcopymobile"))
-        root = folder_ + QStringLiteral("/CrashReports");
+        sub = QStringLiteral("CrashReports");
     else
         return kServiceNotFound; // not a file service
-    QDir().mkpath(root);
-    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_));
+    if (!sub.isEmpty())
+        device.makePath(sub);
+    const QString root = sub.isEmpty() ? folder_ : folder_ + QLatin1Char('/') + sub;
+    *connection =
+        SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(root, faults_, presenceCheck()));
     return kSuccess;
 }
 
 std::uint32_t SimulatedDevice::startChannelService(const QString &name, std::shared_ptr<ServiceChannel> *channel)
 {
     channel->reset();
+    checkPresent();
     {
         std::lock_guard lock(mutex_);
         if (isDetached())
@@ -139,6 +190,6 @@ std::uint32_t SimulatedDevice::startChannelService(const QString &name, std::sha
     }
     if (!services_.contains(name) || name != QLatin1String("com.apple.mobile.house_arrest"))
         return kServiceNotFound;
-    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_, link_);
+    *channel = std::make_shared<SimulatedHouseArrest>(folder_, faults_, link_, presenceCheck());
     return kSuccess;
 }

@@ -10,7 +10,11 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
+
+#include <sys/types.h>
 #include <mutex>
 
 // A simulated device backed by a folder:
@@ -29,10 +33,15 @@
 //   Applications/<id>/  containers vended by "com.apple.mobile.house_arrest"
 //                 when listed
 // Calls answer the statuses of MobileDeviceStatus; a locked device fails its
-// sessions, and a detached one fails everything.
+// sessions, and a detached one fails everything. A device whose folder has
+// gone (deleted, or renamed while attached: its path no longer names the
+// folder it was opened from) has left: the first call that notices makes it
+// leave, as if unplugged (SimulatedDeviceHub also watches for it).
 class SimulatedDevice : public BackendDevice {
 public:
     static std::shared_ptr<SimulatedDevice> open(const QString &folder, QString *error = nullptr);
+    // Whether `folder` holds a simulated device (a device.plist).
+    static bool isPresent(const QString &folder);
 
     QString folder() const { return folder_; }
     int interfaceType() const override { return interfaceType_; }
@@ -46,6 +55,12 @@ public:
     // The services the device offers.
     QStringList services() const { return services_; }
     void detach() { faults_->detached.store(true); }
+    // Whether the folder the device was opened from is still at its path.
+    bool folderPresent() const;
+    // False, having made the device leave, when its folder has gone.
+    bool checkPresent();
+    // The same check as a function, for the device's connections.
+    std::function<bool()> presenceCheck() const;
 
     std::uint32_t connect() override;
     std::uint32_t disconnect() override;
@@ -61,6 +76,7 @@ private:
     SimulatedDevice() = default;
 
     QString folder_;
+    std::pair<dev_t, ino_t> identity_{0, 0};
     QVariantMap values_;
     QVariantMap domains_;
     QStringList services_;

@@ -3,9 +3,12 @@
 #include "DeviceBackend.h"
 #include "SimulatedDevice.h"
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +22,15 @@ class QObject;
 // of each as the platform reports them: message 1 attached, 2 detached, on
 // the subscribing thread's event loop, and on subscribing they first hear of
 // every device already attached.
+//
+// A device folder that disappears while attached (deleted or renamed) is an
+// unplugged device: the hub watches each folder and the one above it (and
+// looks again every kPollMs, for changes further up), and a device call
+// that finds its folder gone notices too; either way the device is detached
+// and subscribers hear of it. Once a folder that went comes back with a
+// device.plist, its device is attached again, as a new arrival. The watching
+// runs on the application's main thread (none without an application
+// object: then only the device calls notice).
 class SimulatedDeviceHub : public DeviceBackend {
 public:
 
@@ -30,6 +42,15 @@ public:
     // Detaches the device: its calls fail from now on, subscribers hear of it.
     void detach(const std::shared_ptr<SimulatedDevice> &device);
     QList<std::shared_ptr<SimulatedDevice>> attachedDevices() const;
+    // Folders whose device left because the folder went, waiting for it to
+    // come back.
+    QStringList awaitedFolders() const;
+
+    // Detaches the devices whose folder has gone and attaches those whose
+    // folder came back (the watching calls it; any thread).
+    void checkFolders();
+
+    static constexpr int kPollMs = 1000;
 
     // The calling thread must run an event loop for the events to arrive.
     Subscription subscribe(Callback callback) override;
@@ -41,9 +62,19 @@ private:
     struct Subscriber;
     void deliver(const std::shared_ptr<Subscriber> &s, const std::shared_ptr<SimulatedDevice> &device,
                  Message message);
+    // A device left on its own (a fault, or its folder went).
+    void departed(const std::shared_ptr<SimulatedDevice> &device);
+    // Brings the watched paths up to date, on the main thread.
+    void watch();
+    void updateWatch();
 
     mutable std::mutex mutex_;
     QList<std::shared_ptr<SimulatedDevice>> devices_;
     QList<std::shared_ptr<Subscriber>> subscribers_;
     Subscription next_ = 1;
+    QStringList awaited_;
+    bool watchQueued_ = false;
+    // Made on the main thread, owned by the application object.
+    QPointer<QFileSystemWatcher> watcher_;
+    QPointer<QTimer> poll_;
 };

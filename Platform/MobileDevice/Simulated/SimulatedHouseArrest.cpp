@@ -1,6 +1,7 @@
 #include "SimulatedHouseArrest.h"
 
 #include "MobileDeviceStatus.h"
+#include "ConfinedFolder.h"
 #include "PropertyList.h"
 #include "SimulatedAfcConnection.h"
 #include "SimulatedLinkConnection.h"
@@ -10,10 +11,11 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <sys/stat.h>
 
 SimulatedHouseArrest::SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults,
-                                           std::shared_ptr<SimulatedLink> link)
-    : deviceFolder_(deviceFolder), faults_(std::move(faults)), link_(std::move(link))
+                                           std::shared_ptr<SimulatedLink> link, std::function<bool()> present)
+    : deviceFolder_(deviceFolder), faults_(std::move(faults)), link_(std::move(link)), present_(std::move(present))
 {
 }
 
@@ -42,13 +44,18 @@ void SimulatedHouseArrest::answer(const QByteArray &request)
     // The identifier names one folder: nothing that could walk elsewhere.
     const bool plainName = !id.isEmpty() && !id.contains(QLatin1Char('/')) && id != QLatin1String("..") &&
                            id != QLatin1String(".");
-    const QString container = deviceFolder_ + QStringLiteral("/Applications/") + id;
+    // The container is looked up inside the device folder: one that is a
+    // link leading out of it is no container of this device.
+    const ConfinedFolder device(deviceFolder_);
+    const QString container = QStringLiteral("Applications/") + id;
+    struct stat st {};
+    const auto local = plainName ? device.resolve(container) : std::nullopt;
     if (r.value(QStringLiteral("Command")).toString() != QLatin1String("VendContainer"))
         reply.insert(QStringLiteral("Error"), QStringLiteral("InvalidCommand"));
-    else if (!plainName || !QFileInfo(container).isDir())
+    else if (!local || device.status(container, ConfinedFolder::Last::Follow, &st) != 0 || !S_ISDIR(st.st_mode))
         reply.insert(QStringLiteral("Error"), QStringLiteral("ApplicationLookupFailed"));
     else {
-        container_ = container;
+        container_ = *local; // every link in it resolved
         reply.insert(QStringLiteral("Status"), QStringLiteral("Complete"));
     }
     const QByteArray xml = PropertyList::toXml(reply);
@@ -74,6 +81,6 @@ std::uint32_t SimulatedHouseArrest::openFileService(std::shared_ptr<AfcConnectio
     std::lock_guard lock(mutex_);
     if (container_.isEmpty())
         return MobileDeviceStatus::kAfcNotConnected;
-    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_));
+    *connection = SimulatedLinkConnection::over(link_, std::make_shared<SimulatedAfcConnection>(container_, faults_, present_));
     return MobileDeviceStatus::kSuccess;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,8 +19,10 @@
 // link.
 class SimulatedHouseArrest : public ServiceChannel {
 public:
+    // `present` tells whether the device folder is still there (see
+    // SimulatedAfcConnection).
     SimulatedHouseArrest(const QString &deviceFolder, std::shared_ptr<SimulatedFaults> faults,
-                         std::shared_ptr<SimulatedLink> link);
+                         std::shared_ptr<SimulatedLink> link, std::function<bool()> present = {});
 
     qint64 send(const char *data, qint64 length) override;
     qint64 receive(char *buffer, qint64 length) override;
@@ -31,6 +34,7 @@ private:
     QString deviceFolder_;
     std::shared_ptr<SimulatedFaults> faults_;
     std::shared_ptr<SimulatedLink> link_;
+    std::function<bool()> present_;
     std::mutex mutex_;
     QByteArray input_, output_;
     QString container_;

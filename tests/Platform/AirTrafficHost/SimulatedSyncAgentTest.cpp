@@ -6,6 +6,7 @@
 #include "SyncFixture.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -42,6 +43,32 @@ QStringList column(const QString &media, const char *sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+void execute(const QString &media, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((media + "/PhotoData/Photos.sqlite").toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Every entry below `folder`, a file with a digest of its bytes: equal
+// means untouched.
+std::string tree(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        out << QDir(folder).relativeFilePath(path) + ' ' +
+                   (f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()
+                                                : QByteArray("folder"));
+    }
+    out.sort();
+    return out.join('\n').toStdString();
 }
 
 // The host's side up to the device's answer to the description, which the
@@ -213,6 +240,76 @@ TEST(SimulatedSyncAgent, LeavesOutAnInvalidContainerAndARefusedAsset)
                                 " WHERE ZTITLE = 'Trip'"),
               QStringList{"1"});
     EXPECT_EQ(QDir(f.media() + "/PhotoData/Sync/100SYNCD").entryList(QDir::Files).size(), 3 + 1);
+}
+
+// A folder the sync agent writes to or removes from, made a link to a folder
+// outside the device: an import or a library deletion leaves the outside
+// folder as it was, and the sync still ends cleanly (the picture that cannot
+// be stored left out, the file that cannot be reached left where it is).
+TEST(SimulatedSyncAgent, NeverWritesOrRemovesThroughALinkOutOfTheDeviceFolder)
+{
+    const QString synced = "PhotoData/Sync/100SYNCD";
+    const QString thumbnails = "PhotoData/Thumbnails/V2/PhotoData/Sync/100SYNCD";
+    const struct Case {
+        const char *what;
+        QString link;      // below Media, made a link to the outside folder (what was there moved into it)
+        bool import;       // an import of one picture; else a deletion of one synced picture
+        bool stored;       // the import still stores the picture
+        bool viaDirectory; // the deleted picture's ZDIRECTORY is made to name the link
+    } cases[] = {
+        {"import, picture folder", synced, true, false, false},
+        {"import, thumbnail folder", thumbnails, true, true, false},
+        {"deletion, picture folder", synced, false, false, false},
+        {"deletion, thumbnail folder", thumbnails, false, false, false},
+        {"deletion, the picture's own folder", "PhotoData/Elsewhere", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncFixture f("8.3", 8LL << 30, /*library=*/3);
+        ASSERT_TRUE(f.ok());
+        TempDir elsewhere;
+        const QString outside = elsewhere.file("outside");
+        // The third synced picture (keys 1 and 2 are the Camera Roll).
+        const int key = 5;
+        const QStringList file = column(f.media(), "SELECT ZFILENAME FROM ZGENERICASSET WHERE Z_PK = 5");
+        ASSERT_EQ(file.size(), 1);
+        const QString link = f.media() + "/" + c.link;
+        if (QFileInfo::exists(link)) {
+            ASSERT_TRUE(QDir().rename(link, outside));
+        } else {
+            QDir().mkpath(outside);
+            QFile bait(outside + "/" + file[0]);
+            ASSERT_TRUE(bait.open(QIODevice::WriteOnly));
+            bait.write("bait");
+        }
+        QDir().mkpath(QFileInfo(link).path());
+        ASSERT_TRUE(QFile::link(outside, link));
+        if (c.viaDirectory)
+            execute(f.media(), "UPDATE ZGENERICASSET SET ZDIRECTORY = 'PhotoData/Elsewhere' WHERE Z_PK = 5");
+        const std::string before = tree(outside);
+
+        Conversation talk(f);
+        QVariantMap end;
+        if (c.import) {
+            const auto pictures = f.pictures(1);
+            QVariantMap d;
+            ASSERT_FALSE(f.describe(pictures, QString(), {}, &d).isEmpty());
+            const QVariantMap manifest = talk.describe(PropertyList::toBinary(d));
+            ASSERT_EQ(name(manifest), "AssetManifest");
+            talk.upload(pictures[0]->photoUUID(), MySyncThbumcreate(0, "8.3").createImageData(*pictures[0]));
+            end = talk.next();
+            EXPECT_EQ(column(f.media(), "SELECT COUNT(*) FROM ZGENERICASSET WHERE ZUUID LIKE 'AAAAAAAA%'"),
+                      QStringList{c.stored ? "1" : "0"});
+        } else {
+            QVariantMap d;
+            ASSERT_FALSE(f.describe({}, QString(), {key}, &d).isEmpty());
+            end = talk.describe(PropertyList::toBinary(d));
+            EXPECT_EQ(column(f.media(), "SELECT COUNT(*) FROM ZGENERICASSET WHERE Z_PK = 5"), QStringList{"0"});
+        }
+        EXPECT_EQ(name(end), "SyncFinished");
+        EXPECT_FALSE(params(end).contains("ErrorCode")) << params(end).value("ErrorDescription").toString().toStdString();
+        EXPECT_EQ(tree(outside), before) << "something outside the device folder changed";
+    }
 }
 
 } // namespace

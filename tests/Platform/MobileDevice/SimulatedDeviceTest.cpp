@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -237,6 +239,113 @@ TEST_F(SimulatedDeviceTest, PathsNeverLeaveTheRoot)
     EXPECT_EQ(afc->fileInfo("link-in/a.JPG", &info), kSuccess);
 }
 
+// The roots the services serve are looked up like any other path: a media
+// folder or an application container that is a link to a folder outside
+// serves nothing of it.
+TEST_F(SimulatedDeviceTest, AServiceRootThatIsALinkOutServesNothing)
+{
+    auto d = make(false, {"com.apple.afc", "com.apple.mobile.house_arrest"});
+    const QString outside = dir.file("outside");
+    QDir().mkpath(outside + "/com.example.app");
+    QFile secret(outside + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    ASSERT_TRUE(QDir(deviceDir() + "/Media").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, deviceDir() + "/Media"));
+    ASSERT_TRUE(QFile::link(outside, deviceDir() + "/Applications"));
+
+    auto afc = media(d);
+    ASSERT_TRUE(afc);
+    QStringList names;
+    EXPECT_NE(afc->readDirectory("/", &names), kSuccess);
+    QMap<QString, QString> info;
+    EXPECT_EQ(afc->fileInfo("/secret.txt", &info), kAfcObjectNotFound);
+    std::uint64_t ref = 0;
+    EXPECT_NE(afc->fileOpen("/new.txt", AfcConnection::WriteOnly, &ref), kSuccess);
+    EXPECT_NE(afc->removePath("/secret.txt"), kSuccess);
+
+    std::shared_ptr<ServiceChannel> channel;
+    ASSERT_EQ(d->startChannelService("com.apple.mobile.house_arrest", &channel), kSuccess);
+    const QByteArray request =
+        PropertyList::toXml(QVariantMap{{"Command", "VendContainer"}, {"Identifier", "com.example.app"}});
+    QByteArray framed(4, 0);
+    qToBigEndian<quint32>(quint32(request.size()), framed.data());
+    framed += request;
+    ASSERT_EQ(channel->send(framed.constData(), framed.size()), framed.size());
+    char buffer[4096];
+    const qint64 n = channel->receive(buffer, sizeof buffer);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(PropertyList::fromData(QByteArray(buffer + 4, int(n - 4))).toMap().value("Error").toString(),
+              "ApplicationLookupFailed");
+    std::shared_ptr<AfcConnection> container;
+    EXPECT_NE(channel->openFileService(&container), kSuccess);
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"com.example.app", "secret.txt"}));
+}
+
+// A picture swapped back and forth (atomic renames) between a regular file
+// and a link to a file outside, while it is read: every read answers the
+// file inside or fails, and no byte of the outside file ever comes back.
+// The path used to be checked first and then opened by name, so a swap in
+// between handed out the outside file.
+TEST_F(SimulatedDeviceTest, ASwapBetweenCheckAndOpenNeverLeaksAnOutsideFile)
+{
+    auto afc = media(make());
+    const QString outside = dir.file("outside.txt");
+    const QByteArray secret(4096, 'S');
+    const QByteArray inside(4096, 'i');
+    QFile s(outside);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(secret);
+    s.close();
+    const QString picture = deviceDir() + "/Media/DCIM/IMG_0001.JPG";
+    const QByteArray pictureName = QFile::encodeName(picture);
+    const QByteArray fileName = QFile::encodeName(deviceDir() + "/Media/DCIM/.file");
+    const QByteArray linkName = QFile::encodeName(deviceDir() + "/Media/DCIM/.link");
+    put(afc, "/DCIM/IMG_0001.JPG", inside);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; i < 200000 && !stop.load(); ++i) {
+            if (i % 2 == 0) {
+                ::unlink(linkName.constData());
+                if (::symlink(QFile::encodeName(outside).constData(), linkName.constData()) == 0)
+                    ::rename(linkName.constData(), pictureName.constData());
+            } else {
+                QFile f(QString::fromLocal8Bit(fileName));
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(inside) == inside.size()) {
+                    f.close();
+                    ::rename(fileName.constData(), pictureName.constData());
+                }
+            }
+        }
+    });
+    int read = 0, refused = 0, leaked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::uint64_t ref = 0;
+        if (afc->fileOpen("/DCIM/IMG_0001.JPG", AfcConnection::ReadOnly, &ref) != kSuccess) {
+            ++refused;
+            continue;
+        }
+        char buffer[8192];
+        std::uint32_t n = sizeof buffer;
+        ASSERT_EQ(afc->fileRead(ref, buffer, &n), kSuccess);
+        afc->fileClose(ref);
+        const QByteArray got(buffer, int(n));
+        if (got.contains('S'))
+            ++leaked;
+        else
+            ++read;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << read << " reads of the file inside, " << refused << " refused";
+    EXPECT_GT(read, 0) << "the file inside is still served";
+    EXPECT_EQ(QFile(outside).size(), secret.size());
+}
+
 TEST_F(SimulatedDeviceTest, InjectedFaults)
 {
     auto d = make();
@@ -362,6 +471,80 @@ TEST(SimulatedDeviceHub, EventsArriveOnTheSubscribingThreadWithReplay)
     spinUntil([] { return false; });
     EXPECT_EQ(events.size(), 3u);
     EXPECT_TRUE(hub.attachedDevices().isEmpty());
+}
+
+// A device folder deleted or renamed while attached is an unplugged device:
+// a file-service call that finds it gone, or else the hub's watch, detaches
+// it and subscribers hear of it; nothing makes the folder again. When the
+// folder comes back, its device arrives anew and answers again.
+TEST(SimulatedDeviceHub, AFolderThatGoesIsADepartureAndOneThatComesBackAnArrival)
+{
+    const struct Case {
+        const char *what;
+        bool rename;     // else deleted, and later made again
+        bool byCall;     // a file-service call notices first; else only the watch can
+    } cases[] = {
+        {"deleted, noticed by a file-service call", false, true},
+        {"renamed, noticed by the watch", true, false},
+    };
+    auto &hub = SimulatedDeviceHub::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString folder = makeDeviceFolder(dir, "GOING");
+        std::vector<std::pair<std::shared_ptr<BackendDevice>, int>> events;
+        const auto sub = hub.subscribe(
+            [&](const std::shared_ptr<BackendDevice> &d, DeviceBackend::Message m) { events.emplace_back(d, m); });
+        auto heard = [&](const std::shared_ptr<BackendDevice> &d, int message) {
+            for (const auto &e : events)
+                if (e.first == d && e.second == message)
+                    return true;
+            return false;
+        };
+        auto device = hub.attach(folder);
+        ASSERT_TRUE(device);
+        ASSERT_TRUE(spinUntil([&] { return heard(device, DeviceBackend::Attached); }));
+        ASSERT_EQ(device->connect(), kSuccess);
+        ASSERT_EQ(device->startSession(), kSuccess);
+        std::shared_ptr<AfcConnection> afc;
+        ASSERT_EQ(device->startFileService("com.apple.afc", &afc), kSuccess);
+
+        if (c.rename)
+            ASSERT_TRUE(QDir().rename(folder, dir.file("aside")));
+        else
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (c.byCall) {
+            QMap<QString, QString> info;
+            EXPECT_EQ(afc->fileInfo("/DCIM", &info), kAfcNotConnected) << "not a missing file: a departed device";
+            EXPECT_TRUE(device->isDetached());
+            EXPECT_EQ(device->startFileService("com.apple.afc", &afc), kDeviceGone);
+        }
+        ASSERT_TRUE(spinUntil([&] { return heard(device, DeviceBackend::Detached); }));
+        EXPECT_TRUE(device->isDetached());
+        EXPECT_FALSE(hub.attachedDevices().contains(device));
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing made the folder again";
+
+        if (c.rename)
+            ASSERT_TRUE(QDir().rename(dir.file("aside"), folder));
+        else
+            makeDeviceFolder(dir, "GOING");
+        std::shared_ptr<SimulatedDevice> back;
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto &d : hub.attachedDevices())
+                if (d->folder() == device->folder())
+                    back = d;
+            return back && heard(back, DeviceBackend::Attached);
+        }));
+        EXPECT_NE(back, device) << "a new arrival";
+        EXPECT_EQ(back->connect(), kSuccess);
+        EXPECT_EQ(back->startSession(), kSuccess);
+        ASSERT_EQ(back->startFileService("com.apple.afc", &afc), kSuccess);
+        QStringList names;
+        EXPECT_EQ(afc->readDirectory("/", &names), kSuccess);
+        hub.detach(back);
+        hub.unsubscribe(sub);
+        EXPECT_FALSE(hub.awaitedFolders().contains(folder));
+    }
 }
 
 } // namespace
