@@ -233,7 +233,9 @@ TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePict
     NVXImageTableView *table = view.tableView();
     auto names = [&] {
         QStringList out;
-        for (const NVXPhotoDataPtr &p : *view.shownList())
+        // A sorted order is a list of its own: it is held while it is read.
+        const NVXPhotoList shown = view.shownList();
+        for (const NVXPhotoDataPtr &p : *shown)
             out << p->photoName;
         return out;
     };
