@@ -1,10 +1,12 @@
-// snapvale-gallery -o DIR [--scale S]
+// snapvale-gallery [-o DIR] [--scale S] [--size WxH] [--dark]
 //
 // Renders every widget and window of the desktop interface to PNG files
 // under the offscreen platform, filled with the demo device's data (a
 // generated simulated device loaded through a device session). Without
 // --scale it renders at scale 1 and at scale 2 (HiDPI) by running itself
-// once for each; files are named <picture>@<scale>x.png.
+// once for each; files are named <picture>@<scale>x.png. --size renders the
+// main window and the overview and browser scenes at that window size
+// (1000x680 unless told); --dark renders under a dark palette.
 
 #include "Artwork.h"
 #include "ButtonPictures.h"
@@ -78,7 +80,9 @@
 #include <QPainter>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -89,6 +93,11 @@ namespace {
 QString g_out;
 QString g_scale = QStringLiteral("1");
 int g_written = 0;
+int g_unwritten = 0;
+// The main window's size; the overview alone gets the part of it between
+// the menu and the status bar.
+QSize g_windowSize(1000, 680);
+QSize overviewSize() { return g_windowSize - QSize(0, 60); }
 
 template <typename Pred> bool spin(Pred done, int ms = 20000)
 {
@@ -117,6 +126,7 @@ void shoot(QWidget *w, const QString &name)
         ++g_written;
         std::fprintf(stderr, "wrote %s\n", qPrintable(path));
     } else {
+        ++g_unwritten;
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     }
 }
@@ -272,7 +282,7 @@ void shootOverviewOf(DeviceOptions options, const QString &folder, const QString
         spin([&] { return done; }, 60000);
         NVXConnectViewController overview(&session);
         overview.setExportAvailable(true); // as the main window offers it
-        overview.resize(1000, 620);
+        overview.resize(overviewSize());
         overview.show();
         settle();
         if (ThumbnailLoader *loader = session.thumbnails())
@@ -498,7 +508,7 @@ void shootStartWindow()
 void shootNoDeviceView()
 {
     NVXMainWindowController window;
-    window.resize(1000, 680);
+    window.resize(g_windowSize);
     shoot(&window, QStringLiteral("main-no-device"));
     window.noConnectView()->setServiceProblem(
         QStringLiteral("The USB device service (usbmuxd) is not running: real devices cannot be seen. "
@@ -520,7 +530,7 @@ void shootNoDeviceView()
 void shootBrowser()
 {
     NVXMainWindowController window;
-    window.resize(1000, 680);
+    window.resize(g_windowSize);
     window.show();
     window.startTakingDevices();
     if (!spin([&] { return window.overview() != nullptr; }, 60000)) {
@@ -762,49 +772,145 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
     settle();
 }
 
-int runAllScales(const QString &self, const QString &out)
+struct Arguments {
+    QString out = QStringLiteral("gallery");
+    QString scale;
+    QString size;
+    bool dark = false;
+};
+
+// The window size of --size ("WxH"), or an invalid size when it is not one
+// the gallery renders.
+QSize parseSize(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+    if (size.width() < 320 || size.width() > 3840 || size.height() < 240 || size.height() > 2400)
+        return {};
+    return size;
+}
+
+// Refuses, with the reason on standard error, what the gallery cannot
+// render or write: a scale outside 1 to 4 (the pictures would not fit in
+// memory), a size outside 320x240 to 3840x2400, and an output path that is
+// not a folder (a plain file, a device node, a FIFO) or cannot be made one.
+bool checkArguments(const Arguments &a)
+{
+    if (!a.scale.isEmpty()) {
+        bool numeric = false;
+        const double scale = a.scale.toDouble(&numeric);
+        if (!numeric || scale < 1 || scale > 4) {
+            std::fprintf(stderr, "--scale takes a number from 1 to 4, not \"%s\"\n", qPrintable(a.scale));
+            return false;
+        }
+    }
+    if (!a.size.isEmpty() && !parseSize(a.size).isValid()) {
+        std::fprintf(stderr, "--size takes WIDTHxHEIGHT from 320x240 to 3840x2400, not \"%s\"\n",
+                     qPrintable(a.size));
+        return false;
+    }
+    const QFileInfo out(a.out);
+    if ((out.exists() || out.isSymLink()) && !out.isDir()) {
+        std::fprintf(stderr, "%s is not a folder\n", qPrintable(a.out));
+        return false;
+    }
+    if (!out.exists() && !QDir().mkpath(a.out)) {
+        std::fprintf(stderr, "could not make the folder %s\n", qPrintable(a.out));
+        return false;
+    }
+    if (!QFileInfo(a.out).isWritable()) {
+        std::fprintf(stderr, "the folder %s cannot be written to\n", qPrintable(a.out));
+        return false;
+    }
+    return true;
+}
+
+int runAllScales(const QString &self, const Arguments &a)
 {
     for (const char *scale : {"1", "2"}) {
-        const int status = QProcess::execute(self, {QStringLiteral("-o"), out, QStringLiteral("--scale"),
-                                                    QString::fromLatin1(scale)});
+        QStringList args{QStringLiteral("-o"), a.out, QStringLiteral("--scale"), QString::fromLatin1(scale)};
+        if (!a.size.isEmpty())
+            args << QStringLiteral("--size") << a.size;
+        if (a.dark)
+            args << QStringLiteral("--dark");
+        const int status = QProcess::execute(self, args);
         if (status != 0)
             return status;
     }
     return 0;
 }
 
+// Fusion with a dark palette: how the windows look under a dark theme.
+void useDarkPalette()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    const QColor window(45, 47, 50), base(32, 33, 36), text(232, 234, 237), disabled(128, 130, 134);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, window.lighter(150));
+    p.setColor(QPalette::Midlight, window.lighter(125));
+    p.setColor(QPalette::Mid, window.darker(120));
+    p.setColor(QPalette::Dark, window.darker(150));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Link, QColor(96, 170, 255));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    QApplication::setPalette(p);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString out = QStringLiteral("gallery");
-    QString scale;
+    Arguments a;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("-o") && i + 1 < argc)
-            out = QString::fromLocal8Bit(argv[++i]);
+            a.out = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
+            a.scale = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--size") && i + 1 < argc)
+            a.size = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--dark"))
+            a.dark = true;
         else {
-            std::fprintf(stderr, "usage: snapvale-gallery [-o DIR] [--scale 1|2]\n");
+            std::fprintf(stderr, "usage: snapvale-gallery [-o DIR] [--scale 1-4] [--size WxH] [--dark]\n");
             return 2;
         }
     }
-    if (scale.isEmpty()) {
+    if (!checkArguments(a))
+        return 1;
+    if (a.scale.isEmpty()) {
         QCoreApplication app(argc, argv);
-        return runAllScales(QCoreApplication::applicationFilePath(), out);
+        return runAllScales(QCoreApplication::applicationFilePath(), a);
     }
-    bool numeric = false;
-    if (scale.toDouble(&numeric) <= 0 || !numeric) {
-        std::fprintf(stderr, "--scale needs a positive number\n");
-        return 2;
-    }
+    const QString out = a.out;
+    const QString scale = a.scale;
+    if (!a.size.isEmpty())
+        g_windowSize = parseSize(a.size);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", scale.toLatin1());
     QTemporaryDir home(QDir::tempPath() + "/snapvale-gallery-XXXXXX");
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     QApplication app(argc, argv);
+    if (a.dark)
+        useDarkPalette();
     g_out = out;
     g_scale = scale;
     QDir().mkpath(out);
@@ -875,5 +981,9 @@ int main(int argc, char **argv)
         status = 1;
     }
     std::fprintf(stderr, "%d pictures at scale %s in %s\n", g_written, qPrintable(scale), qPrintable(out));
+    if (g_unwritten > 0) {
+        std::fprintf(stderr, "%d pictures could not be written\n", g_unwritten);
+        status = 1;
+    }
     return status;
 }
