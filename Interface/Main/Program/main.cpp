@@ -9,6 +9,7 @@
 
 #include "CompositeDeviceBackend.h"
 #include "DeviceGenerator.h"
+#include "DemoFolder.h"
 #include "DeviceSession.h"
 #include "InstanceLock.h"
 #include "Localization.h"
@@ -126,6 +127,10 @@ int main(int argc, char **argv)
             QMessageBox::information(nullptr, QStringLiteral("Snapvale"), message);
         return 1;
     }
+    // What an instance that ended without quitting (a crash, a kill) left:
+    // its demo device folder and its temporary files.
+    DemoFolder::removeLeftovers();
+    QDir(MyHelper::getAppTempPath()).removeRecursively();
 
     // Real devices and simulated ones together.
     static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
@@ -141,9 +146,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
 
     QStringList folders = parser.values(simulateOption);
-    std::unique_ptr<QTemporaryDir> demoFolder;
+    std::unique_ptr<DemoFolder> demoFolder;
     if (parser.isSet(demoOption)) {
-        demoFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/snapvale-demo-XXXXXX"));
+        demoFolder = std::make_unique<DemoFolder>();
         const QString folder = demoFolder->path() + QStringLiteral("/device");
         const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
         QString error;
