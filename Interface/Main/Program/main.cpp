@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -66,6 +67,23 @@ void quitOnTerminationSignals(QCoreApplication &app)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+// When SNAPVALE_HEARTBEAT_FILE names a file, a timer on the UI thread
+// writes a rising count into it every 250 ms: whoever watches the program
+// (the interaction walk) sees a hung event loop as a count that stops.
+void startHeartbeat(QCoreApplication &app)
+{
+    const QString path = qEnvironmentVariable("SNAPVALE_HEARTBEAT_FILE");
+    if (path.isEmpty())
+        return;
+    auto *timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, [path, beat = qint64(0)]() mutable {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(QByteArray::number(++beat) + '\n') > 0)
+            file.commit();
+    });
+    timer->start(250);
 }
 
 void waitFor(const std::function<bool()> &done, int ms)
@@ -171,6 +189,7 @@ int main(int argc, char **argv)
     }
 
     quitOnTerminationSignals(app);
+    startHeartbeat(app);
     int status = 0;
     {
         NVXAppDelegate controller;
