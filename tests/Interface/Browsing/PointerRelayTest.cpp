@@ -52,6 +52,14 @@ struct Categories {
         return which;
     }
 
+    int litNow() const
+    {
+        for (int i = 0; i < 2; ++i)
+            if (picture[i]->isRaised())
+                return i;
+        return -1;
+    }
+
     bool settled() const { return !picture[0]->isAnimating() && !picture[1]->isAnimating(); }
 };
 
@@ -82,12 +90,15 @@ TEST(PointerRelay, MovesOverACategorysOwnWidgetsLightThatCategoryOnly)
         // The target is fixed in background coordinates before the move: a
         // raised button has moved up by then.
         const QPoint target = k.widget->mapTo(&c.background, k.at);
-        QTest::mouseMove(&c.background, target);
-        ASSERT_TRUE(waitUntil([&] { return c.settled(); }));
-        // A report that came during a running move is dropped by design; the
-        // next report (the pointer keeps moving) asks again.
-        QTest::mouseMove(&c.background, target + QPoint(1, 0));
-        ASSERT_TRUE(waitUntil([&] { return c.settled(); }));
+        // A report that comes during a running move is dropped by design, and
+        // under a real X server a move arrives a little later: the pointer
+        // keeps moving by a point until the state has settled where expected.
+        QDeadlineTimer deadline(5000);
+        for (int nudge = 0; !deadline.hasExpired(); ++nudge) {
+            QTest::mouseMove(&c.background, target + QPoint(nudge % 2, 0));
+            if (waitUntil([&] { return c.settled() && c.litNow() == k.lit; }, 100))
+                break;
+        }
         EXPECT_EQ(c.lit(), k.lit);
     }
 }
