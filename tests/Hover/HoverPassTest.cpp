@@ -5,6 +5,7 @@
 // Fails on a crash and on any Qt warning that tells of a fault in the widget
 // hierarchy or in painting.
 
+#include "FaultSigns.h"
 #include "GalleryScenes.h"
 #include "TempDir.h"
 
@@ -18,29 +19,13 @@
 
 namespace {
 
-// What Qt says when a widget is mapped across hierarchies, painted outside
-// a paint event or recursively, or parented wrongly.
-const char *const kFaultSigns[] = {
-    "parent must be in parent hierarchy",
-    "QPainter::begin",
-    "Recursive repaint",
-    "QWidget::setParent",
-    "QWidget::repaint",
-    "QObject::setParent",
-    "Cannot create children for a parent that is in a different thread",
-    "QBackingStore",
-    "paint device can only be painted by one painter",
-};
-
 QStringList g_faults;
 QtMessageHandler g_previous = nullptr;
 
 void recordFaults(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        for (const char *sign : kFaultSigns)
-            if (message.contains(QLatin1String(sign)))
-                g_faults << message;
+    if (type != QtDebugMsg && type != QtInfoMsg && isFaultMessage(message))
+        g_faults << message;
     if (g_previous)
         g_previous(type, context, message);
 }
