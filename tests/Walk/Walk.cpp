@@ -18,8 +18,10 @@ constexpr int kMinWidth = 640, kMaxWidth = 1920, kMinHeight = 480, kMaxHeight = 
 } // namespace
 
 Walk::Walk(WalkedProgram &program, const Options &options)
-    : program_(program), options_(options), random_(options.seed)
+    : program_(program), options_(options), random_(options.seed), stepsFile_(options.stepsFile)
 {
+    if (!options.stepsFile.isEmpty())
+        stepsFile_.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 int Walk::uniform(int from, int to)
@@ -41,6 +43,8 @@ QPoint Walk::pointIn(const QRect &r)
 void Walk::note(const QString &what)
 {
     log_.append({clock_.elapsed(), what});
+    if (stepsFile_.isOpen())
+        stepsFile_.write(QStringLiteral("%1 s  %2\n").arg(clock_.elapsed() / 1000.0, 7, 'f', 2).arg(what).toUtf8());
     // The report shows the last few seconds; older steps are dropped.
     while (log_.size() > 400)
         log_.removeFirst();
@@ -165,23 +169,35 @@ bool Walk::step(QString *failure)
         return checkProgram(failure);
 
     // Another window is open over the main one (a dialog, a menu, a file
-    // dialog): usually it is answered first, with Escape or (now and then)
-    // Enter, after a look with the pointer.
-    if (!others_.isEmpty() && uniform(0, 99) < 60) {
+    // dialog): usually it is answered first, with Escape or Enter, after a
+    // look with the pointer. A small window (a question or an alert, never
+    // a file dialog) may also get a click, on its buttons now and then.
+    if (!others_.isEmpty() && uniform(0, 99) < 80) {
         const XDriver::Window &top = others_.last();
+        const QString which = QStringLiteral("window %1 (%2x%3)")
+                                  .arg(top.id)
+                                  .arg(top.frame.width())
+                                  .arg(top.frame.height());
         if (uniform(0, 2) == 0) {
             const QPoint p = pointIn(top.frame);
-            note(QStringLiteral("move to %1,%2 in window %3").arg(p.x()).arg(p.y()).arg(top.id));
+            note(QStringLiteral("move to %1,%2 in %3").arg(p.x()).arg(p.y()).arg(which));
             moveTo(p);
         }
-        const bool enter = uniform(0, 99) < 15;
-        note(QStringLiteral("%1 in window %2 (%3x%4)")
-                 .arg(enter ? QStringLiteral("Return") : QStringLiteral("Escape"))
-                 .arg(top.id)
-                 .arg(top.frame.width())
-                 .arg(top.frame.height()));
         x_.focus(top.id, true);
-        x_.key(enter ? QStringLiteral("Return") : QStringLiteral("Escape"));
+        const int answer = uniform(0, 99);
+        const bool small = top.frame.width() <= 480 && top.frame.height() <= 260;
+        if (small && answer < 35) {
+            // The buttons sit along the bottom.
+            const QRect lower = top.frame.adjusted(0, top.frame.height() * 2 / 3, 0, 0);
+            const QPoint p = pointIn(answer < 25 ? lower : top.frame);
+            note(QStringLiteral("click at %1,%2 in %3").arg(p.x()).arg(p.y()).arg(which));
+            moveTo(p);
+            x_.click(1);
+        } else {
+            const bool enter = answer >= 65;
+            note(QStringLiteral("%1 in %2").arg(enter ? QStringLiteral("Return") : QStringLiteral("Escape"), which));
+            x_.key(enter ? QStringLiteral("Return") : QStringLiteral("Escape"));
+        }
         pause(uniform(30, 150));
         return checkProgram(failure);
     }

@@ -3,6 +3,7 @@
 #include "XDriver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
         // The heartbeat may stand still this long before the program counts
         // as hung.
         int hangSeconds = 10;
+        // Every step is also written here when set.
+        QString stepsFile;
     };
 
     Walk(WalkedProgram &program, const Options &options);
@@ -66,6 +69,7 @@ private:
     XDriver::Window main_;
     QList<XDriver::Window> others_;
     QPoint pointer_;
+    QFile stepsFile_;
     int steps_ = 0;
     int restarts_ = 0;
 };

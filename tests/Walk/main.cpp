@@ -1,4 +1,4 @@
-// snapvale-walk [--program PATH] [--seed N] [--seconds S] [--hang-seconds H]
+// snapvale-walk [--program PATH] [--seed N] [--seconds S] [--hang-seconds H] [--keep]
 //
 // The interaction walk: starts the real program (snapvale --demo, on a
 // throwaway demo device, in a private home) on the X display in DISPLAY and
@@ -8,8 +8,10 @@
 // of a widget hierarchy or painting fault or a sanitizer report, or does not
 // quit cleanly at the end; the report gives the seed to replay and the steps
 // of the last seconds. SNAPVALE_WALK_SEED and SNAPVALE_WALK_SECONDS stand in
-// for --seed and --seconds. Run it under tests/support/with-xvfb.sh for a
-// private X server.
+// for --seed and --seconds. The program's private home (its standard error
+// in stderr.txt, every step in steps.txt) is kept after a failure, and
+// always with --keep. Run it
+// under tests/support/with-xvfb.sh for a private X server.
 
 #include "Walk.h"
 #include "WalkedProgram.h"
@@ -24,7 +26,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: snapvale-walk [--program PATH] [--seed N] [--seconds S] [--hang-seconds H]\n");
+    std::fprintf(stderr,
+                 "usage: snapvale-walk [--program PATH] [--seed N] [--seconds S] [--hang-seconds H] [--keep]\n");
     return 2;
 }
 
@@ -42,9 +45,14 @@ int main(int argc, char **argv)
         options.seconds = qEnvironmentVariableIntValue("SNAPVALE_WALK_SECONDS", &ok);
     if (!ok)
         return usage();
+    bool keep = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
+        if (arg == QLatin1String("--keep")) {
+            keep = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return usage();
         const QString value = args[++i];
@@ -80,6 +88,7 @@ int main(int argc, char **argv)
     std::printf("walk: seed %llu, %d s, program %s, display %s\n", static_cast<unsigned long long>(options.seed),
                 options.seconds, qPrintable(program), qPrintable(qEnvironmentVariable("DISPLAY")));
     std::fflush(stdout);
+    options.stepsFile = home.filePath(QStringLiteral("steps.txt"));
     WalkedProgram walked(program, home.path());
     Walk walk(walked, options);
     QString failure;
@@ -93,5 +102,9 @@ int main(int argc, char **argv)
     }
     std::printf("walk: no fault in %d steps over %d s (%d restarts after a quit)\n", walk.steps(), options.seconds,
                 walk.restarts());
+    if (keep) {
+        home.setAutoRemove(false);
+        std::printf("walk: the program's home is kept: %s\n", qPrintable(home.path()));
+    }
     return 0;
 }
