@@ -25,7 +25,13 @@ XDriver::~XDriver()
 
 bool XDriver::open(QString *why)
 {
-    display_ = XOpenDisplay(nullptr);
+    // A busy server now and then refuses a connection right after another
+    // one closed: a few tries.
+    for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(250);
+        display_ = XOpenDisplay(nullptr);
+    }
     if (!display_) {
         *why = QStringLiteral("cannot open the X display \"%1\"").arg(qEnvironmentVariable("DISPLAY"));
         return false;
