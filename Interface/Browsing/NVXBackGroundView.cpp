@@ -5,6 +5,25 @@
 
 #include <QMouseEvent>
 
+namespace {
+
+// Maps `point` from `from`'s coordinates into `to`'s. Either may be an
+// ancestor of the other, or neither (a view added from elsewhere): the
+// window-relative path is used when one contains the other, the global one
+// otherwise, so no mapping ever walks off the top of a widget hierarchy.
+QPoint mapBetween(const QWidget *from, const QWidget *to, const QPoint &point)
+{
+    if (from == to)
+        return point;
+    if (to->isAncestorOf(from))
+        return from->mapTo(to, point);
+    if (from->isAncestorOf(to))
+        return to->mapFrom(from, point);
+    return to->mapFromGlobal(from->mapToGlobal(point));
+}
+
+} // namespace
+
 NVXBackGroundView::NVXBackGroundView(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -28,7 +47,7 @@ void NVXBackGroundView::addCategory(QWidget *hoverArea, NVXCategoryPictureButton
 void NVXBackGroundView::relayPointer(const QPoint &point)
 {
     for (const Category &c : categories_) {
-        const bool inside = c.area && c.area->rect().contains(c.area->mapFrom(this, point));
+        const bool inside = c.area && c.area->rect().contains(mapBetween(this, c.area, point));
         if (c.picture)
             inside ? c.picture->excuteWhenMouseEntered() : c.picture->excuteWhenMouseExisted();
         if (c.name)
@@ -39,8 +58,11 @@ void NVXBackGroundView::relayPointer(const QPoint &point)
 bool NVXBackGroundView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove) {
+        // The watched views are the categories' own widgets, below this
+        // one: their positions are mapped up into this view.
+        auto *widget = static_cast<QWidget *>(watched);
         auto *move = static_cast<QMouseEvent *>(event);
-        relayPointer(mapFromGlobal(move->globalPosition().toPoint()));
+        relayPointer(mapBetween(widget, this, move->position().toPoint()));
     }
     return QWidget::eventFilter(watched, event);
 }

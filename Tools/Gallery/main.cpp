@@ -1,86 +1,22 @@
-// snapvale-gallery -o DIR [--scale S]
+// snapvale-gallery [-o DIR] [--scale S] [--size WxH] [--dark]
 //
 // Renders every widget and window of the desktop interface to PNG files
 // under the offscreen platform, filled with the demo device's data (a
 // generated simulated device loaded through a device session). Without
 // --scale it renders at scale 1 and at scale 2 (HiDPI) by running itself
-// once for each; files are named <picture>@<scale>x.png.
-
+// once for each; files are named <picture>@<scale>x.png. --size renders the
+// main window and the overview and browser scenes at that window size
 #include "Artwork.h"
-#include "ButtonPictures.h"
-#include "DeviceGenerator.h"
-#include "DeviceSession.h"
-#include "FeedbackWindow.h"
-#include "Localization.h"
-#include "MobileDevice.h"
-#include "NVXAboutSnapvaleWindowController.h"
-#include "NVXAddToAlbumWindowController.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXBackGroundView.h"
-#include "NVXBaseInfo.h"
-#include "NVXMyAlbumsViewController.h"
-#include "PictureEditFlows.h"
-#include "NVXSingleAlbumView.h"
-#include "NVXAlbumView.h"
-#include "NVXBorderRectAndColorView.h"
-#include "NVXCategoryViewController.h"
-#include "NVXConnectViewController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXDraggingView.h"
-#include "NVXPreviewWindow.h"
-#include "NVXMainWindowController.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXStartViewController.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXCheckUpdatesWindowController.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXImportModelWindowController.h"
-#include "NVXRenameWindowController.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXImageTableView.h"
-#include "NVXIpodPool.h"
-#include "NVXListButton.h"
-#include "NVXProgressWindowController.h"
-#include "NVXSendDiagnosticsDialog.h"
-#include "NVXSendDiagnosticsWaitWindowController.h"
-#include "NVXTileBackgroundView.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXVolumeView.h"
-#include "NVXWaitCompleteWindowController.h"
-#include "NVXWaitDisplayImageWindowController.h"
-#include "NotificationCenter.h"
-#include "PhotoCategory.h"
-#include "PhotoListModel.h"
-#include "PickerRecordModel.h"
-#include "ReleaseFamily.h"
-#include "SimulatedDeviceHub.h"
-#include "ThumbnailLoader.h"
-#include "TransferResultList.h"
+#include "GalleryScenes.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QPushButton>
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEnterEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QProcess>
-#include <QSemaphore>
+#include <QRegularExpression>
+#include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -89,791 +25,175 @@ namespace {
 QString g_out;
 QString g_scale = QStringLiteral("1");
 int g_written = 0;
+int g_unwritten = 0;
 
-template <typename Pred> bool spin(Pred done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-void settle(int ms = 60)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
+// Saves a scene's window as <name>@<scale>x.png in the output folder.
 void shoot(QWidget *w, const QString &name)
 {
-    if (!w->isVisible())
-        w->show();
-    settle();
     const QString path = QStringLiteral("%1/%2@%3x.png").arg(g_out, name, g_scale);
     if (w->grab().save(path)) {
         ++g_written;
         std::fprintf(stderr, "wrote %s\n", qPrintable(path));
     } else {
+        ++g_unwritten;
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     }
 }
 
-void hover(QWidget *w)
+struct Arguments {
+    QString out = QStringLiteral("gallery");
+    QString scale;
+    QString size;
+    bool dark = false;
+};
+
+// The window size of --size ("WxH"), or an invalid size when it is not one
+// the gallery renders.
+QSize parseSize(const QString &text)
 {
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(w, &enter);
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+    if (size.width() < 320 || size.width() > 3840 || size.height() < 240 || size.height() > 2400)
+        return {};
+    return size;
 }
 
-QWidget *page(QWidget *content, const QColor &background = Qt::white)
+// Refuses, with the reason on standard error, what the gallery cannot
+// render or write: a scale outside 1 to 4 (the pictures would not fit in
+// memory), a size outside 320x240 to 3840x2400, and an output path that is
+// not a folder (a plain file, a device node, a FIFO) or cannot be made one.
+bool checkArguments(const Arguments &a)
 {
-    auto *frame = new QWidget;
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, background);
-    frame->setPalette(p);
-    frame->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(content);
-    return frame;
-}
-
-int countOf(const NVXPhotoList &list)
-{
-    return list ? int(list->size()) : 0;
-}
-
-// ---- sheets --------------------------------------------------------------
-
-void shootArtwork()
-{
-    auto *sheet = new QWidget;
-    auto *grid = new QGridLayout(sheet);
-    grid->setSpacing(10);
-    QStringList names;
-    QDirIterator it(QStringLiteral(":/images"));
-    while (it.hasNext())
-        names << QFileInfo(it.next()).completeBaseName();
-    names.sort();
-    const int columns = 8;
-    for (int i = 0; i < names.size(); ++i) {
-        auto *cell = new QWidget;
-        auto *v = new QVBoxLayout(cell);
-        v->setContentsMargins(2, 2, 2, 2);
-        auto *picture = new QLabel;
-        QSize size = Artwork::naturalSize(names[i]);
-        if (size.width() > 150 || size.height() > 130)
-            size.scale(150, 130, Qt::KeepAspectRatio);
-        picture->setPixmap(Artwork::pixmap(names[i], size, sheet->devicePixelRatioF()));
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setMinimumHeight(60);
-        auto *label = new QLabel(names[i]);
-        label->setAlignment(Qt::AlignCenter);
-        QFont f = label->font();
-        f.setPointSizeF(7.5);
-        label->setFont(f);
-        v->addWidget(picture, 1);
-        v->addWidget(label);
-        grid->addWidget(cell, i / columns, i % columns);
-    }
-    QWidget *framed = page(sheet, QColor(250, 250, 250));
-    shoot(framed, QStringLiteral("artwork"));
-    delete framed;
-}
-
-void shootButtons()
-{
-    auto *panel = new QWidget;
-    auto *rows = new QVBoxLayout(panel);
-    const char *functions[] = {"refresh", "import", "export", "delete", "new", "rename", "add", "view-big", "view-list"};
-    const char *titles[] = {"Refresh", "Import", "Export", "Delete", "New Album", "Rename", "Add to Album", "Thumbnails",
-                            "List"};
-    for (int look = 0; look < 4; ++look) {
-        auto *row = new QHBoxLayout;
-        auto *caption = new QLabel(QStringList{"normal", "hover", "pressed", "disabled"}[look]);
-        caption->setFixedWidth(70);
-        row->addWidget(caption);
-        for (int i = 0; i < 9; ++i) {
-            auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(functions[i])),
-                                         QString::fromLatin1(titles[i]));
-            if (look == 1)
-                hover(b);
-            if (look == 2)
-                b->setDown(true);
-            if (look == 3)
-                b->setEnabled(false);
-            row->addWidget(b);
-        }
-        row->addStretch();
-        rows->addLayout(row);
-    }
-    auto *other = new QHBoxLayout;
-    other->addWidget(new NVXImageButton(ButtonPictures::back(QStringLiteral("back"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("left-botton"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("right-botton"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::browse(), QStringLiteral("Choose…")));
-    for (const char *p : {"zoom", "narrow", "one", "optimal", "left-whirl", "right-whirl", "pre", "next", "play"})
-        other->addWidget(new NVXImageButton(ButtonPictures::function(QString::fromLatin1(p))));
-    other->addStretch();
-    rows->addLayout(other);
-    QWidget *framed = page(panel);
-    shoot(framed, QStringLiteral("buttons"));
-    delete framed;
-}
-
-void shootMenu(const DeviceLists &lists)
-{
-    auto *menu = new QWidget;
-    menu->setFixedWidth(154);
-    auto *column = new QVBoxLayout(menu);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const std::pair<PhotoCategory, int> entries[] = {
-        {PhotoCategory::CameraRoll, countOf(lists.cameraRoll)},
-        {PhotoCategory::PhotoLibrary, countOf(lists.photoLibrary)},
-        {PhotoCategory::PhotoStream, countOf(lists.photoStream)},
-        {PhotoCategory::MyAlbums, countOf(lists.albums)},
-    };
-    for (const auto &[category, count] : entries) {
-        auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), count);
-        entry->setIsHover(category == PhotoCategory::PhotoLibrary);
-        column->addWidget(entry);
-    }
-    // An empty Photo Stream, for its disabled look.
-    column->addWidget(new NVXListButton(PhotoCategory::PhotoStream,
-                                        PhotoCategories::displayName(PhotoCategory::PhotoStream), 0));
-    QWidget *framed = page(menu, QColor(246, 247, 248));
-    shoot(framed, QStringLiteral("category-menu"));
-    delete framed;
-}
-
-// A generated device, attached and loaded through a session of its own,
-// shown in the device overview the size the main window gives it.
-void shootOverviewOf(DeviceOptions options, const QString &folder, const QString &name)
-{
-    QString error;
-    if (!DeviceGenerator::write(options, folder, &error)) {
-        std::fprintf(stderr, "could not make the %s device: %s\n", qPrintable(name), qPrintable(error));
-        return;
-    }
-    auto device = SimulatedDeviceHub::instance().attach(folder);
-    if (!device || !spin([&] { return NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); })) {
-        std::fprintf(stderr, "the %s device did not arrive\n", qPrintable(name));
-        return;
-    }
-    {
-        DeviceSession session(NVXIpodPool::singleton().getIPodByKey(options.serialNumber));
-        bool done = false;
-        QObject::connect(&session, &DeviceSession::loaded, [&] { done = true; });
-        QObject::connect(&session, &DeviceSession::failed, [&] { done = true; });
-        session.load();
-        spin([&] { return done; }, 60000);
-        NVXConnectViewController overview(&session);
-        overview.setExportAvailable(true); // as the main window offers it
-        overview.resize(1000, 620);
-        overview.show();
-        settle();
-        if (ThumbnailLoader *loader = session.thumbnails())
-            spin([&] { return loader->pendingCount() == 0; });
-        shoot(&overview, name);
-    }
-    SimulatedDeviceHub::instance().detach(device);
-    spin([&] { return !NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); }, 5000);
-}
-
-void shootOverviews(const QString &home)
-{
-    DeviceOptions empty;
-    empty.serialNumber = QStringLiteral("GALLERYEMPTY");
-    empty.deviceName = QStringLiteral("Empty iPod touch");
-    empty.productType = QStringLiteral("iPod5,1");
-    empty.cameraRoll = empty.library = empty.stream = empty.albums = 0;
-    empty.freeBytes = 30LL << 30;
-    empty.totalBytes = 32LL << 30;
-    shootOverviewOf(empty, home + QStringLiteral("/empty-device"), QStringLiteral("overview-empty-device"));
-    DeviceOptions full;
-    full.serialNumber = QStringLiteral("GALLERYFULL");
-    full.deviceName = QStringLiteral("Full iPad");
-    full.productType = QStringLiteral("iPad4,1");
-    full.cameraRoll = 20;
-    full.library = 9;
-    full.stream = 0;
-    full.freeBytes = 0;
-    full.totalBytes = 16LL << 30;
-    shootOverviewOf(full, home + QStringLiteral("/full-device"), QStringLiteral("overview-full-device"));
-}
-
-void shootGrid(const DeviceLists &lists, ThumbnailLoader *loader)
-{
-    PhotoListModel model;
-    model.setThumbnailLoader(loader);
-    model.setList(lists.cameraRoll);
-    NVXDisplayPictureView grid;
-    grid.setWhich(PhotoCategories::mark(PhotoCategory::CameraRoll));
-    grid.setPhotoModel(&model);
-    grid.resize(846, 502);
-    grid.show();
-    grid.viewport()->repaint();
-    spin([&] { return loader->pendingCount() == 0; });
-    for (int row : {1, 4, 8})
-        grid.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    shoot(&grid, QStringLiteral("picture-grid"));
-}
-
-void shootList(const DeviceLists &lists, ThumbnailLoader *loader)
-{
-    PhotoListModel model;
-    model.setThumbnailLoader(loader);
-    model.setList(lists.photoLibrary);
-    NVXImageTableView table;
-    table.setPhotoModel(&model);
-    table.resize(846, 420);
-    table.show();
-    table.viewport()->repaint();
-    spin([&] { return loader->pendingCount() == 0; });
-    table.viewport()->repaint();
-    for (int row : {0, 2})
-        table.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    shoot(&table, QStringLiteral("picture-list"));
-    table.selectAll();
-    shoot(&table, QStringLiteral("picture-list-all"));
-}
-
-void post(const char *name, const QVariant &value = {}, const QVariantMap &info = {})
-{
-    if (value.isValid())
-        NotificationCenter::defaultCenter().postValue(QString::fromLatin1(name), value, info);
-    else
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
-    settle(30);
-}
-
-void shootFeedback()
-{
-    FeedbackWindow::setClosePause(60000); // keep finished windows on screen for their picture
-    {
-        NVXProgressWindowController progress(FeedbackOperation{}, 5, 3);
-        progress.show();
-        settle();
-        post("Trans_CounterProgress", {}, {{"CurItemIndex", 7}, {"TotalItemCount", 24}, {"TransFileName", "IMG_0042.JPG"}});
-        post("Trans_FileProgress", {}, {{"TotalProgress", 37.5}});
-        shoot(&progress, QStringLiteral("progress-window"));
-        progress.close(); // asks for confirmation
-        settle();
-        if (QMessageBox *box = progress.cancelConfirmation())
-            shoot(box, QStringLiteral("progress-cancel-confirmation"));
-    }
-    {
-        NVXProgressWindowController progress(FeedbackOperation{}, 4, 5);
-        progress.show();
-        settle();
-        post("Trans_FileProgress", {}, {{"TotalProgress", 62.0}});
-        post("Trans_Error", QStringLiteral("MSG_SystemError_Unknown_Error"));
-        shoot(&progress, QStringLiteral("progress-window-failed"));
-    }
-    {
-        NVXWaitCompleteWindowController wait{FeedbackOperation{}};
-        wait.show();
-        settle();
-        post("Procedure_Message", Localization::text("MSG_COM_Sync_SendMessage"));
-        shoot(&wait, QStringLiteral("wait-edit"));
-    }
-    {
-        NVXDeleteCameraRollWaitWindowController wait{FeedbackOperation{}};
-        wait.show();
-        settle();
-        post("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
-        shoot(&wait, QStringLiteral("wait-camera-roll"));
-        post("Cameraroll_Error", Localization::text("MSG_COM_Wait_TimedOut"));
-        shoot(&wait, QStringLiteral("wait-camera-roll-timed-out"));
-    }
-    {
-        NVXWaitDisplayImageWindowController wait{FeedbackOperation{}};
-        wait.show();
-        settle();
-        post("Procedure_Message", Localization::text("MSG_COM_Load"));
-        shoot(&wait, QStringLiteral("wait-refresh"));
-    }
-    const QString ok = QStringLiteral("Transferred");
-    const QString cancelled = QStringLiteral("Cancelled before it was copied");
-    {
-        TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}, {"IMG_0003.JPG", ok}}, {});
-        NVXTranResultWindowController window(result);
-        shoot(&window, QStringLiteral("result-all-succeeded"));
-    }
-    {
-        TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}}, {{"IMG_0003.JPG", cancelled}});
-        NVXTranResultWindowController window(result);
-        shoot(&window, QStringLiteral("result-some-skipped"));
-        window.openLink(QUrl(QStringLiteral("succeed")));
-        settle();
-        if (window.detailWindow())
-            shoot(window.detailWindow(), QStringLiteral("result-detail"));
-    }
-    {
-        TransferResultList result;
-        NVXTranResultWindowController window(result);
-        shoot(&window, QStringLiteral("result-empty"));
-    }
-}
-
-// The update window in each state, the about window and the diagnostics
-// dialog and its wait window.
-void shootSoftwareWindows(const QString &scratch)
-{
-    {
-        NVXCheckUpdatesWindowController window;
-        shoot(&window, QStringLiteral("update-waiting"));
-        window.UpdaterStatus(0, nullptr);
-        shoot(&window, QStringLiteral("update-up-to-date"));
-        window.UpdaterStatus(-1, nullptr);
-        shoot(&window, QStringLiteral("update-failed"));
-    }
-    {
-        auto info = std::make_shared<NVXUpdateInfo>();
-        info->softwareVersion = QStringLiteral("1.2.0");
-        info->releaseDateTime = QDateTime(QDate(2015, 5, 2), QTime(0, 0));
-        info->updateLogArray = {{"en", "", true, "Imports keep the pictures' dates."},
-                                {"en", "", true, "Albums with long names are shown in full."},
-                                {"en", "", true, "Exports of many pictures are faster."},
-                                {"en", "", true, "A fourth note that is not shown."}};
-        NVXCheckUpdatesWindowController window(info);
-        window.setLanguage(QStringLiteral("en"));
-        window.UpdaterStatus(1, info);
-        shoot(&window, QStringLiteral("update-new-version"));
-    }
-    {
-        NVXAboutSnapvaleWindowController window;
-        shoot(&window, QStringLiteral("about-window"));
-    }
-    {
-        auto write = [](const QString &path, const QByteArray &bytes) {
-            QDir().mkpath(QFileInfo(path).path());
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(bytes);
-        };
-        const QString work = scratch + QStringLiteral("/diagnostics/Session/DEMO");
-        write(work + QStringLiteral("/Photos.sqlite"), QByteArray(3 * 1024 * 1024, 'x'));
-        write(work + QStringLiteral("/PhotoLibrary.plist"), QByteArray(20 * 1024, 'x'));
-        write(scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist"), QByteArray(900, 'x'));
-        write(scratch + QStringLiteral("/diagnostics/LogsFolder/Snapvale.log"), QByteArray(180 * 1024, 'x'));
-        NVXSendLogFile::Options options;
-        options.settingsFile = scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist");
-        options.logsFolder = scratch + QStringLiteral("/diagnostics/LogsFolder");
-        options.devices = {{"iPhone", "F2LMN0Q1GH12", "", "iPhone", "8.3", false, false, work}};
-        options.destinationFolder = QDir::homePath() + QStringLiteral("/Documents/NorvixSendLogs");
-        NVXSendDiagnosticsDialog dialog(options);
-        shoot(&dialog, QStringLiteral("diagnostics-dialog"));
-        dialog.databaseCheckBox()->setChecked(true);
-        shoot(&dialog, QStringLiteral("diagnostics-dialog-database"));
-        // The wait window while packing (held until its picture is taken).
-        auto release = std::make_shared<QSemaphore>();
-        options.destinationFolder = scratch + QStringLiteral("/diagnostics/Documents");
-        options.scratchRoot = scratch + QStringLiteral("/diagnostics/tmp");
-        options.openArchive = [release](const QString &path) -> std::unique_ptr<QIODevice> {
-            release->acquire();
-            auto file = std::make_unique<QFile>(path);
-            return file->open(QIODevice::WriteOnly) ? std::move(file) : nullptr;
-        };
-        FeedbackWindow::setClosePause(60000);
-        NVXSendDiagnosticsWaitWindowController wait(options);
-        shoot(&wait, QStringLiteral("diagnostics-packing"));
-        release->release();
-        spin([&] { return wait.hasEnded(); }, 10000);
-        shoot(&wait, QStringLiteral("diagnostics-packed"));
-    }
-}
-
-void shootStartWindow()
-{
-    NVXStartViewController start;
-    start.setAttribute(Qt::WA_TranslucentBackground);
-    start.setStatus(Localization::text("MSG_Product_Start_Load_Connected_Device"));
-    shoot(&start, QStringLiteral("start-window"));
-}
-
-void shootNoDeviceView()
-{
-    NVXMainWindowController window;
-    window.resize(1000, 680);
-    shoot(&window, QStringLiteral("main-no-device"));
-    window.noConnectView()->setServiceProblem(
-        QStringLiteral("The USB device service (usbmuxd) is not running: real devices cannot be seen. "
-                       "Start it with \"sudo systemctl start usbmuxd\"."));
-    shoot(&window, QStringLiteral("main-no-device-service-problem"));
-    // The Help menu with the update, diagnostics and about entries.
-    const QList<QAction *> menus = window.menuBar()->actions();
-    if (!menus.isEmpty())
-        if (QMenu *help = menus.last()->menu()) {
-            help->popup(window.mapToGlobal(QPoint(0, 0)));
-            shoot(help, QStringLiteral("main-help-menu"));
-            help->close();
-        }
-}
-
-// The main window takes the demo device the way the program does: its
-// overview (also with the pointer over a category, and on the strip's
-// second page), then the browser on each category as grid and as list.
-void shootBrowser()
-{
-    NVXMainWindowController window;
-    window.resize(1000, 680);
-    window.show();
-    window.startTakingDevices();
-    if (!spin([&] { return window.overview() != nullptr; }, 60000)) {
-        std::fprintf(stderr, "the overview did not open\n");
-        return;
-    }
-    NVXConnectViewController *overview = window.overview();
-    settle();
-    if (ThumbnailLoader *loader = window.session()->thumbnails())
-        spin([&] { return loader->pendingCount() == 0; });
-    shoot(&window, QStringLiteral("main-overview"));
-    if (NVXCategoryPictureButton *button = overview->pictureButton(PhotoCategory::PhotoLibrary)) {
-        auto *relay = qobject_cast<NVXBackGroundView *>(button->parentWidget()->parentWidget());
-        if (relay) {
-            relay->relayPointer(button->mapTo(relay, button->rect().center()));
-            spin([&] { return !button->isAnimating(); }, 2000);
-            shoot(&window, QStringLiteral("main-overview-hover"));
-            relay->relayPointer(QPoint(-1, -1));
-            spin([&] { return !button->isAnimating(); }, 2000);
+    if (!a.scale.isEmpty()) {
+        bool numeric = false;
+        const double scale = a.scale.toDouble(&numeric);
+        if (!numeric || scale < 1 || scale > 4) {
+            std::fprintf(stderr, "--scale takes a number from 1 to 4, not \"%s\"\n", qPrintable(a.scale));
+            return false;
         }
     }
-    overview->rightMove();
-    if (ThumbnailLoader *loader = window.session()->thumbnails())
-        spin([&] { return loader->pendingCount() == 0; });
-    shoot(&window, QStringLiteral("main-overview-page-2"));
-    if (!window.displayPhotoView(PhotoCategory::CameraRoll) ||
-        !spin([&] { return window.browser() && window.browser()->currentView(); }, 60000)) {
-        std::fprintf(stderr, "the browser did not open\n");
-        return;
+    if (!a.size.isEmpty() && !parseSize(a.size).isValid()) {
+        std::fprintf(stderr, "--size takes WIDTHxHEIGHT from 320x240 to 3840x2400, not \"%s\"\n",
+                     qPrintable(a.size));
+        return false;
     }
-    NVXDisplayPhotoViewController *browser = window.browser();
-    const std::pair<PhotoCategory, const char *> categories[] = {{PhotoCategory::CameraRoll, "camera-roll"},
-                                                                 {PhotoCategory::PhotoLibrary, "photo-library"},
-                                                                 {PhotoCategory::PhotoStream, "photo-stream"}};
-    for (const auto &[category, name] : categories) {
-        if (!browser->enterCategory(category))
-            continue;
-        NVXCategoryViewController *view = browser->currentView();
-        view->displayView();
-        for (int row : {0, 3})
-            if (row < view->list()->size())
-                view->gridView()->selectionModel()->select(view->gridView()->model()->index(row, 0),
-                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        settle();
-        if (ThumbnailLoader *loader = window.session()->thumbnails())
-            spin([&] { return loader->pendingCount() == 0; });
-        shoot(&window, QStringLiteral("browser-%1-grid").arg(QString::fromLatin1(name)));
-        view->displayListView();
-        settle();
-        if (ThumbnailLoader *loader = window.session()->thumbnails())
-            spin([&] { return loader->pendingCount() == 0; });
-        shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
+    const QFileInfo out(a.out);
+    if ((out.exists() || out.isSymLink()) && !out.isDir()) {
+        std::fprintf(stderr, "%s is not a folder\n", qPrintable(a.out));
+        return false;
     }
-    if (browser->enterCategory(PhotoCategory::MyAlbums)) {
-        NVXMyAlbumsViewController *albums = browser->albumsView();
-        settle();
-        if (ThumbnailLoader *loader = window.session()->thumbnails())
-            spin([&] { return loader->pendingCount() == 0; });
-        settle();
-        shoot(&window, QStringLiteral("browser-albums"));
-        // A selected card and one under the pointer.
-        if (albums->cards().size() > 1) {
-            albums->selectKeys({albums->cards().at(0)->albumZpk()});
-            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &enter);
-            settle();
-            shoot(&window, QStringLiteral("browser-albums-selected-hover"));
-            QEvent leave(QEvent::Leave);
-            QCoreApplication::sendEvent(albums->cards().at(1)->albumView(), &leave);
-            albums->selectKeys({});
-        }
-        if (!albums->cards().isEmpty() && browser->openSingleAlbum(albums->cards().first()->albumZpk())) {
-            settle();
-            if (ThumbnailLoader *loader = window.session()->thumbnails())
-                spin([&] { return loader->pendingCount() == 0; });
-            shoot(&window, QStringLiteral("browser-single-album-grid"));
-        }
+    if (!out.exists() && !QDir().mkpath(a.out)) {
+        std::fprintf(stderr, "could not make the folder %s\n", qPrintable(a.out));
+        return false;
     }
-    // Each question and alert of the edits, as the default dialogs ask it.
-    if (PictureEditFlows *flows = window.flows()) {
-        auto shootBox = [&](const QString &name) {
-            settle();
-            for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
-                if (!box->isVisible())
-                    continue;
-                shoot(box, name);
-                box->close();
-                settle();
-            }
-        };
-        const DeviceLists &lists = browser->lists();
-        QList<NVXPhotoDataPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
-        NVXPhotoDataPtr synced;
-        for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
-            if (a->albumKind == 1550 && !synced)
-                synced = a;
-        if (library.size() > 2) {
-            flows->deletePictures(nullptr, library.mid(0, 1));
-            shootBox(QStringLiteral("confirm-delete-library-picture"));
-            flows->deletePictures(nullptr, library.mid(0, 3));
-            shootBox(QStringLiteral("confirm-delete-library-pictures"));
-        }
-        if (synced) {
-            const NVXPhotoList members = browser->albumPhotos(synced->albumZpk);
-            QList<NVXPhotoDataPtr> inAlbum(members->cbegin(), members->cend());
-            if (!inAlbum.isEmpty()) {
-                flows->deletePictures(synced, inAlbum.mid(0, 1));
-                shootBox(QStringLiteral("confirm-delete-album-picture"));
-                flows->deletePictures(synced, inAlbum);
-                shootBox(QStringLiteral("confirm-delete-album-pictures"));
-            }
-            flows->deleteAlbums({synced->albumZpk});
-            shootBox(QStringLiteral("confirm-delete-album"));
-            QList<int> all;
-            for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
-                if (a->albumKind == 1550)
-                    all << a->albumZpk;
-            if (all.size() > 1) {
-                flows->deleteAlbums(all);
-                shootBox(QStringLiteral("confirm-delete-albums"));
-            }
-            flows->renameAlbum({});
-            shootBox(QStringLiteral("alert-rename-one-album"));
-            flows->deleteAlbums({NVXGetAllPhotoData::kVideosKey});
-            shootBox(QStringLiteral("alert-delete-not-from-computer"));
-        }
+    if (!QFileInfo(a.out).isWritable()) {
+        std::fprintf(stderr, "the folder %s cannot be written to\n", qPrintable(a.out));
+        return false;
     }
-    // My Albums without albums.
-    {
-        NVXMyAlbumsViewController empty(nullptr);
-        empty.resize(845, 600);
-        empty.setLists(makePhotoList(), {}, makePhotoList());
-        empty.show();
-        settle();
-        shoot(&empty, QStringLiteral("albums-empty"));
-    }
-    // The preview window over the Camera Roll, opened the way a double
-    // click opens it: fitted, zoomed in, and turned a quarter right.
-    if (browser->enterCategory(PhotoCategory::CameraRoll) && browser->currentView()->list()->size() > 4) {
-        NVXCategoryViewController *view = browser->currentView();
-        NVXPreviewWindow *preview = browser->openPreview(view->list()->at(4), view->list());
-        if (!preview) {
-            std::fprintf(stderr, "the preview did not open\n");
-            return;
-        }
-        preview->resize(900, 720);
-        spin([&] { return !preview->isLoading(); }, 60000);
-        if (ThumbnailLoader *loader = window.session()->thumbnails())
-            spin([&] { return loader->pendingCount() == 0; });
-        shoot(preview, QStringLiteral("preview-fit"));
-        for (int i = 0; i < 6; ++i)
-            preview->pictureView()->zoomIn();
-        shoot(preview, QStringLiteral("preview-zoomed"));
-        preview->pictureView()->fit();
-        preview->pictureView()->turnRight();
-        shoot(preview, QStringLiteral("preview-turned"));
-        preview->close();
-        settle();
-    }
+    return true;
 }
 
-// The choice dialogs, each opened the way its caller opens it.
-void shootDialogs(const DeviceLists &lists, const QString &home)
-{
-    QWidget owner;
-    owner.resize(900, 700);
-    {
-        auto *dialog = new NVXImportModelWindowController(&owner);
-        dialog->open();
-        shoot(dialog, QStringLiteral("dialog-import-options"));
-        dialog->folderBox()->click();
-        shoot(dialog, QStringLiteral("dialog-import-options-folder"));
-        dialog->close();
-    }
-    {
-        // A few generated pictures of different shapes to pick from.
-        const QString folder = home + QStringLiteral("/Pictures to import");
-        QDir().mkpath(folder + QStringLiteral("/Trip"));
-        const struct {
-            const char *name;
-            QSize size;
-            QColor from, to;
-        } pictures[] = {{"Beach.jpg", {1600, 1200}, QColor(255, 196, 120), QColor(40, 120, 200)},
-                        {"Trip/Mountains with a rather long name.JPG", {1200, 1800}, QColor(230, 240, 255), QColor(60, 90, 60)},
-                        {"Trip/Panorama.png", {3000, 800}, QColor(250, 120, 90), QColor(40, 20, 90)},
-                        {"Leaves.jpeg", {800, 800}, QColor(200, 230, 120), QColor(20, 90, 40)}};
-        for (const auto &p : pictures) {
-            QImage image(p.size, QImage::Format_RGB32);
-            QPainter painter(&image);
-            QLinearGradient gradient(0, 0, p.size.width(), p.size.height());
-            gradient.setColorAt(0, p.from);
-            gradient.setColorAt(1, p.to);
-            painter.fillRect(image.rect(), gradient);
-            painter.setBrush(QColor(255, 255, 255, 120));
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(image.rect().center(), p.size.width() / 6, p.size.height() / 6);
-            painter.end();
-            image.save(folder + u'/' + QString::fromUtf8(p.name));
-        }
-        auto *picker = NVXDisplayImageWindowController::forFolder(folder, &owner);
-        picker->open();
-        spin([&] { return !picker->isLoading(); });
-        shoot(picker, QStringLiteral("dialog-import-picker"));
-        picker->recordModel()->setData(picker->recordModel()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
-        shoot(picker, QStringLiteral("dialog-import-picker-one-unticked"));
-        picker->close();
-    }
-    {
-        const QString folder = home + QStringLiteral("/Exports/From the phone");
-        QDir().mkpath(folder);
-        auto *dialog = new NVXExportModelWindowController(countOf(lists.photoLibrary), countOf(lists.photoStream),
-                                                          countOf(lists.cameraRoll), &owner);
-        dialog->setOutputPath(folder);
-        dialog->carBox()->setChecked(true);
-        dialog->open();
-        shoot(dialog, QStringLiteral("dialog-export-options"));
-        dialog->close();
-    }
-    {
-        auto *dialog = new NVXRenameWindowController(QStringLiteral("Summer holiday"), &owner);
-        dialog->open();
-        shoot(dialog, QStringLiteral("dialog-name"));
-        dialog->nameField()->setText(QStringLiteral("a/b"));
-        dialog->okButton()->click();
-        shoot(dialog, QStringLiteral("dialog-name-refused"));
-        dialog->close();
-    }
-    {
-        auto *dialog = new NVXAddToAlbumWindowController(lists.albums, ReleaseFamily(QStringLiteral("8.3")), &owner);
-        if (!dialog->hasAlbums())
-            std::fprintf(stderr, "the demo device has no album to add to\n");
-        if (!dialog->albumBoxes().isEmpty())
-            dialog->albumBoxes().first()->setChecked(true);
-        dialog->open();
-        shoot(dialog, QStringLiteral("dialog-add-to-album"));
-        dialog->okButton()->setFocus();
-        dialog->close();
-    }
-    settle();
-}
-
-int runAllScales(const QString &self, const QString &out)
+int runAllScales(const QString &self, const Arguments &a)
 {
     for (const char *scale : {"1", "2"}) {
-        const int status = QProcess::execute(self, {QStringLiteral("-o"), out, QStringLiteral("--scale"),
-                                                    QString::fromLatin1(scale)});
+        QStringList args{QStringLiteral("-o"), a.out, QStringLiteral("--scale"), QString::fromLatin1(scale)};
+        if (!a.size.isEmpty())
+            args << QStringLiteral("--size") << a.size;
+        if (a.dark)
+            args << QStringLiteral("--dark");
+        const int status = QProcess::execute(self, args);
         if (status != 0)
             return status;
     }
     return 0;
 }
 
+// Fusion with a dark palette: how the windows look under a dark theme.
+void useDarkPalette()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    const QColor window(45, 47, 50), base(32, 33, 36), text(232, 234, 237), disabled(128, 130, 134);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, window.lighter(150));
+    p.setColor(QPalette::Midlight, window.lighter(125));
+    p.setColor(QPalette::Mid, window.darker(120));
+    p.setColor(QPalette::Dark, window.darker(150));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Link, QColor(96, 170, 255));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    QApplication::setPalette(p);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString out = QStringLiteral("gallery");
-    QString scale;
+    Arguments a;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("-o") && i + 1 < argc)
-            out = QString::fromLocal8Bit(argv[++i]);
+            a.out = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
+            a.scale = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--size") && i + 1 < argc)
+            a.size = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--dark"))
+            a.dark = true;
         else {
-            std::fprintf(stderr, "usage: snapvale-gallery [-o DIR] [--scale 1|2]\n");
+            std::fprintf(stderr, "usage: snapvale-gallery [-o DIR] [--scale 1-4] [--size WxH] [--dark]\n");
             return 2;
         }
     }
-    if (scale.isEmpty()) {
+    if (!checkArguments(a))
+        return 1;
+    if (a.scale.isEmpty()) {
         QCoreApplication app(argc, argv);
-        return runAllScales(QCoreApplication::applicationFilePath(), out);
+        return runAllScales(QCoreApplication::applicationFilePath(), a);
     }
-    bool numeric = false;
-    if (scale.toDouble(&numeric) <= 0 || !numeric) {
-        std::fprintf(stderr, "--scale needs a positive number\n");
-        return 2;
-    }
+    const QString out = a.out;
+    const QString scale = a.scale;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", scale.toLatin1());
     QTemporaryDir home(QDir::tempPath() + "/snapvale-gallery-XXXXXX");
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     QApplication app(argc, argv);
+    if (a.dark)
+        useDarkPalette();
     g_out = out;
     g_scale = scale;
     QDir().mkpath(out);
 
-    // The demo device, loaded the way the application loads it.
-    const QString folder = home.path() + "/demo-device";
-    QString error;
-    const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
-    if (!DeviceGenerator::write(options, DeviceGenerator::describe(options), folder, &error)) {
-        std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
-        return 1;
-    }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NVXIpodPool::singleton().startListen();
-    QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
-    });
-    auto device = SimulatedDeviceHub::instance().attach(folder);
-    spin([&] { return !key.isEmpty(); });
-    NotificationCenter::defaultCenter().removeObserver(&key);
-    const NVXIPodPtr record = key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
-    if (!record) {
-        std::fprintf(stderr, "the demo device did not arrive\n");
-        return 1;
-    }
-    int status = 0;
-    {
-        DeviceSession session(record);
-        bool loaded = false;
-        QString failure;
-        QObject::connect(&session, &DeviceSession::loaded, [&] { loaded = true; });
-        QObject::connect(&session, &DeviceSession::failed, [&](const QString &why) { failure = why; });
-        session.load();
-        spin([&] { return loaded || !failure.isEmpty(); }, 120000);
-        if (!loaded) {
-            std::fprintf(stderr, "the demo device could not be loaded: %s\n", qPrintable(failure));
-            status = 1;
-        } else {
-            const DeviceLists lists = session.lists();
-            ThumbnailLoader *loader = session.thumbnails();
-            for (const NVXPhotoDataPtr &p : lists.everyRecord())
-                loader->request(p);
-            spin([&] { return loader->pendingCount() == 0; }, 120000);
-
-            shootArtwork();
-            shootButtons();
-            shootMenu(lists);
-            shootOverviews(home.path());
-            shootGrid(lists, loader);
-            shootList(lists, loader);
-            shootFeedback();
-            shootSoftwareWindows(home.path());
-            shootStartWindow();
-            shootNoDeviceView();
-            shootDialogs(lists, home.path());
-        }
-    }
-    if (status == 0)
-        shootBrowser();
-    SimulatedDeviceHub::instance().detach(device);
-    spin([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 5000);
-    NVXIpodPool::singleton().applicationWillTerminate();
-    MobileDevice::setBackend(nullptr);
+    GalleryScenes scenes(home.path(), shoot);
+    if (!a.size.isEmpty())
+        scenes.setWindowSize(parseSize(a.size));
+    int status = scenes.run();
     const QStringList missing = Artwork::missingNames();
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "pictures without a drawing: %s\n", qPrintable(missing.join(", ")));
         status = 1;
     }
     std::fprintf(stderr, "%d pictures at scale %s in %s\n", g_written, qPrintable(scale), qPrintable(out));
+    if (g_unwritten > 0) {
+        std::fprintf(stderr, "%d pictures could not be written\n", g_unwritten);
+        status = 1;
+    }
     return status;
 }

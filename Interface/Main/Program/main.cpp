@@ -9,6 +9,7 @@
 
 #include "CompositeDeviceBackend.h"
 #include "DeviceGenerator.h"
+#include "DemoFolder.h"
 #include "DeviceSession.h"
 #include "InstanceLock.h"
 #include "Localization.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -65,6 +67,23 @@ void quitOnTerminationSignals(QCoreApplication &app)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+// When SNAPVALE_HEARTBEAT_FILE names a file, a timer on the UI thread
+// writes a rising count into it every 250 ms: whoever watches the program
+// (the interaction walk) sees a hung event loop as a count that stops.
+void startHeartbeat(QCoreApplication &app)
+{
+    const QString path = qEnvironmentVariable("SNAPVALE_HEARTBEAT_FILE");
+    if (path.isEmpty())
+        return;
+    auto *timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, [path, beat = qint64(0)]() mutable {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(QByteArray::number(++beat) + '\n') > 0)
+            file.commit();
+    });
+    timer->start(250);
 }
 
 void waitFor(const std::function<bool()> &done, int ms)
@@ -126,6 +145,10 @@ int main(int argc, char **argv)
             QMessageBox::information(nullptr, QStringLiteral("Snapvale"), message);
         return 1;
     }
+    // What an instance that ended without quitting (a crash, a kill) left:
+    // its demo device folder and its temporary files.
+    DemoFolder::removeLeftovers();
+    QDir(MyHelper::getAppTempPath()).removeRecursively();
 
     // Real devices and simulated ones together.
     static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
@@ -141,9 +164,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
 
     QStringList folders = parser.values(simulateOption);
-    std::unique_ptr<QTemporaryDir> demoFolder;
+    std::unique_ptr<DemoFolder> demoFolder;
     if (parser.isSet(demoOption)) {
-        demoFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/snapvale-demo-XXXXXX"));
+        demoFolder = std::make_unique<DemoFolder>();
         const QString folder = demoFolder->path() + QStringLiteral("/device");
         const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
         QString error;
@@ -166,6 +189,7 @@ int main(int argc, char **argv)
     }
 
     quitOnTerminationSignals(app);
+    startHeartbeat(app);
     int status = 0;
     {
         NVXAppDelegate controller;

@@ -6,6 +6,7 @@
 #include "NVXDisplayImageWindowController.h"
 #include "NVXImageTableHeaderView.h"
 #include "PickerRecordModel.h"
+#include "ShownWindow.h"
 #include "TempDir.h"
 #include "WidgetTestSupport.h"
 
@@ -146,6 +147,9 @@ TEST(ImportPicker, UntickingAllShowsTheZeroTextAndOkRefuses)
     EXPECT_TRUE(picker->isVisible());
     picker->notice()->close();
 
+    // The shortcut reaches an active window only; with the notice gone the
+    // picker is active again once the window system says so.
+    ASSERT_TRUE(showActive(picker.data()));
     QTest::keyClick(picker->tableView(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(picker->recordModel()->checkedCount(), 3);
     EXPECT_EQ(picker->countText(), allText);

@@ -1,6 +1,7 @@
 #include "NVXDisplayPictureView.h"
 #include "NotificationCenter.h"
 #include "PhotoListModel.h"
+#include "ShownWindow.h"
 #include "ThumbnailLoader.h"
 #include "WidgetTestSupport.h"
 #include "TempDir.h"
@@ -29,9 +30,8 @@ struct GridFixture {
         grid->setPhotoModel(&model);
         window.setCentralWidget(grid);
         window.resize(846, 502);
-        window.show();
+        EXPECT_TRUE(showActive(&window));
         grid->setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     QPoint centreOf(int row) const { return grid->visualRect(model.index(row, 0)).center(); }
     void click(int row) { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(row)); }

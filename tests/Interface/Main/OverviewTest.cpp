@@ -33,6 +33,7 @@
 #include "NVXGetAllPhotoData.h"
 #include "NotificationCenter.h"
 #include "SampleJpeg.h"
+#include "ShownWindow.h"
 #include "SimulatedSyncAgent.h"
 #include "SimulatedDeviceHub.h"
 #include "StripPages.h"
@@ -444,7 +445,8 @@ TEST(Overview, ACategoryOpensTheBrowserOnItAndTheWayBackRedrawsTheOverview)
     // Alt+Left goes back too.
     ASSERT_TRUE(overview->openCategory(PhotoCategory::PhotoLibrary));
     ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
-    f.window.activateWindow();
+    // Shortcuts reach an active window only.
+    ASSERT_TRUE(showActive(&f.window));
     QWidget *grid = f.window.browser()->currentView()->gridView();
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Left, Qt::AltModifier);
