@@ -76,6 +76,8 @@ private:
     bool listening_ = false;
     bool stopping_ = false;
     std::thread retrier_;
+    // The device object of the probe in progress, so stopping ends it.
+    std::shared_ptr<UsbDevice> probing_;
     std::chrono::milliseconds retryInterval_{2000};
     int retryAttempts_ = 150; // five minutes
     std::atomic<bool> writable_{false};
