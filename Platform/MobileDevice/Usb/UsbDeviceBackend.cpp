@@ -14,6 +14,7 @@
 #include <usbmuxd.h>
 
 #include <atomic>
+#include <optional>
 
 using namespace MobileDeviceStatus;
 
