@@ -1,17 +1,32 @@
 #include "StartPhase.h"
 
-StartPhase::Decision StartPhase::tick(bool deviceTaken)
+StartPhase::Decision StartPhase::deviceTaken()
 {
-    if (finished_ != Decision::Wait)
+    if (!isFinished())
+        finished_ = Decision::Load;
+    return finished_;
+}
+
+StartPhase::Decision StartPhase::arrivalsSettled()
+{
+    if (isFinished())
         return finished_;
-    if (waitTime_ <= 1.0)
-        return finished_ = Decision::NoDevice;
-    waitTime_ -= 1.0;
-    if (!deviceTaken)
-        return Decision::Wait;
-    // Only the second tick takes the device: one that arrives later is left
-    // to the no-device view.
-    if (waitTime_ != 3.0)
-        return Decision::Wait;
-    return finished_ = Decision::Load;
+    if (!graceStarted_) {
+        graceStarted_ = true;
+        return Decision::StartGrace;
+    }
+    // A late arrival ran past the grace and ended without a usable device.
+    if (graceOver_)
+        finished_ = Decision::NoDevice;
+    return finished_;
+}
+
+StartPhase::Decision StartPhase::graceOver(bool settledNow)
+{
+    if (isFinished())
+        return finished_;
+    graceOver_ = true;
+    if (settledNow)
+        finished_ = Decision::NoDevice;
+    return finished_;
 }

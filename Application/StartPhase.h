@@ -1,25 +1,38 @@
 #pragma once
 
-// The countdown of the start window. It ticks once a second: a device taken
-// by the second tick is loaded and shown; otherwise the countdown runs out at
-// the fifth tick and the window opens on the no-device view (the no-device
-// view then takes devices that arrive later).
+// The start window's decision, made from what has happened since the start
+// rather than from a clock: a device taken (its record is there, its
+// arrival with the handshake done) is loaded at once; once the platform has
+// reported the devices attached at the start and every one of their
+// arrivals has ended without a usable device, a short grace runs (for a
+// device the USB device service reports a moment late) and the window opens
+// on the no-device view. An arrival still running when the grace is over is
+// waited for. The no-device view takes the devices that arrive later.
 class StartPhase {
 public:
+    // The grace after the devices present were reported, in milliseconds.
+    static constexpr int kGraceMs = 300;
+
     enum class Decision {
-        Wait,     // keep ticking
-        Load,     // stop ticking: load the taken device and show it
-        NoDevice, // stop ticking: open on the no-device view (after a short pause)
+        Wait,       // nothing to do yet
+        StartGrace, // start the grace timer (answered once)
+        Load,       // load the taken device and show it
+        NoDevice,   // open on the no-device view
     };
 
-    // One tick; `deviceTaken` says whether a device with a live handle has
-    // been taken. After a decision other than Wait, every tick answers that
-    // same decision again (the timer should have stopped).
-    Decision tick(bool deviceTaken);
+    // A usable device's record is there.
+    Decision deviceTaken();
+    // Every device reported so far has been handled and no arrival runs.
+    Decision arrivalsSettled();
+    // The grace ran out; `settledNow` says whether no arrival runs now.
+    Decision graceOver(bool settledNow);
+
+    // Whether Load or NoDevice has been decided; every later event answers
+    // that same decision again.
     bool isFinished() const { return finished_ != Decision::Wait; }
-    double waitTime() const { return waitTime_; }
 
 private:
-    double waitTime_ = 5.0;
+    bool graceStarted_ = false;
+    bool graceOver_ = false;
     Decision finished_ = Decision::Wait;
 };

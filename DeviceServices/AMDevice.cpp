@@ -16,6 +16,9 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &handle)
     // Each read opens and closes its own connection and session; on a
     // locked device they all fail and the device is marked.
     d->deviceName_ = d->deviceValueForKey(QStringLiteral("DeviceName")).toString();
+    // A device that broke its protocol fails every call: nothing more to read.
+    if (!d->problem().isEmpty())
+        return d;
     d->udid_ = d->deviceValueForKey(QStringLiteral("UniqueDeviceID")).toString();
     d->productType_ = d->deviceValueForKey(QStringLiteral("ProductType")).toString();
     d->deviceClass_ = d->deviceValueForKey(QStringLiteral("DeviceClass")).toString();
@@ -40,6 +43,8 @@ bool AMDevice::checkStatus(std::uint32_t status, const char *call)
         isNeedInputPassCode_ = true;
         needInputStatus_ = status;
     }
+    if (isDeviceFault(status) && problem_.isEmpty())
+        problem_ = AMDeviceCopyProblem(device_);
     lasterror_ = QStringLiteral("%1 failed: %2").arg(QString::fromLatin1(call), hex);
     return false;
 }
@@ -228,6 +233,14 @@ void AMDevice::applicationWillTerminate()
         stopSessionLocked();
     if (connected_)
         disconnectLocked();
+}
+
+QString AMDevice::problem() const
+{
+    std::lock_guard lock(mutex_);
+    if (problem_.isEmpty() && device_)
+        return AMDeviceCopyProblem(device_);
+    return problem_;
 }
 
 QString AMDevice::lasterror() const

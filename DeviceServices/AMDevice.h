@@ -26,7 +26,8 @@ public:
 
     // True for status 0. Otherwise the last error becomes "<call> failed: <hex>",
     // and a status that asks the person to act on the device (passcode
-    // locked, trust not answered or refused, not paired) marks the device.
+    // locked, trust not answered or refused, not paired) marks the device;
+    // one of a device breaking its protocol keeps the device's problem().
     bool checkStatus(std::uint32_t status, const char *call);
 
     bool deviceConnect();
@@ -63,6 +64,11 @@ public:
     QString serialNumber() const { return serialNumber_; }
     QVariant totalDiskCapacity() const { return totalDiskCapacity_; }
     QString lasterror() const;
+    // What went wrong with a device that broke its protocol (it did not
+    // answer in time, or sent an answer too large or unreadable), in words
+    // for a person; empty while it behaves. Kept after the device is
+    // forgotten.
+    QString problem() const;
     bool isNeedInputPassCode() const;
     // The status that marked the device (0 when unmarked): which of the
     // person's actions it waits for.
@@ -83,6 +89,7 @@ private:
     mutable std::recursive_mutex mutex_;
     AMDeviceRef device_;
     QString lasterror_;
+    QString problem_;
     QString deviceName_, udid_, serialNumber_, deviceClass_, productType_, productVersion_;
     QVariant totalDiskCapacity_;
     bool isNeedInputPassCode_ = false;

@@ -2,7 +2,21 @@
 
 #include "NVXSoftWareInfo.h"
 
+#include <QMetaObject>
+
+#include <atomic>
 #include <cstdio>
+#include <thread>
+
+struct HandsetGate::Arrival {
+    AMDeviceRef handle;
+    bool wifi = false;
+    HandsetGateListener *listener = nullptr;
+    std::atomic<bool> cancelled{false};
+    // Set by the worker before it hands the arrival back.
+    std::shared_ptr<AMDevice> device;
+    std::any prepared;
+};
 
 namespace {
 void onDeviceEvent(const AMDeviceNotificationInfo &info, void *context)
@@ -21,11 +35,23 @@ bool HandsetGate::setListener(HandsetGateListener *listener)
 {
     listener_ = listener;
     if (listener && !subscribed_) {
+        if (!receiver_)
+            receiver_ = std::make_unique<QObject>();
+        presentReported_ = false;
         const std::uint32_t status = AMDeviceNotificationSubscribe(onDeviceEvent, 0, 0, this, &notification_);
         if (status != MobileDeviceStatus::kSuccess)
             std::fprintf(stderr, "AMDeviceNotificationSubscribe failed: %d\n", int(status));
         else
             subscribed_ = true;
+        // Subscribing queued one event per device attached now; this comes
+        // after them: the devices present have all been reported.
+        QMetaObject::invokeMethod(
+            receiver_.get(),
+            [this] {
+                presentReported_ = true;
+                checkSettled();
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }
@@ -34,11 +60,35 @@ bool HandsetGate::stopListener()
 {
     if (!listener_)
         return true;
+    // Nothing of a running arrival is announced any more; its device calls
+    // fail at once, so its worker ends soon.
+    for (const auto &a : arrivals_) {
+        a->cancelled.store(true);
+        AMDeviceInterrupt(a->handle);
+    }
+    bool ended = true;
+    {
+        std::unique_lock lock(workersMutex_);
+        ended = workersDone_.wait_for(lock, std::chrono::seconds(30), [this] { return workers_ == 0; });
+    }
+    if (!ended) {
+        // A worker may still hand its arrival to the receiver: it is left
+        // alive rather than deleted under it.
+        std::fputs("Device arrivals did not end in time\n", stderr);
+        (void)receiver_.release();
+    }
+    for (const auto &a : arrivals_)
+        if (a->listener && a->prepared.has_value())
+            a->listener->discardArrival(a->prepared);
+    arrivals_.clear();
+    // Drops the finished arrivals still queued for it.
+    receiver_.reset();
     const std::uint32_t status = AMDeviceNotificationUnsubscribe(notification_);
     if (status != MobileDeviceStatus::kSuccess)
         std::fprintf(stderr, "AMDeviceNotificationUnsubscribe failed: %d\n", int(status));
     else
         subscribed_ = false;
+    presentReported_ = false;
     listener_ = nullptr;
     return true;
 }
@@ -62,38 +112,89 @@ bool HandsetGate::waitForConnection()
     return true;
 }
 
+void HandsetGate::startArrival(const AMDeviceRef &handle, bool wifi)
+{
+    auto arrival = std::make_shared<Arrival>();
+    arrival->handle = handle;
+    arrival->wifi = wifi;
+    arrival->listener = listener_;
+    arrivals_.append(arrival);
+    {
+        std::lock_guard lock(workersMutex_);
+        ++workers_;
+    }
+    QObject *receiver = receiver_.get();
+    std::thread([this, arrival, receiver] {
+        // The handshake and the value reads; the listener's part after them.
+        auto device = AMDevice::deviceFrom(arrival->handle);
+        if (device) {
+            device->setIsWifiConnection(arrival->wifi);
+            if (arrival->listener && !arrival->cancelled.load())
+                arrival->prepared = arrival->listener->prepareArrival(device);
+        }
+        arrival->device = std::move(device);
+        // The receiver lives until every worker has ended (stopListener
+        // waits for them before it goes).
+        QMetaObject::invokeMethod(receiver, [this, arrival] { finishArrival(arrival); }, Qt::QueuedConnection);
+        std::lock_guard lock(workersMutex_);
+        --workers_;
+        workersDone_.notify_all();
+    }).detach();
+}
+
+void HandsetGate::finishArrival(const std::shared_ptr<Arrival> &arrival)
+{
+    if (!arrivals_.removeOne(arrival))
+        return; // listening stopped meanwhile; it was discarded then
+    const bool announce = !arrival->cancelled.load() && arrival->device && arrival->listener == listener_ && listener_;
+    if (!announce) {
+        if (arrival->listener && arrival->prepared.has_value())
+            arrival->listener->discardArrival(arrival->prepared);
+    } else {
+        // A new subscription reports attached devices again: the fresh
+        // object takes the place of the earlier one for the same device.
+        for (qsizetype i = devices_.size() - 1; i >= 0; --i) {
+            if (devices_.at(i)->isDevice(arrival->handle))
+                devices_.removeAt(i);
+        }
+        devices_.append(arrival->device);
+        listener_->deviceConnected(arrival->device, arrival->prepared);
+    }
+    if (waitingLoop_ && announce)
+        waitingLoop_->quit();
+    checkSettled();
+}
+
+void HandsetGate::checkSettled()
+{
+    if (listener_ && arrivalsSettled())
+        listener_->arrivalsSettled();
+}
+
 void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
 {
-    // Every event ends a wait for one, whatever it turns out to be.
-    struct EndWait {
-        QEventLoop *loop;
-        ~EndWait()
-        {
-            if (loop)
-                loop->quit();
-        }
-    } endWait{waitingLoop_};
     switch (info.message) {
     case 1: {
         const bool wifi = AMDeviceGetInterfaceType(info.device) == 2;
         if (wifi && !NVXSoftWareInfo::singleton().isSupportWifi())
             return;
-        auto device = AMDevice::deviceFrom(info.device);
-        if (!device)
+        if (!info.device)
             return;
-        // A new subscription reports attached devices again: the fresh
-        // object takes the place of the earlier one for the same device.
-        for (qsizetype i = devices_.size() - 1; i >= 0; --i) {
-            if (devices_.at(i)->isDevice(info.device))
-                devices_.removeAt(i);
-        }
-        devices_.append(device);
-        device->setIsWifiConnection(wifi);
-        if (listener_)
-            listener_->deviceConnected(device);
+        for (const auto &a : arrivals_)
+            if (a->handle == info.device && !a->cancelled.load())
+                return; // its arrival runs already
+        startArrival(info.device, wifi);
         return;
     }
-    case 2:
+    case 2: {
+        // A departure ends a wait for an event, whatever it turns out to be.
+        if (waitingLoop_)
+            waitingLoop_->quit();
+        // An arrival still running is dropped: never announced, so never
+        // reported as gone either.
+        for (const auto &a : arrivals_)
+            if (info.device && a->handle == info.device)
+                a->cancelled.store(true);
         for (qsizetype i = 0; i < devices_.size(); ++i) {
             const auto device = devices_.at(i);
             if (device->isDevice(info.device)) {
@@ -107,6 +208,7 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
             }
         }
         return;
+    }
     case 3:
         return;
     default:

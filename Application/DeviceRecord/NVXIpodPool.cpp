@@ -38,6 +38,11 @@ void NVXIpodPool::removeIPodByKey(const QString &key)
         std::lock_guard lock(mutex_);
         removed = _ipodPool.take(key);
     }
+    deleteFolderOf(removed);
+}
+
+void NVXIpodPool::deleteFolderOf(const NVXIPodPtr &removed)
+{
     if (!removed)
         return;
     // Only a folder this process has taken is deleted: another process may
@@ -87,24 +92,59 @@ NVXIPodPtr NVXIpodPool::getNextConnectedIpod() const
     return nullptr;
 }
 
-void NVXIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)
+namespace {
+// What an arrival made: the record, or the text of why there is none.
+struct Prepared {
+    NVXIPodPtr record;
+    QString refusal;
+    bool unusable = false; // the device broke its protocol (not a person's step)
+};
+} // namespace
+
+std::any NVXIpodPool::prepareArrival(const std::shared_ptr<AMDevice> &device)
 {
     if (!device)
-        return;
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
+        return {};
+    if (const QString problem = device->problem(); !problem.isEmpty())
+        return Prepared{nullptr, problem, true};
     if (device->isNeedInputPassCode()) {
         // A passcode keeps its translated text; the trust and pairing
         // states of a real device say what the person must do instead.
         const std::uint32_t status = device->needInputStatus();
-        nc.postValue(QStringLiteral("Device_Need_Passcode"),
-                     status == MobileDeviceStatus::kPasscodeLocked ? Localization::text("NoconectView_Need_Passcode")
-                                                                   : DeviceStatusText::describe(status));
+        return Prepared{nullptr,
+                        status == MobileDeviceStatus::kPasscodeLocked ? Localization::text("NoconectView_Need_Passcode")
+                                                                      : DeviceStatusText::describe(status),
+                        false};
+    }
+    // Reads the device information and makes the working folder.
+    auto ipod = std::make_shared<NVXIPod>(device);
+    if (const QString problem = device->problem(); !problem.isEmpty()) {
+        deleteFolderOf(ipod);
+        return Prepared{nullptr, problem, true};
+    }
+    ipod->setUniqueKey(device->serialNumber());
+    return Prepared{ipod, {}, false};
+}
+
+void NVXIpodPool::discardArrival(const std::any &prepared)
+{
+    if (const auto *p = std::any_cast<Prepared>(&prepared))
+        deleteFolderOf(p->record);
+}
+
+void NVXIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device, const std::any &prepared)
+{
+    const auto *p = std::any_cast<Prepared>(&prepared);
+    if (!device || !p)
+        return;
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    if (!p->record) {
+        nc.postValue(QStringLiteral("Device_Need_Passcode"), p->refusal,
+                p->unusable ? QVariantMap{{QStringLiteral("Unusable"), true}} : QVariantMap());
         return;
     }
-    auto ipod = std::make_shared<NVXIPod>(device);
-    const QString serial = device->serialNumber();
-    ipod->setUniqueKey(serial);
-    addIPodByKey(ipod, serial);
+    const QString serial = p->record->uniqueKey();
+    addIPodByKey(p->record, serial);
 
     NVXBaseInfo info;
     info.setUniqueKey(serial);
@@ -113,6 +153,13 @@ void NVXIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)
     nc.post(QStringLiteral("Device_Connected"), nullptr,
             QVariantMap{{QStringLiteral("DeviceInfo"), QVariant::fromValue(info)}});
 }
+
+void NVXIpodPool::arrivalsSettled()
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("Device_Arrivals_Settled"), nullptr, QVariantMap());
+}
+
+bool NVXIpodPool::areArrivalsSettled() const { return HandsetGate::singleton().arrivalsSettled(); }
 
 void NVXIpodPool::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
 {

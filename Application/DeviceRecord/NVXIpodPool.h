@@ -18,10 +18,17 @@
 //   "Device_Need_Passcode" object: the localized "NoconectView_Need_Passcode"
 //                          for a locked device; for a real device waiting
 //                          for "trust this computer" (or refused, or not
-//                          paired) the text of that state (DeviceStatusText)
+//                          paired) the text of that state (DeviceStatusText);
+//                          for a device that broke its protocol (it did not
+//                          answer in time, or sent an answer too large or
+//                          unreadable) what went wrong, with the user info
+//                          {"Unusable": true}. Each asks the person to act.
 //   "Device_DisConnected"  object: the departed serial number
-// Arrivals and departures run on the thread that started listening (the
-// main thread); lookups may come from any thread and take the lock.
+//   "Device_Arrivals_Settled"  the devices attached when listening began
+//                          have all been handled and no arrival runs (again)
+// The record is made on the arrival's worker (it talks to the device);
+// the announcements are made on the thread that started listening (the
+// main thread). Lookups may come from any thread and take the lock.
 class NVXIpodPool : public HandsetGateListener {
 public:
     static NVXIpodPool &singleton();
@@ -39,14 +46,24 @@ public:
     // The first record (in key order) of an iOS device; nullptr when none.
     NVXIPodPtr getNextConnectedIpod() const;
 
-    void deviceConnected(const std::shared_ptr<AMDevice> &device) override;
+    // The record of an arriving device, or why there is none (on the
+    // arrival's worker).
+    std::any prepareArrival(const std::shared_ptr<AMDevice> &device) override;
+    void discardArrival(const std::any &prepared) override;
+    void deviceConnected(const std::shared_ptr<AMDevice> &device, const std::any &prepared) override;
     void deviceDisconnected(const std::shared_ptr<AMDevice> &device) override;
+    void arrivalsSettled() override;
+    // Whether the devices attached when listening began have all been
+    // handled and no arrival runs now.
+    bool areArrivalsSettled() const;
 
     // Drops every record without deleting their folders (application exit).
     void applicationWillTerminate();
 
 private:
     NVXIpodPool() = default;
+    // Deletes the record's working folder if this process has taken it.
+    static void deleteFolderOf(const NVXIPodPtr &record);
     ~NVXIpodPool() override = default;
 
     mutable std::mutex mutex_;

@@ -14,9 +14,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
-NVXAppDelegate::NVXAppDelegate(int tickMs, QObject *parent)
-    : QObject(parent), tickMs_(tickMs), mainWindow_(std::make_unique<NVXMainWindowController>())
+NVXAppDelegate::NVXAppDelegate(int graceMs, QObject *parent)
+    : QObject(parent), graceMs_(graceMs), mainWindow_(std::make_unique<NVXMainWindowController>())
 {
     connect(mainWindow_.get(), &NVXMainWindowController::deviceLoaded, this, [this] {
         if (!handedOver_)
@@ -64,6 +65,7 @@ void NVXAppDelegate::start()
                 // The person has to act on the device: say what to do.
                 if (!startView_)
                     return;
+                personMessage_ = message;
                 if (alert_)
                     alert_->close();
                 auto *box = new QMessageBox(QMessageBox::Information, mainWindow_->windowTitle(), message,
@@ -74,6 +76,9 @@ void NVXAppDelegate::start()
                 box->open();
             },
             Qt::QueuedConnection);
+    });
+    nc.addObserver(this, QStringLiteral("Device_Arrivals_Settled"), nullptr, [this](const Notification &) {
+        QMetaObject::invokeMethod(this, [this] { decide(phase_.arrivalsSettled()); }, Qt::QueuedConnection);
     });
     observing_ = true;
 
@@ -86,20 +91,18 @@ void NVXAppDelegate::start()
         view->move(screen->availableGeometry().center() - view->rect().center());
     view->show();
 
-    if (tickMs_ > 0) {
-        timer_ = new QTimer(this);
-        timer_->setInterval(tickMs_);
-        connect(timer_, &QTimer::timeout, this, &NVXAppDelegate::tick);
-        timer_->start();
-    }
     NVXIpodPool::singleton().startListen();
+    view->setStatus(Localization::text("MSG_Product_Start_Load_Connected_Device"));
     // A device the registry already holds was announced before this
-    // controller listened: it is taken as if it had just arrived.
+    // controller listened: it is taken as if it had just arrived; so is a
+    // report of the devices present that came before.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (NVXIPodPtr present = NVXIpodPool::singleton().getNextConnectedIpod())
                 deviceConnected(present->uniqueKey());
+            if (NVXIpodPool::singleton().areArrivalsSettled())
+                decide(phase_.arrivalsSettled());
         },
         Qt::QueuedConnection);
 }
@@ -116,6 +119,8 @@ void NVXAppDelegate::deviceConnected(const QString &key)
     if (iPod_ || handedOver_)
         return; // only the first device is taken here
     iPod_ = NVXIpodPool::singleton().getIPodByKey(key);
+    if (iPod_ && iPod_->deviceHandle())
+        decide(phase_.deviceTaken());
 }
 
 void NVXAppDelegate::deviceDisconnected(const QString &key)
@@ -128,32 +133,41 @@ void NVXAppDelegate::deviceDisconnected(const QString &key)
     iPod_ = nullptr;
 }
 
-void NVXAppDelegate::tick()
+void NVXAppDelegate::decide(StartPhase::Decision decision)
 {
     if (handedOver_)
         return;
-    if (startView_)
-        startView_->setStatus(Localization::text("MSG_Product_Start_Load_Connected_Device"));
-    const bool taken = iPod_ && iPod_->deviceHandle();
-    switch (phase_.tick(taken)) {
-    case StartPhase::Decision::Wait: return;
-    case StartPhase::Decision::NoDevice:
-        if (timer_)
-            timer_->stop();
-        QTimer::singleShot(noDevicePause_, this, [this] {
-            if (!handedOver_)
-                enterNoConnectView();
+    switch (decision) {
+    case StartPhase::Decision::Wait:
+        return;
+    case StartPhase::Decision::StartGrace:
+        QTimer::singleShot(graceMs_, this, [this] {
+            decide(phase_.graceOver(NVXIpodPool::singleton().areArrivalsSettled()));
         });
         return;
+    case StartPhase::Decision::NoDevice:
+        enterNoConnectView();
+        return;
     case StartPhase::Decision::Load:
-        if (timer_)
-            timer_->stop();
+        if (mainWindow_->session())
+            return; // being loaded already
         if (startView_)
             startView_->setStatus(Localization::text("MSG_Product_Start_Get_Photo_Data"));
-        if (!mainWindow_->takeDevice(iPod_))
+        if (!iPod_ || !mainWindow_->takeDevice(iPod_))
             enterNoConnectView();
         return;
     }
+}
+
+void NVXAppDelegate::bringToFront()
+{
+    QWidget *window = startView_ ? static_cast<QWidget *>(startView_.data()) : mainWindow_.get();
+    if (!window->isVisible())
+        return; // the start window is about to give way to the main window
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void NVXAppDelegate::enterConnectView()
@@ -172,12 +186,13 @@ void NVXAppDelegate::enterNoConnectView()
     if (handedOver_)
         return;
     handedOver_ = true;
-    if (timer_)
-        timer_->stop();
     stopObserving();
     mainWindow_->show();
     closeStartWindow();
     mainWindow_->startTakingDevices();
+    // The start window's alert went with it: the main window says it again.
+    if (!personMessage_.isEmpty())
+        mainWindow_->showAlert(personMessage_, QString());
     emit mainWindowShown();
 }
 

@@ -11,37 +11,38 @@
 #include <memory>
 
 class NVXMainWindowController;
-class QTimer;
 
-// The program's controller. It shows the start window while it waits for a
-// device, takes the first device that arrives, and once a second runs the
-// start phase's decision (StartPhase): a device taken by the second tick is
-// loaded (through the main window's device session) and the main window
-// opens on it; otherwise the main window opens on the no-device view after
-// the fifth tick, or at once when the taken device cannot be loaded.
-// From then on the main window takes devices itself. A device taken here
-// that leaves during the start phase is forgotten; the countdown goes on.
+// The program's controller. It shows the start window while the devices
+// attached at the start arrive (each arrival, with its handshake, runs off
+// this thread), and decides with the start phase (StartPhase): the first
+// device taken is loaded at once (through the main window's device session)
+// and the main window opens on it; once every device reported at the start
+// has been handled without a usable one, the main window opens on the
+// no-device view after a short grace, or at once when the taken device
+// cannot be loaded. From then on the main window takes devices itself. A
+// device that asked the person to act during the start (locked, not
+// trusted, unusable) is told about in the main window too.
 class NVXAppDelegate : public QObject {
     Q_OBJECT
 public:
-    // With `tickMs` 0 the timer never starts by itself: tests call tick().
-    explicit NVXAppDelegate(int tickMs = 1000, QObject *parent = nullptr);
+    // `graceMs`: the start phase's grace after the devices present were
+    // reported (tests give 0).
+    explicit NVXAppDelegate(int graceMs = StartPhase::kGraceMs, QObject *parent = nullptr);
     ~NVXAppDelegate() override;
 
     // Shows the start window and starts listening for devices.
     void start();
-    void tick();
 
     NVXMainWindowController *mainWindow() const { return mainWindow_.get(); }
     NVXStartViewController *startView() const { return startView_; }
     bool isStartWindowOpen() const { return startView_ != nullptr; }
     NVXIPodPtr takenDevice() const { return iPod_; }
-    // The alert for a locked device shown over the start window; nullptr
-    // when none is open.
+    // The alert for a device that needs the person, shown over the start
+    // window; nullptr when none is open.
     QMessageBox *alert() const { return alert_; }
-
-    // The pause between the last tick and the no-device view.
-    void setNoDevicePause(int ms) { noDevicePause_ = ms; }
+    // Raises the window the person sees now (the start window while it is
+    // up, else the main window) and gives it the focus.
+    void bringToFront();
 
 signals:
     // The start phase is over and the main window is shown.
@@ -50,18 +51,19 @@ signals:
 private:
     void deviceConnected(const QString &key);
     void deviceDisconnected(const QString &key);
+    void decide(StartPhase::Decision decision);
     void enterConnectView();
     void enterNoConnectView();
     void closeStartWindow();
     void stopObserving();
 
     StartPhase phase_;
-    QTimer *timer_ = nullptr;
-    int tickMs_;
-    int noDevicePause_ = 1500;
+    int graceMs_;
     std::unique_ptr<NVXMainWindowController> mainWindow_;
     QPointer<NVXStartViewController> startView_;
     QPointer<QMessageBox> alert_;
+    // What the last device that needed the person said during the start.
+    QString personMessage_;
     NVXIPodPtr iPod_;
     bool observing_ = false;
     bool handedOver_ = false;

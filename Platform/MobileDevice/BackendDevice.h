@@ -32,4 +32,11 @@ public:
     virtual std::uint32_t startFileService(const QString &name, std::shared_ptr<AfcConnection> *connection) = 0;
     // Starts a service that talks over its channel (property-list messages).
     virtual std::uint32_t startChannelService(const QString &name, std::shared_ptr<ServiceChannel> *channel) = 0;
+    // What went wrong with a device that broke its protocol (no answer in
+    // time, an answer too large or unreadable), in words for a person;
+    // empty while it behaves. Once set it stays: the device's calls fail.
+    virtual QString problem() const { return {}; }
+    // Ends every call to the device that is waiting for it now, and fails
+    // every later one (its listener has stopped caring about it).
+    virtual void interrupt() {}
 };

@@ -21,6 +21,10 @@ QString DeviceStatusText::describe(std::uint32_t status)
                               "forgot it). Unlock the device, unplug it, plug it in again and tap \"Trust\".");
     case kTransportError:
         return QStringLiteral("The connection to the device failed. Check the cable and plug the device in again.");
+    case kDeviceNotAnswering:
+        return QStringLiteral("The device does not answer. Unplug it and plug it in again.");
+    case kDeviceBadAnswer:
+        return QStringLiteral("The device sent an answer that cannot be used. Unplug it and plug it in again.");
     case kDeviceGone:
         return QStringLiteral("The device is no longer attached.");
     case kServiceNotFound:

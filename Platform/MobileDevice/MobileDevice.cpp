@@ -37,6 +37,12 @@ std::uint32_t AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef subscripti
 int AMDeviceGetInterfaceType(const AMDeviceRef &device) { return device ? device->interfaceType() : 0; }
 bool AMDeviceAcceptsWrites(const AMDeviceRef &device) { return device && device->acceptsWrites(); }
 bool AMDeviceIsReal(const AMDeviceRef &device) { return device && device->isRealDevice(); }
+QString AMDeviceCopyProblem(const AMDeviceRef &device) { return device ? device->problem() : QString(); }
+void AMDeviceInterrupt(const AMDeviceRef &device)
+{
+    if (device)
+        device->interrupt();
+}
 std::uint32_t AMDeviceConnect(const AMDeviceRef &device) { return device ? device->connect() : kDeviceGone; }
 std::uint32_t AMDeviceDisconnect(const AMDeviceRef &device) { return device ? device->disconnect() : kDeviceGone; }
 std::uint32_t AMDeviceStartSession(const AMDeviceRef &device)

@@ -49,6 +49,11 @@ int AMDeviceGetInterfaceType(const AMDeviceRef &device);
 // for no device), and whether it is a real device.
 bool AMDeviceAcceptsWrites(const AMDeviceRef &device);
 bool AMDeviceIsReal(const AMDeviceRef &device);
+// What went wrong with a device that broke its protocol; empty when nothing
+// did (BackendDevice::problem()).
+QString AMDeviceCopyProblem(const AMDeviceRef &device);
+// Ends the device's waiting calls and fails its later ones.
+void AMDeviceInterrupt(const AMDeviceRef &device);
 std::uint32_t AMDeviceConnect(const AMDeviceRef &device);
 std::uint32_t AMDeviceDisconnect(const AMDeviceRef &device);
 std::uint32_t AMDeviceStartSession(const AMDeviceRef &device);

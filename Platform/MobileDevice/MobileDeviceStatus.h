@@ -16,6 +16,17 @@ constexpr std::uint32_t kTrustPending = 0xe800008a;   // "Trust this computer?" 
 constexpr std::uint32_t kTrustRefused = 0xe8000096;   // the person answered "Don't Trust"
 constexpr std::uint32_t kNotPaired = 0xe8000007;      // no pair record, or the device no longer knows this host
 constexpr std::uint32_t kTransportError = 0xe8000065; // the USB device service or the link failed
+// A device that breaks its protocol: it did not answer in time (or stopped
+// in the middle of an answer), or it sent an answer too large or unreadable.
+// The device's own text says which (BackendDevice::problem()).
+constexpr std::uint32_t kDeviceNotAnswering = 0xe80000b0;
+constexpr std::uint32_t kDeviceBadAnswer = 0xe80000b1;
+
+// Whether the status is a device breaking its protocol.
+constexpr bool isDeviceFault(std::uint32_t status)
+{
+    return status == kDeviceNotAnswering || status == kDeviceBadAnswer;
+}
 
 // Whether the status asks the person to do something on the device (unlock
 // it, answer or change the trust question) before it can be used.

@@ -111,6 +111,22 @@
         <source>Capacity %1: other %2, photos %3, free %4</source>
         <translation>Capacity %1: other %2, photos %3, free %4</translation>
     </message>
+    <message id="USB_Device_Answer_Cut">
+        <source>The device stopped in the middle of an answer (%1 of %2 came within %3). Unplug it and plug it in again.</source>
+        <translation>The device stopped in the middle of an answer (%1 of %2 came within %3). Unplug it and plug it in again.</translation>
+    </message>
+    <message id="USB_Device_Answer_Too_Large">
+        <source>The device sent a %1 answer; at most %2 is accepted. Unplug it and plug it in again.</source>
+        <translation>The device sent a %1 answer; at most %2 is accepted. Unplug it and plug it in again.</translation>
+    </message>
+    <message id="USB_Device_Answer_Unreadable">
+        <source>The device sent an answer that cannot be read. Unplug it and plug it in again.</source>
+        <translation>The device sent an answer that cannot be read. Unplug it and plug it in again.</translation>
+    </message>
+    <message id="USB_Device_No_Answer">
+        <source>The device did not answer within %1. Unplug it and plug it in again.</source>
+        <translation>The device did not answer within %1. Unplug it and plug it in again.</translation>
+    </message>
     <message id="photo_video_file">
         <source>Videos cannot be shown in the preview.</source>
         <translation>Videos cannot be shown in the preview.</translation>

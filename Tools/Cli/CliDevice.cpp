@@ -20,10 +20,7 @@ bool CliDevice::open(const QString &folder, const QString &udid, QString *error)
         }
         record_ = arrivals_.realRecord(udid);
         if (!record_) {
-            *error = arrivals_.lockedCount() > 0 ? arrivals_.lockedMessage()
-                     : udid.isEmpty() ? QStringLiteral("no real device is attached (plug one in, or give a "
-                                                       "simulated one with --simulate DIR)")
-                                      : QStringLiteral("no attached device has the identifier %1").arg(udid);
+            *error = arrivals_.whyNoRealRecord(udid);
             return false;
         }
     } else {
@@ -67,7 +64,7 @@ bool CliDevice::open(const QString &folder, const QString &udid, QString *error)
     if (!done)
         loop.exec();
     if (!why.isEmpty()) {
-        *error = why;
+        *error = DeviceArrivals::explain(record_, why);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "CompositeDeviceBackend.h"
 #include "SimulatedDeviceHub.h"
 #include "UsbDeviceBackend.h"
+#include "UsbLimits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,6 +25,10 @@ DeviceArrivals::DeviceArrivals()
     });
     nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
         ++reports_;
+        if (n.userInfo.value(QStringLiteral("Unusable")).toBool()) {
+            unusableMessages_.append(n.value.toString());
+            return;
+        }
         ++locked_;
         lockedMessages_.append(n.value.toString());
     });
@@ -70,15 +75,31 @@ NVXIPodPtr DeviceArrivals::realRecord(const QString &udid) const
 
 bool DeviceArrivals::waitForArrivals(int timeoutMs)
 {
+    if (timeoutMs <= 0)
+        timeoutMs = int(4 * UsbLimits::answerTimeout().count()) + 5000;
     NVXIpodPool::singleton().startListen();
-    // Subscribing listed the real devices present; those over Wi-Fi are
-    // not taken up by the listener, so they are not waited for.
-    qsizetype expected = simulated_.size();
-    if (real_)
-        for (const auto &d : UsbDeviceBackend::instance().attachedDevices())
-            expected += d->interfaceType() != 2 ? 1 : 0;
+    // The registry says when every device attached at the start (the real
+    // ones the USB device service listed, the simulated ones given) has
+    // been handled; Wi-Fi devices are not taken up and not waited for.
     const QDeadlineTimer deadline(timeoutMs);
-    while (reports_ < expected && !deadline.hasExpired())
+    while (!NVXIpodPool::singleton().areArrivalsSettled() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return reports_ >= expected;
+    return NVXIpodPool::singleton().areArrivalsSettled();
+}
+
+QString DeviceArrivals::whyNoRealRecord(const QString &udid) const
+{
+    if (lockedCount() > 0)
+        return lockedMessage();
+    if (!unusableMessages_.isEmpty())
+        return unusableMessages_.constLast();
+    return udid.isEmpty() ? QStringLiteral("no real device is attached (plug one in, or give a simulated one with "
+                                           "--simulate DIR)")
+                          : QStringLiteral("no attached device has the identifier %1").arg(udid);
+}
+
+QString DeviceArrivals::explain(const NVXIPodPtr &record, const QString &reason)
+{
+    const QString problem = record && record->deviceHandle() ? record->deviceHandle()->problem() : QString();
+    return problem.isEmpty() ? reason : problem;
 }

@@ -13,9 +13,9 @@
 // The command line's side of device arrival: attaches simulated device
 // folders, takes real devices too when asked (through the USB device
 // service), has the device registry listen, and runs the event loop until the
-// registry has reported every attached device (registered, or waiting for
-// the person: locked, trust not answered). Departures are heard while the
-// event loop runs.
+// registry has handled every attached device (registered, waiting for the
+// person: locked, trust not answered, or unusable: it broke its protocol).
+// Departures are heard while the event loop runs.
 class DeviceArrivals {
 public:
     DeviceArrivals();
@@ -30,8 +30,10 @@ public:
     // seen (the USB device service missing or not running), in words a
     // person can act on; empty when nothing does.
     QString includeRealDevices();
-    // Starts listening and waits (at most `timeoutMs`) for the reports.
-    bool waitForArrivals(int timeoutMs = 10000);
+    // Starts listening and waits for the registry to handle every device
+    // attached now, at most `timeoutMs` (by default a few of the device
+    // layer's answer time-outs: an arrival ends within them).
+    bool waitForArrivals(int timeoutMs = 0);
 
     // The registered records, in arrival order.
     QList<NVXIPodPtr> records() const { return records_; }
@@ -44,6 +46,17 @@ public:
     // What each refused device waits for, in arrival order (unlock it,
     // answer the trust question, …).
     QStringList lockedMessages() const { return lockedMessages_; }
+    // What each device that broke its protocol did wrong (it did not answer
+    // in time, or sent an answer too large or unreadable), in arrival order.
+    QStringList unusableMessages() const { return unusableMessages_; }
+    // Why no record of a real device is there to work on: a locked or
+    // unusable device's text, or "no real device is attached" (or none with
+    // `udid`), in words a person can act on.
+    QString whyNoRealRecord(const QString &udid) const;
+    // The reason a command on the record failed: what the device did wrong
+    // when it broke its protocol meanwhile (the reason the command saw then
+    // is only its consequence), else `reason`.
+    static QString explain(const NVXIPodPtr &record, const QString &reason);
     // Whether the device with this serial number left since it arrived.
     bool hasLeft(const QString &serial) const { return departed_.contains(serial); }
     const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
@@ -54,6 +67,7 @@ private:
     QList<NVXIPodPtr> records_;
     QStringList departed_;
     QStringList lockedMessages_;
+    QStringList unusableMessages_;
     int locked_ = 0;
     int reports_ = 0;
 };

@@ -88,6 +88,8 @@ int devices(const QStringList &args)
     }
     for (const QString &message : arrivals.lockedMessages())
         out += "(locked device)\t" + printable(message) + '\n';
+    for (const QString &message : arrivals.unusableMessages())
+        out += "(unusable device)\t" + printable(message) + '\n';
     if (out.isEmpty())
         std::fputs("snapvale-cli: no device attached (plug one in, or give a simulated one with --simulate DIR)\n",
                    stderr);
@@ -135,18 +137,14 @@ int load(const QStringList &args)
         if (!arrivals.waitForArrivals())
             return fail(QStringLiteral("not every attached device could be reached"));
         record = arrivals.realRecord(udid);
-        if (!record && arrivals.lockedCount() > 0)
-            return fail(arrivals.lockedMessage());
         if (!record)
-            return fail(udid.isEmpty() ? QStringLiteral("no real device is attached (plug one in, or give a "
-                                                        "simulated one with --simulate DIR)")
-                                       : QStringLiteral("no attached device has the identifier %1").arg(udid));
+            return fail(arrivals.whyNoRealRecord(udid));
     }
     // Kept until the process ends: tearing down tens of thousands of records
     // one by one would only delay the exit.
     auto *command = new DeviceLoad;
     if (!command->run(record, &error))
-        return fail(error);
+        return fail(DeviceArrivals::explain(record, error));
     if (!writeOut(json ? command->toJson() : command->toText()))
         return fail(QStringLiteral("could not write the listing"));
     return 0;

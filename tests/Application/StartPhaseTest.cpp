@@ -1,5 +1,5 @@
-// The start window's countdown: which tick loads a taken device and when the
-// no-device view opens.
+// The start window's decision from the events of the start: which one loads
+// a taken device, and when the no-device view opens.
 
 #include "StartPhase.h"
 
@@ -11,34 +11,53 @@ namespace {
 
 using D = StartPhase::Decision;
 
+enum class E { Taken, Settled, GraceOverSettled, GraceOverBusy };
+
 struct Case {
     const char *name;
-    std::vector<bool> taken; // whether a device is taken at each tick
+    std::vector<E> events;
     std::vector<D> expected;
 };
 
+D feed(StartPhase &phase, E e)
+{
+    switch (e) {
+    case E::Taken:
+        return phase.deviceTaken();
+    case E::Settled:
+        return phase.arrivalsSettled();
+    case E::GraceOverSettled:
+        return phase.graceOver(true);
+    case E::GraceOverBusy:
+        return phase.graceOver(false);
+    }
+    return D::Wait;
+}
+
 } // namespace
 
-TEST(StartPhase, DecidesAtTheSecondTickOrGivesUpAtTheFifth)
+TEST(StartPhase, DecidesOnTheEventsOfTheStart)
 {
     const Case cases[] = {
-        {"no device: the fifth tick opens the no-device view", {false, false, false, false, false},
-         {D::Wait, D::Wait, D::Wait, D::Wait, D::NoDevice}},
-        {"device there from the start: loaded at the second tick", {true, true}, {D::Wait, D::Load}},
-        {"device by the second tick", {false, true}, {D::Wait, D::Load}},
-        // A device that arrives after the second tick is the no-device
-        // view's to take: the countdown does not load it.
-        {"device from the third tick", {false, false, true, true, true}, {D::Wait, D::Wait, D::Wait, D::Wait, D::NoDevice}},
-        {"device gone again before the second tick", {true, false, false, false, false},
-         {D::Wait, D::Wait, D::Wait, D::Wait, D::NoDevice}},
-        {"a decision holds for later ticks", {true, true, true, false}, {D::Wait, D::Load, D::Load, D::Load}},
-        {"no device after the end stays no-device", {false, false, false, false, false, true},
-         {D::Wait, D::Wait, D::Wait, D::Wait, D::NoDevice, D::NoDevice}},
+        {"no device: the grace after the report opens the no-device view",
+         {E::Settled, E::GraceOverSettled}, {D::StartGrace, D::NoDevice}},
+        {"a device present is loaded as soon as it is taken, before the report ends",
+         {E::Taken, E::Settled}, {D::Load, D::Load}},
+        {"a device reported within the grace is loaded",
+         {E::Settled, E::Taken, E::GraceOverSettled}, {D::StartGrace, D::Load, D::Load}},
+        {"an arrival running when the grace ends is waited for, then nothing usable",
+         {E::Settled, E::GraceOverBusy, E::Settled}, {D::StartGrace, D::Wait, D::NoDevice}},
+        {"an arrival running when the grace ends turns out usable",
+         {E::Settled, E::GraceOverBusy, E::Taken}, {D::StartGrace, D::Wait, D::Load}},
+        {"settling again within the grace starts no second grace",
+         {E::Settled, E::Settled, E::GraceOverSettled}, {D::StartGrace, D::Wait, D::NoDevice}},
+        {"the no-device decision holds when a device comes later", {E::Settled, E::GraceOverSettled, E::Taken},
+         {D::StartGrace, D::NoDevice, D::NoDevice}},
     };
     for (const Case &c : cases) {
         StartPhase phase;
-        for (size_t i = 0; i < c.taken.size(); ++i)
-            EXPECT_EQ(phase.tick(c.taken[i]), c.expected[i]) << c.name << ", tick " << i + 1;
-        EXPECT_TRUE(phase.isFinished() == (c.expected.back() != D::Wait)) << c.name;
+        for (size_t i = 0; i < c.events.size(); ++i)
+            EXPECT_EQ(feed(phase, c.events[i]), c.expected[i]) << c.name << ", event " << i + 1;
+        EXPECT_EQ(phase.isFinished(), c.expected.back() == D::Load || c.expected.back() == D::NoDevice) << c.name;
     }
 }

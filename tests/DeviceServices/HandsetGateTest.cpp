@@ -23,7 +23,7 @@ namespace {
 
 struct Recorder : HandsetGateListener {
     std::vector<std::shared_ptr<AMDevice>> connected, disconnected;
-    void deviceConnected(const std::shared_ptr<AMDevice> &d) override { connected.push_back(d); }
+    void deviceConnected(const std::shared_ptr<AMDevice> &d, const std::any &) override { connected.push_back(d); }
     void deviceDisconnected(const std::shared_ptr<AMDevice> &d) override { disconnected.push_back(d); }
 };
 
@@ -85,17 +85,22 @@ TEST_P(HandsetGateTest, AttachDetachReplayAndTheWifiRule)
     ASSERT_TRUE(spinUntil([&] { return r.connected.size() == 2; }));
     spinUntil([] { return false; }, 50);
     ASSERT_EQ(r.connected.size(), 2u);
-    EXPECT_EQ(r.connected[0]->serialNumber(), "EARLY"); // replayed on subscribing
-    EXPECT_EQ(r.connected[1]->serialNumber(), "USB");
-    EXPECT_EQ(r.connected[1]->deviceName(), "USB phone");
-    EXPECT_EQ(r.connected[1]->productVersion(), "8.3");
-    EXPECT_EQ(r.connected[1]->totalDiskCapacity().toLongLong(), 16000000000LL);
-    EXPECT_FALSE(r.connected[1]->isWifiConnection());
+    // Each arrival runs on its own worker: they are announced as they end.
+    std::shared_ptr<AMDevice> earlyDevice, usbDevice;
+    for (const auto &d : r.connected)
+        (d->serialNumber() == "EARLY" ? earlyDevice : usbDevice) = d;
+    ASSERT_TRUE(earlyDevice) << "replayed on subscribing";
+    ASSERT_TRUE(usbDevice);
+    EXPECT_EQ(usbDevice->serialNumber(), "USB");
+    EXPECT_EQ(usbDevice->deviceName(), "USB phone");
+    EXPECT_EQ(usbDevice->productVersion(), "8.3");
+    EXPECT_EQ(usbDevice->totalDiskCapacity().toLongLong(), 16000000000LL);
+    EXPECT_FALSE(usbDevice->isWifiConnection());
     EXPECT_EQ(gate.devices().size(), 2);
 
     devices->detach(usb);
     ASSERT_TRUE(spinUntil([&] { return r.disconnected.size() == 1; }));
-    EXPECT_EQ(r.disconnected[0], r.connected[1]);
+    EXPECT_EQ(r.disconnected[0], usbDevice);
     EXPECT_EQ(gate.devices().size(), 1);
     // The forgotten object keeps its values and fails every call.
     const auto gone = r.disconnected[0];

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,10 +21,12 @@ namespace {
 
 // One run of the tool with its own data folder and USB device service
 // address (none: a socket that does not exist).
-CliResult cliWith(const QStringList &args, const QString &home, const QString &usbAddress)
+CliResult cliWith(const QStringList &args, const QString &home, const QString &usbAddress, int answerTimeoutMs = 0)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (answerTimeoutMs > 0)
+        env.insert("SNAPVALE_USB_ANSWER_TIMEOUT_MS", QString::number(answerTimeoutMs));
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_CACHE_HOME", home + "/cache");
@@ -172,6 +175,67 @@ TEST_F(CliUsbDevice, DevicesListsRealAndSimulatedDevices)
     const CliResult l = cliWith({"load"}, dir.file("home-locked"), lockedOnly.socketAddress());
     EXPECT_EQ(l.status, 1);
     EXPECT_FALSE(l.err.isEmpty());
+}
+
+// A device whose answers go wrong on the wire (lockdown answers, or the
+// answers to file reads) ends `devices` and `load` within a few answer
+// time-outs, with what went wrong, never as "no real device is attached".
+// Lockdown faults stop the device at its arrival; file-read faults let it
+// be listed and fail its load.
+TEST_F(CliUsbDevice, AMisbehavingDeviceEndsTheCommandsWithTheReason)
+{
+    using M = FakeUsbService::Misbehaviour;
+    using C = FakeUsbService::Channel;
+    struct Case {
+        C channel;
+        M how;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {C::Lockdown, M::Silent, "did not answer within 0.4 s"},
+        {C::Lockdown, M::HugeLength, "sent a 2 GB answer"},
+        {C::Lockdown, M::CutShort, "stopped in the middle of an answer"},
+        {C::FileReads, M::Silent, "did not answer within 0.4 s"},
+        {C::FileReads, M::HugeLength, "sent a 2 GB answer"},
+        {C::FileReads, M::CutShort, "stopped in the middle of an answer"},
+    };
+    const int timeoutMs = 400;
+    const qint64 boundMs = 15 * timeoutMs + 4000; // a few time-outs and the start of the process
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QString("BAD%1").arg(n++);
+        SCOPED_TRACE(name.toStdString() + " " + c.reason);
+        DeviceOptions o;
+        o.serialNumber = name;
+        o.cameraRoll = 2;
+        o.library = o.stream = o.albums = 0;
+        const QString folder = dir.file(name);
+        QString error;
+        ASSERT_TRUE(DeviceGenerator::write(o, folder, &error)) << error.toStdString();
+        FakeUsbService fake;
+        const QString udid = fake.attach(folder);
+        ASSERT_FALSE(udid.isEmpty());
+        fake.setMisbehaviour(udid, c.channel, c.how);
+
+        QElapsedTimer t;
+        t.start();
+        const CliResult listed = cliWith({"devices"}, dir.file("home-devices-" + name), fake.socketAddress(), timeoutMs);
+        EXPECT_LT(t.elapsed(), boundMs);
+        EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+        if (c.channel == C::Lockdown) {
+            EXPECT_TRUE(listed.out.contains("(unusable device)")) << listed.out.toStdString();
+            EXPECT_TRUE(listed.out.contains(c.reason)) << listed.out.toStdString();
+        } else {
+            EXPECT_TRUE(listed.out.contains(name.toUtf8())) << listed.out.toStdString();
+        }
+
+        t.restart();
+        const CliResult loaded = cliWith({"load"}, dir.file("home-load-" + name), fake.socketAddress(), timeoutMs);
+        EXPECT_LT(t.elapsed(), boundMs);
+        EXPECT_EQ(loaded.status, 1) << loaded.out.toStdString();
+        EXPECT_TRUE(loaded.err.contains(c.reason)) << loaded.err.toStdString();
+        EXPECT_FALSE(loaded.err.contains("no real device")) << loaded.err.toStdString();
+    }
 }
 
 // Without the USB device service: a message a person can act on; simulated

@@ -147,7 +147,10 @@ public:
     quint16 nextPort = 49152;
     int nextId = 1;
     std::atomic<qint64> fileRequests{0};
+    std::atomic<qint64> lockdownRequests{0};
     int echoDelayMs = 0;
+    // By device identifier, whether attached yet or not.
+    QHash<QString, Misbehaviour> lockdownMisbehaviour, fileReadMisbehaviour;
 
     bool listen()
     {
@@ -351,13 +354,29 @@ public:
 
     // ---- lockdownd ----
 
-    static void writeFramed(QLocalSocket *s, const QVariantMap &message)
+    static void writeFramed(QLocalSocket *s, const QVariantMap &message, Misbehaviour how = Misbehaviour::None)
     {
         const QByteArray body = PropertyList::toXml(message);
         char size[4];
-        qToBigEndian<quint32>(quint32(body.size()), size);
-        s->write(size, 4);
-        s->write(body);
+        switch (how) {
+        case Misbehaviour::None:
+            qToBigEndian<quint32>(quint32(body.size()), size);
+            s->write(size, 4);
+            s->write(body);
+            return;
+        case Misbehaviour::Silent:
+            return;
+        case Misbehaviour::HugeLength:
+            qToBigEndian<quint32>(0x80000000u, size);
+            s->write(size, 4);
+            s->write(body.left(16));
+            return;
+        case Misbehaviour::CutShort:
+            qToBigEndian<quint32>(quint32(body.size()), size);
+            s->write(size, 4);
+            s->write(body.left(body.size() / 2));
+            return;
+        }
     }
     static QString pairingError(Pairing p)
     {
@@ -386,6 +405,7 @@ public:
                 return;
             const QVariantMap m = PropertyList::fromData(c->input.mid(4, size)).toMap();
             c->input.remove(0, 4 + size);
+            ++lockdownRequests;
             if (!devices.contains(c->udid))
                 return drop(c);
             Device &d = devices[c->udid];
@@ -448,7 +468,7 @@ public:
                 reply.insert(QStringLiteral("Result"), QStringLiteral("Success"));
             else
                 reply.insert(QStringLiteral("Result"), QStringLiteral("Failure"));
-            writeFramed(c->socket, reply);
+            writeFramed(c->socket, reply, lockdownMisbehaviour.value(d.udid, Misbehaviour::None));
         }
     }
 
@@ -551,9 +571,31 @@ public:
             c->input.remove(0, qsizetype(entire));
             ++fileRequests;
             const QByteArray reply = answerAfc(*c->afc, op, number, body);
+            const Misbehaviour how =
+                op == OpFileRead ? fileReadMisbehaviour.value(c->udid, Misbehaviour::None) : Misbehaviour::None;
             if (c->socket)
-                c->socket->write(reply);
+                c->socket->write(misbehavingAfc(reply, how));
         }
+    }
+
+    // A file-service answer as the misbehaving device sends it.
+    static QByteArray misbehavingAfc(const QByteArray &reply, Misbehaviour how)
+    {
+        switch (how) {
+        case Misbehaviour::None:
+            return reply;
+        case Misbehaviour::Silent:
+            return {};
+        case Misbehaviour::HugeLength: {
+            QByteArray out = reply.left(8);
+            putU64(&out, quint64(kAfcHeader) + 0x80000000ull);
+            out += reply.mid(16, kAfcHeader - 16);
+            return out + reply.mid(kAfcHeader, 16);
+        }
+        case Misbehaviour::CutShort:
+            return reply.left(kAfcHeader + (reply.size() - kAfcHeader) / 2);
+        }
+        return reply;
     }
 
     static QByteArray status(quint64 number, std::uint32_t code)
@@ -846,6 +888,19 @@ std::shared_ptr<SimulatedDevice> FakeUsbService::simulated(const QString &udid) 
 }
 
 qint64 FakeUsbService::fileRequests() const { return server_->fileRequests.load(); }
+
+qint64 FakeUsbService::lockdownRequests() const { return server_->lockdownRequests.load(); }
+
+void FakeUsbService::setMisbehaviour(const QString &udid, Channel channel, Misbehaviour how)
+{
+    QMetaObject::invokeMethod(
+        server_,
+        [&] {
+            auto &table = channel == Channel::Lockdown ? server_->lockdownMisbehaviour : server_->fileReadMisbehaviour;
+            table.insert(udid, how);
+        },
+        Qt::BlockingQueuedConnection);
+}
 
 void FakeUsbService::setEchoDelay(int ms)
 {

@@ -34,6 +34,14 @@ public:
     // Trust". HostUnknown: a pair record the device has forgotten (it
     // refuses the host in validation and sessions, and pairing again).
     enum class Pairing { Paired, PasscodeLocked, TrustPending, TrustRefused, HostUnknown };
+    // How a device's answers go wrong, for a client that must not wait on
+    // them without end. The connection stays open in every case. Silent:
+    // the answer never comes. HugeLength: the answer announces 2 GiB and
+    // sends a few bytes of it. CutShort: the answer stops in the middle.
+    enum class Misbehaviour { None, Silent, HugeLength, CutShort };
+    // Which answers misbehave: every lockdown answer, or the answers to
+    // file reads (the file service's other answers stay correct).
+    enum class Channel { Lockdown, FileReads };
 
     FakeUsbService();
     ~FakeUsbService();
@@ -62,10 +70,16 @@ public:
     // The person trusted the computer: paired from now on, and listeners
     // hear a "paired" event.
     void announcePaired(const QString &udid);
+    // Makes the device's answers on the channel misbehave from now on. May
+    // be called before the device is attached (it applies to the device
+    // with this identifier once it is).
+    void setMisbehaviour(const QString &udid, Channel channel, Misbehaviour how);
     // The device object serving the folder (its faults, its link).
     std::shared_ptr<SimulatedDevice> simulated(const QString &udid) const;
     // Requests the file service has answered so far (every device).
     qint64 fileRequests() const;
+    // Lockdown requests received so far (every device), answered or not.
+    qint64 lockdownRequests() const;
     // Any other service a device folder lists in "Services" is a plain byte
     // stream that sends back what it receives, this long afterwards (a slow
     // device).

@@ -5,7 +5,8 @@
 // attaches it (removed at quit), --simulate attaches simulated device
 // folders. --screenshot renders the main window once the device has loaded
 // (or the no-device view has opened) into a PNG file and quits: for machines
-// without a display.
+// without a display. A second start while one runs hands over to it (its
+// window comes to the front and takes the --simulate folders) and ends.
 
 #include "CompositeDeviceBackend.h"
 #include "DeviceGenerator.h"
@@ -17,6 +18,7 @@
 #include "MyHelper.h"
 #include "NVXAppDelegate.h"
 #include "NVXUpdateChecks.h"
+#include "RunningInstance.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIpodPool.h"
 #include "NVXMainWindowController.h"
@@ -132,13 +134,32 @@ int main(int argc, char **argv)
     parser.addOptions({demoOption, simulateOption, screenshotOption});
     parser.process(app);
 
+    QStringList folders = parser.values(simulateOption);
     // One instance at a time: a second one would share (and at quit delete)
-    // the temporary folder under the first.
-    InstanceLock instanceLock(MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock"));
+    // the temporary folder under the first. A second start hands over to
+    // the first instead: it brings its window to the front and attaches the
+    // simulated device folders given here.
+    const QString lockPath = MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock");
+    const QString channel = RunningInstance::serverName(lockPath);
+    InstanceLock instanceLock(lockPath);
     if (!instanceLock.acquire()) {
-        QString message = QStringLiteral("Snapvale is already running");
-        if (const QString who = instanceLock.holder(); !who.isEmpty())
-            message += QStringLiteral(" (%1)").arg(who);
+        QString who = instanceLock.holder();
+        who = who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who);
+        QString why;
+        if (!parser.isSet(screenshotOption)) {
+            QStringList absolute;
+            for (const QString &folder : folders)
+                absolute << QFileInfo(folder).absoluteFilePath();
+            if (RunningInstance::handOver(channel, absolute, 5000, &why)) {
+                std::fprintf(stderr, "Snapvale is already running%s: its window was brought to the front%s.\n",
+                             qPrintable(who),
+                             absolute.isEmpty() ? "" : " and given the simulated devices");
+                return 0;
+            }
+        }
+        QString message = QStringLiteral("Snapvale is already running%1").arg(who);
+        if (!why.isEmpty())
+            message += QStringLiteral(", and %1").arg(why);
         message += QLatin1Char('.');
         std::fprintf(stderr, "%s\n", qPrintable(message));
         if (!parser.isSet(screenshotOption))
@@ -149,6 +170,12 @@ int main(int argc, char **argv)
     // its demo device folder and its temporary files.
     DemoFolder::removeLeftovers();
     QDir(MyHelper::getAppTempPath()).removeRecursively();
+    RunningInstance running(channel);
+    if (QString why; !running.listen(&why))
+        std::fprintf(stderr, "A second start cannot hand over to this one: %s\n", qPrintable(why));
+    // Ctrl+C or a termination request ends the event loop the ordinary way
+    // from here on (a signal that comes before the loop runs ends it at once).
+    quitOnTerminationSignals(app);
 
     // Real devices and simulated ones together.
     static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
@@ -163,7 +190,6 @@ int main(int argc, char **argv)
     if (!serviceProblem.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
 
-    QStringList folders = parser.values(simulateOption);
     std::unique_ptr<DemoFolder> demoFolder;
     if (parser.isSet(demoOption)) {
         demoFolder = std::make_unique<DemoFolder>();
@@ -188,7 +214,6 @@ int main(int argc, char **argv)
         attached.append(device);
     }
 
-    quitOnTerminationSignals(app);
     startHeartbeat(app);
     int status = 0;
     {
@@ -216,6 +241,16 @@ int main(int argc, char **argv)
                 QTimer::singleShot(0, controller.mainWindow(),
                                    [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
             });
+        QObject::connect(&running, &RunningInstance::activationRequested, &controller, [&](const QStringList &more) {
+            for (const QString &folder : more) {
+                QString error;
+                if (auto device = SimulatedDeviceHub::instance().attach(folder, &error))
+                    attached.append(device);
+                else
+                    std::fprintf(stderr, "%s: not a simulated device: %s\n", qPrintable(folder), qPrintable(error));
+            }
+            controller.bringToFront();
+        });
         controller.start();
         const int code = app.exec();
         if (status == 0)

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "ServiceChannel.h"
+#include "UsbLink.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <libimobiledevice/house_arrest.h>
-#include <libimobiledevice/libimobiledevice.h>
-
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -16,7 +13,8 @@
 // requests are the framed property lists the callers send (a 4-byte
 // big-endian length, then the list), replies come back framed the same way,
 // and after a successful request the same connection becomes the file
-// service of the container.
+// service of the container. Each reply is waited for at most the answer
+// time-out and refused beyond UsbLimits::kMaxContainerAnswer.
 //
 // From iOS 8.3 on, devices no longer vend a whole application container;
 // only the Documents folder of an application that shares its files. On
@@ -25,9 +23,7 @@
 // with the device's own error.
 class UsbContainerChannel : public ServiceChannel {
 public:
-    // Takes ownership of both handles.
-    UsbContainerChannel(idevice_t device, house_arrest_client_t client, std::shared_ptr<std::atomic<bool>> gone,
-                        const QString &productVersion, bool writable);
+    UsbContainerChannel(std::shared_ptr<UsbLink> link, const QString &productVersion, bool writable);
     ~UsbContainerChannel() override;
     UsbContainerChannel(const UsbContainerChannel &) = delete;
     UsbContainerChannel &operator=(const UsbContainerChannel &) = delete;
@@ -40,18 +36,9 @@ public:
     static bool vendsDocumentsOnly(const QString &productVersion);
 
 private:
-    // The device handle and the service client: the file service handed
-    // out later reads over this client's link, so it shares ownership.
-    struct Link {
-        idevice_t device = nullptr;
-        house_arrest_client_t client = nullptr;
-        ~Link();
-    };
     bool forward(const QByteArray &request);
 
-    std::shared_ptr<Link> link_;
-    house_arrest_client_t client_;
-    std::shared_ptr<std::atomic<bool>> gone_;
+    std::shared_ptr<UsbLink> link_;
     bool documentsOnly_;
     bool writable_;
     std::mutex mutex_;

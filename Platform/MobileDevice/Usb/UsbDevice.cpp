@@ -1,17 +1,18 @@
 #include "UsbDevice.h"
 
 #include "MobileDeviceStatus.h"
-#include "UsbAfcConnection.h"
-#include "UsbContainerChannel.h"
-#include "UsbServiceChannel.h"
 #include "PropertyList.h"
+#include "UsbAfcConnection.h"
+#include "UsbBoundedCall.h"
+#include "UsbContainerChannel.h"
+#include "UsbLimits.h"
+#include "UsbLockdown.h"
+#include "UsbServiceChannel.h"
 #include "UsbStatus.h"
 
-#include <QMap>
+#include <QVersionNumber>
 
-#include <libimobiledevice/afc.h>
-#include <libimobiledevice/house_arrest.h>
-#include <libimobiledevice/service.h>
+#include <libimobiledevice/lockdown.h>
 #include <usbmuxd.h>
 
 #include <cstdlib>
@@ -21,16 +22,9 @@ using namespace MobileDeviceStatus;
 namespace {
 constexpr const char *kLabel = "snapvale";
 
-// Looks the device up by its connection kind, so a device reached both
-// ways is used the way it was announced.
-idevice_t openHandle(const QString &udid, int interfaceType)
-{
-    idevice_t d = nullptr;
-    const auto options = interfaceType == 2 ? IDEVICE_LOOKUP_NETWORK : IDEVICE_LOOKUP_USBMUX;
-    if (idevice_new_with_options(&d, udid.toUtf8().constData(), idevice_options(options)) != IDEVICE_E_SUCCESS)
-        return nullptr;
-    return d;
-}
+// The library's pairing handshake makes several requests and may pair:
+// it gets a few answer times.
+std::chrono::milliseconds pairingTimeout() { return 3 * UsbLimits::answerTimeout(); }
 } // namespace
 
 UsbDevice::UsbDevice(const QString &udid, int interfaceType, bool writable)
@@ -40,10 +34,8 @@ UsbDevice::UsbDevice(const QString &udid, int interfaceType, bool writable)
 
 UsbDevice::~UsbDevice()
 {
-    if (session_)
-        lockdownd_client_free(session_);
-    if (device_)
-        idevice_free(device_);
+    std::lock_guard lock(mutex_);
+    session_.reset();
 }
 
 void UsbDevice::setPairingProblemHandler(std::function<void(std::uint32_t)> handler)
@@ -52,31 +44,181 @@ void UsbDevice::setPairingProblemHandler(std::function<void(std::uint32_t)> hand
     pairingProblem_ = std::move(handler);
 }
 
-idevice_t UsbDevice::newHandle() const { return isGone() ? nullptr : openHandle(udid_, interfaceType_); }
+void UsbDevice::markGone() { gone_->store(true); }
+
+void UsbDevice::interrupt()
+{
+    interrupted_.store(true);
+    std::lock_guard lock(linksMutex_);
+    for (const auto &weak : links_)
+        if (const auto link = weak.lock())
+            link->abort();
+}
+
+std::uint32_t UsbDevice::refusal() const
+{
+    if (gone_->load() || interrupted_.load())
+        return kDeviceGone;
+    return fault_->status();
+}
+
+std::shared_ptr<UsbLink> UsbDevice::newLink(const UsbHandle &device, quint16 port, std::uint32_t *status) const
+{
+    auto link = UsbLink::connect(device, port, fault_, gone_, UsbLimits::answerDeadline(), &interrupted_, status);
+    if (!link)
+        return nullptr;
+    {
+        std::lock_guard lock(linksMutex_);
+        std::erase_if(links_, [](const std::weak_ptr<UsbLink> &w) { return w.expired(); });
+        links_.push_back(link);
+    }
+    // An interruption or departure while it was being made ends it too.
+    if (gone_->load() || interrupted_.load())
+        link->abort();
+    return link;
+}
+
+std::unique_ptr<UsbLockdown> UsbDevice::openLockdown(const UsbHandle &device, std::uint32_t *status) const
+{
+    auto link = newLink(device, UsbLockdown::kPort, status);
+    if (!link)
+        return nullptr;
+    return UsbLockdown::open(std::move(link), status);
+}
 
 std::uint32_t UsbDevice::connect()
 {
     std::lock_guard lock(mutex_);
-    if (isGone())
-        return kDeviceGone;
+    if (const std::uint32_t r = refusal())
+        return r;
     if (device_)
         return kSuccess;
-    device_ = newHandle();
-    return device_ ? kSuccess : kDeviceGone;
+    device_ = UsbLink::openDevice(udid_, interfaceType_, UsbLimits::answerDeadline(), &interrupted_);
+    if (!device_) {
+        const std::uint32_t r = refusal();
+        return r ? r : kDeviceGone;
+    }
+    return kSuccess;
 }
 
 std::uint32_t UsbDevice::disconnect()
 {
     std::lock_guard lock(mutex_);
-    if (session_) {
-        lockdownd_client_free(session_);
-        session_ = nullptr;
+    session_.reset();
+    device_.reset();
+    return gone_->load() || interrupted_.load() ? kDeviceGone : kSuccess;
+}
+
+QVariantMap UsbDevice::readPairRecord() const
+{
+    const QByteArray id = udid_.toUtf8();
+    const std::optional<QByteArray> record = UsbBoundedCall::run<QByteArray>(
+        [id]() -> QByteArray {
+            char *data = nullptr;
+            uint32_t size = 0;
+            QByteArray out;
+            if (usbmuxd_read_pair_record(id.constData(), &data, &size) == 0 && data)
+                out = QByteArray(data, qsizetype(size));
+            std::free(data);
+            return out;
+        },
+        {}, UsbLimits::answerDeadline(), &interrupted_);
+    if (!record || record->isEmpty())
+        return {};
+    const QVariantMap map = PropertyList::fromData(*record).toMap();
+    return map.value(QStringLiteral("HostID")).toString().isEmpty() ? QVariantMap() : map;
+}
+
+QString UsbDevice::readSystemBuid() const
+{
+    const std::optional<QString> buid = UsbBoundedCall::run<QString>(
+        []() -> QString {
+            char *buid = nullptr;
+            QString out;
+            if (usbmuxd_read_buid(&buid) == 0 && buid)
+                out = QString::fromUtf8(buid);
+            std::free(buid);
+            return out;
+        },
+        {}, UsbLimits::answerDeadline(), &interrupted_);
+    return buid.value_or(QString());
+}
+
+std::uint32_t UsbDevice::pairWithLibrary(const UsbHandle &device)
+{
+    const UsbHandle handle = device; // the worker keeps it while it runs
+    const std::optional<lockdownd_error_t> result = UsbBoundedCall::run<lockdownd_error_t>(
+        [handle]() {
+            lockdownd_client_t client = nullptr;
+            const lockdownd_error_t e = lockdownd_client_new_with_handshake(handle.get(), &client, kLabel);
+            if (client)
+                lockdownd_client_free(client);
+            return e;
+        },
+        {}, std::chrono::steady_clock::now() + pairingTimeout(), &interrupted_);
+    if (!result) {
+        if (const std::uint32_t r = refusal())
+            return r;
+        fault_->record(UsbFault::Kind::NoAnswer, 0, 0, pairingTimeout());
+        return fault_->status();
     }
-    if (device_) {
-        idevice_free(device_);
-        device_ = nullptr;
+    return UsbStatus::fromLockdown(*result, gone_->load());
+}
+
+std::uint32_t UsbDevice::handshake(std::unique_ptr<UsbLockdown> *session)
+{
+    std::uint32_t status = kSuccess;
+    std::unique_ptr<UsbLockdown> lockdown = openLockdown(device_, &status);
+    if (!lockdown)
+        return status;
+    // Without a pair record the library pairs (the device asks the person
+    // whether to trust this computer); its refusals name the person's part.
+    QVariantMap record = readPairRecord();
+    bool pairedNow = false;
+    if (record.isEmpty()) {
+        status = pairWithLibrary(device_);
+        if (status != kSuccess)
+            return status == kTransportError ? kNotPaired : status;
+        record = readPairRecord();
+        if (record.isEmpty())
+            return kNotPaired;
+        pairedNow = true;
     }
-    return isGone() ? kDeviceGone : kSuccess;
+    if (productVersion_.isEmpty()) {
+        QVariant version;
+        status = lockdown->getValue({}, QStringLiteral("ProductVersion"), &version);
+        if (status != kSuccess)
+            return status;
+        productVersion_ = version.toString();
+    }
+    const QVersionNumber version = QVersionNumber::fromString(productVersion_);
+    if (!version.isNull() && version.majorVersion() < 7) {
+        // Releases before 7 want the pairing proven first. A host the device
+        // no longer knows (or a refusal not understood here) is paired
+        // afresh by the library, once.
+        status = lockdown->validatePair(record);
+        const bool linkFailed = lockdown->link().failed();
+        if (!pairedNow && !linkFailed && (status == kNotPaired || status == kTransportError)) {
+            status = pairWithLibrary(device_);
+            if (status != kSuccess)
+                return status;
+            record = readPairRecord();
+            lockdown = openLockdown(device_, &status);
+            if (!lockdown)
+                return status;
+            status = lockdown->validatePair(record);
+        }
+        if (status != kSuccess)
+            return status;
+    }
+    QString buid = record.value(QStringLiteral("SystemBUID")).toString();
+    if (buid.isEmpty())
+        buid = readSystemBuid();
+    status = lockdown->startSession(record, buid);
+    if (status != kSuccess)
+        return status;
+    *session = std::move(lockdown);
+    return kSuccess;
 }
 
 std::uint32_t UsbDevice::startSession()
@@ -85,33 +227,22 @@ std::uint32_t UsbDevice::startSession()
     std::uint32_t status = kSuccess;
     {
         std::lock_guard lock(mutex_);
-        if (isGone())
-            return kDeviceGone;
+        if (const std::uint32_t r = refusal())
+            return r;
         if (!device_)
             return kNotConnected;
         if (session_)
             return kSuccess;
         if (lastRefusal_ && std::chrono::steady_clock::now() - lastRefusalAt_ < std::chrono::seconds(2))
             return lastRefusal_;
-        const lockdownd_error_t e = lockdownd_client_new_with_handshake(device_, &session_, kLabel);
-        status = UsbStatus::fromLockdown(e, isGone());
-        if (status == kTransportError)
-            status = explainRefusal(device_);
+        status = handshake(&session_);
         if (status != kSuccess) {
-            if (session_)
-                lockdownd_client_free(session_);
-            session_ = nullptr;
+            session_.reset();
             if (needsPersonOnDevice(status)) {
                 report = pairingProblem_;
                 lastRefusal_ = status;
                 lastRefusalAt_ = std::chrono::steady_clock::now();
             }
-        } else if (productVersion_.isEmpty()) {
-            plist_t v = nullptr;
-            if (lockdownd_get_value(session_, nullptr, "ProductVersion", &v) == LOCKDOWN_E_SUCCESS)
-                productVersion_ = UsbStatus::toVariant(v).toString();
-            if (v)
-                plist_free(v);
         }
     }
     if (report)
@@ -122,56 +253,58 @@ std::uint32_t UsbDevice::startSession()
 std::uint32_t UsbDevice::stopSession()
 {
     std::lock_guard lock(mutex_);
-    if (isGone())
+    if (gone_->load() || interrupted_.load())
         return kDeviceGone;
     if (!session_)
         return kNotConnected;
-    lockdownd_client_free(session_); // ends the session and the connection
-    session_ = nullptr;
-    return kSuccess;
+    if (!fault_->isSet())
+        session_->stopSession();
+    session_.reset(); // ends the connection too
+    return fault_->status();
 }
 
 QVariant UsbDevice::copyValue(const QString &domain, const QString &key) const
 {
     std::lock_guard lock(mutex_);
-    if (isGone())
+    if (refusal())
         return {};
+    QVariant value;
+    if (session_) {
+        session_->getValue(domain, key, &value);
+        return value;
+    }
     // Outside a session the device answers a few values only; a session
     // opened by the caller answers all of them.
-    lockdownd_client_t client = session_;
-    idevice_t handle = nullptr;
-    if (!client) {
-        handle = device_ ? nullptr : newHandle();
-        if (!device_ && !handle)
-            return {};
-        if (lockdownd_client_new(device_ ? device_ : handle, &client, kLabel) != LOCKDOWN_E_SUCCESS)
-            client = nullptr;
-    }
-    QVariant value;
-    if (client) {
-        plist_t node = nullptr;
-        const QByteArray d = domain.toUtf8(), k = key.toUtf8();
-        if (lockdownd_get_value(client, domain.isEmpty() ? nullptr : d.constData(),
-                                key.isEmpty() ? nullptr : k.constData(), &node) == LOCKDOWN_E_SUCCESS)
-            value = UsbStatus::toVariant(node);
-        if (node)
-            plist_free(node);
-        if (client != session_)
-            lockdownd_client_free(client);
-    }
-    if (handle)
-        idevice_free(handle);
+    const UsbHandle handle =
+        device_ ? device_ : UsbLink::openDevice(udid_, interfaceType_, UsbLimits::answerDeadline(), &interrupted_);
+    if (!handle)
+        return {};
+    std::uint32_t status = kSuccess;
+    const auto lockdown = openLockdown(handle, &status);
+    if (lockdown)
+        lockdown->getValue(domain, key, &value);
     return value;
 }
 
-std::uint32_t UsbDevice::startService(const QString &name, lockdownd_service_descriptor_t *descriptor)
+std::uint32_t UsbDevice::startService(const QString &name, std::shared_ptr<UsbLink> *link)
 {
-    *descriptor = nullptr;
-    if (isGone())
-        return kDeviceGone;
+    link->reset();
+    if (const std::uint32_t r = refusal())
+        return r;
     if (!session_)
         return kNotConnected;
-    return UsbStatus::fromLockdown(lockdownd_start_service(session_, name.toUtf8().constData(), descriptor), isGone());
+    quint16 port = 0;
+    bool ssl = false;
+    std::uint32_t status = session_->startService(name, &port, &ssl);
+    if (status != kSuccess)
+        return status;
+    auto made = newLink(device_, port, &status);
+    if (!made)
+        return status;
+    if (ssl && !made->enableSsl(UsbLimits::answerDeadline()))
+        return made->failureStatus();
+    *link = std::move(made);
+    return kSuccess;
 }
 
 std::uint32_t UsbDevice::startFileService(const QString &name, std::shared_ptr<AfcConnection> *connection)
@@ -180,46 +313,31 @@ std::uint32_t UsbDevice::startFileService(const QString &name, std::shared_ptr<A
     static const QStringList fileServices{QStringLiteral("com.apple.afc"), QStringLiteral("com.apple.afc2"),
                                           QStringLiteral("com.apple.crashreportcopymobile")};
     std::lock_guard lock(mutex_);
-    if (isGone())
-        return kDeviceGone;
+    if (const std::uint32_t r = refusal())
+        return r;
     if (!session_)
         return kNotConnected;
     if (!fileServices.contains(name))
         return kServiceNotFound;
     if (name == QLatin1String("com.apple.crashreportcopymobile")) {
         // The crash logs are moved into the copy service's folder by a
-        // companion service first; a device without it still serves the
-        // folder as it is.
-        lockdownd_service_descriptor_t mover = nullptr;
+        // companion service first, which says when it is done; a device
+        // without it still serves the folder as it is.
+        std::shared_ptr<UsbLink> mover;
         if (startService(QStringLiteral("com.apple.crashreportmover"), &mover) == kSuccess) {
-            idevice_t h = newHandle();
-            service_client_t s = nullptr;
-            if (h && service_client_new(h, mover, &s) == SERVICE_E_SUCCESS) {
-                char ping[4];
-                uint32_t got = 0;
-                service_receive_with_timeout(s, ping, sizeof ping, &got, 5000);
-                service_client_free(s);
-            }
-            if (h)
-                idevice_free(h);
+            char ping[4];
+            const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(5000),
+                                                                  UsbLimits::answerTimeout());
+            mover->receiveSome(ping, sizeof ping, std::chrono::steady_clock::now() + wait);
         }
-        if (mover)
-            lockdownd_service_descriptor_free(mover);
+        if (const std::uint32_t r = refusal())
+            return r;
     }
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    const std::uint32_t status = startService(name, &descriptor);
+    std::shared_ptr<UsbLink> link;
+    const std::uint32_t status = startService(name, &link);
     if (status != kSuccess)
         return status;
-    idevice_t handle = newHandle();
-    afc_client_t afc = nullptr;
-    const afc_error_t e = handle ? afc_client_new(handle, descriptor, &afc) : AFC_E_MUX_ERROR;
-    lockdownd_service_descriptor_free(descriptor);
-    if (e != AFC_E_SUCCESS || !afc) {
-        if (handle)
-            idevice_free(handle);
-        return isGone() ? kDeviceGone : kTransportError;
-    }
-    *connection = std::make_shared<UsbAfcConnection>(handle, afc, gone_, writable_);
+    *connection = std::make_shared<UsbAfcConnection>(std::move(link), writable_);
     return kSuccess;
 }
 
@@ -227,94 +345,25 @@ std::uint32_t UsbDevice::startChannelService(const QString &name, std::shared_pt
 {
     channel->reset();
     std::lock_guard lock(mutex_);
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    const std::uint32_t status = startService(name, &descriptor);
+    std::shared_ptr<UsbLink> link;
+    const std::uint32_t status = startService(name, &link);
     if (status != kSuccess)
         return status;
-    idevice_t handle = newHandle();
-    std::uint32_t result = isGone() ? kDeviceGone : kTransportError;
-    if (handle && name == QLatin1String("com.apple.mobile.house_arrest")) {
-        house_arrest_client_t client = nullptr;
-        if (house_arrest_client_new(handle, descriptor, &client) == HOUSE_ARREST_E_SUCCESS && client) {
-            *channel = std::make_shared<UsbContainerChannel>(handle, client, gone_, productVersion_, writable_);
-            handle = nullptr;
-            result = kSuccess;
-        }
-    } else if (handle) {
-        service_client_t client = nullptr;
-        if (service_client_new(handle, descriptor, &client) == SERVICE_E_SUCCESS && client) {
-            *channel = std::make_shared<UsbServiceChannel>(handle, client, gone_);
-            handle = nullptr;
-            result = kSuccess;
-        }
-    }
-    if (handle)
-        idevice_free(handle);
-    lockdownd_service_descriptor_free(descriptor);
-    return result;
+    if (name == QLatin1String("com.apple.mobile.house_arrest"))
+        *channel = std::make_shared<UsbContainerChannel>(std::move(link), productVersion_, writable_);
+    else
+        *channel = std::make_shared<UsbServiceChannel>(std::move(link));
+    return kSuccess;
 }
 
-std::uint32_t UsbDevice::explainRefusal(idevice_t device)
+std::uint32_t UsbDevice::probe()
 {
-    // The library reports some session refusals only as an unknown error;
-    // the device's own answer names them. Asked again with this computer's
-    // pair record, outside the library's handshake.
-    char *buid = nullptr;
-    char *record = nullptr;
-    uint32_t recordSize = 0;
-    char *udid = nullptr;
-    idevice_get_udid(device, &udid);
-    const bool haveRecord = udid && usbmuxd_read_pair_record(udid, &record, &recordSize) == 0 && record;
-    std::free(udid);
-    if (!haveRecord)
-        return kNotPaired;
-    const QString hostId =
-        PropertyList::fromData(QByteArray(record, qsizetype(recordSize))).toMap().value("HostID").toString();
-    std::free(record);
-    usbmuxd_read_buid(&buid);
-    std::uint32_t status = kTransportError;
-    lockdownd_client_t client = nullptr;
-    if (!hostId.isEmpty() && lockdownd_client_new(device, &client, kLabel) == LOCKDOWN_E_SUCCESS) {
-        plist_t request = plist_new_dict();
-        plist_dict_set_item(request, "Label", plist_new_string(kLabel));
-        plist_dict_set_item(request, "Request", plist_new_string("StartSession"));
-        plist_dict_set_item(request, "HostID", plist_new_string(hostId.toUtf8().constData()));
-        if (buid)
-            plist_dict_set_item(request, "SystemBUID", plist_new_string(buid));
-        plist_t reply = nullptr;
-        if (lockdownd_send(client, request) == LOCKDOWN_E_SUCCESS &&
-            lockdownd_receive(client, &reply) == LOCKDOWN_E_SUCCESS && reply) {
-            static const QMap<QString, std::uint32_t> refusals{
-                {QStringLiteral("InvalidHostID"), kNotPaired},
-                {QStringLiteral("PasswordProtected"), kPasscodeLocked},
-                {QStringLiteral("PairingDialogResponsePending"), kTrustPending},
-                {QStringLiteral("UserDeniedPairing"), kTrustRefused}};
-            const QString error = UsbStatus::toVariant(plist_dict_get_item(reply, "Error")).toString();
-            status = refusals.value(error, kTransportError);
-            if (error.isEmpty()) // a session after all: leave it again
-                status = kTransportError;
-        }
-        if (reply)
-            plist_free(reply);
-        plist_free(request);
-        lockdownd_client_free(client);
-    }
-    std::free(buid);
-    return status;
-}
-
-std::uint32_t UsbDevice::probe(const QString &udid, int interfaceType)
-{
-    idevice_t h = openHandle(udid, interfaceType);
-    if (!h)
-        return kDeviceGone;
-    lockdownd_client_t client = nullptr;
-    const lockdownd_error_t e = lockdownd_client_new_with_handshake(h, &client, kLabel);
-    if (client)
-        lockdownd_client_free(client);
-    std::uint32_t status = UsbStatus::fromLockdown(e, false);
-    if (status == kTransportError)
-        status = explainRefusal(h);
-    idevice_free(h);
+    std::uint32_t status = connect();
+    if (status != kSuccess)
+        return status;
+    status = startSession();
+    if (status == kSuccess)
+        stopSession();
+    disconnect();
     return status;
 }

@@ -1,23 +1,33 @@
 #pragma once
 
 #include "BackendDevice.h"
+#include "UsbFault.h"
+#include "UsbLink.h"
 
 #include <QString>
-
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
+#include <QVariantMap>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+class UsbLockdown;
 
 // One real device reached through the USB device service. connect() finds
-// the device, startSession() runs lockdownd's handshake (pair record,
+// the device, startSession() runs lockdown's handshake (pair record,
 // validation, session); the pairing states answer the statuses the person
 // must act on (MobileDeviceStatus::needsPersonOnDevice). Every service gets
-// a device handle of its own, so it outlives the session that started it.
+// a connection of its own, so it outlives the session that started it.
+//
+// Nothing waits on the device without bound: lockdown and the services are
+// spoken over UsbLink (each answer bounded in time and size), and the calls
+// into the USB device service and the library's pairing run on workers that
+// are given up at the deadline. A device that breaks its protocol (no answer
+// in time, an answer too large or unreadable) fails every call from then on
+// with the status and text of that fault (problem()).
 class UsbDevice : public BackendDevice {
 public:
     // interfaceType: 1 USB, 2 Wi-Fi. `writable`: whether file services may
@@ -30,8 +40,10 @@ public:
     bool acceptsWrites() const override { return writable_; }
     bool isRealDevice() const override { return true; }
     bool isGone() const { return gone_->load(); }
-    // The device left: every call fails from now on, open services too.
-    void markGone() { gone_->store(true); }
+    // The device left: every call fails from now on, open services too (an
+    // answer already on its way still arrives; the USB device service ends
+    // the connections).
+    void markGone();
     // Called (on the calling thread) when a session failed because the
     // person must act on the device; the backend then tries again by itself.
     void setPairingProblemHandler(std::function<void(std::uint32_t)> handler);
@@ -47,26 +59,42 @@ public:
     // "com.apple.mobile.house_arrest" as a container channel, any other
     // service as a plain byte stream.
     std::uint32_t startChannelService(const QString &name, std::shared_ptr<ServiceChannel> *channel) override;
+    QString problem() const override { return fault_->describe(); }
+    void interrupt() override;
 
-    // One handshake on a fresh connection: the status a session would get
-    // now. Used to notice that the person has unlocked or trusted.
-    static std::uint32_t probe(const QString &udid, int interfaceType);
+    // One handshake on a fresh connection (this object is made for it): the
+    // status a session would get now. Used to notice that the person has
+    // unlocked or trusted; interrupt() ends it at once.
+    std::uint32_t probe();
 
 private:
-    // What a refused session was refused for, when the library could not
-    // tell (it asks the device once more).
-    static std::uint32_t explainRefusal(idevice_t device);
-    idevice_t newHandle() const;
-    // Starts the service in the open session; a status and the descriptor.
-    std::uint32_t startService(const QString &name, lockdownd_service_descriptor_t *descriptor);
+    // Fails a call at once: the device left, was interrupted or is at fault.
+    std::uint32_t refusal() const;
+    // A connection to a port of the device, watched for interruption.
+    std::shared_ptr<UsbLink> newLink(const UsbHandle &device, quint16 port, std::uint32_t *status) const;
+    std::unique_ptr<UsbLockdown> openLockdown(const UsbHandle &device, std::uint32_t *status) const;
+    // The handshake up to a running session, on a lockdown connection of
+    // its own.
+    std::uint32_t handshake(std::unique_ptr<UsbLockdown> *session);
+    // The USB device service's pair record for the device; empty when
+    // there is none (or no answer in time).
+    QVariantMap readPairRecord() const;
+    QString readSystemBuid() const;
+    // The library's own handshake, which pairs when there is no pair record
+    // (and asks the person to trust this computer): run on a worker.
+    std::uint32_t pairWithLibrary(const UsbHandle &device);
+    // Starts the service in the open session and connects to it.
+    std::uint32_t startService(const QString &name, std::shared_ptr<UsbLink> *link);
 
     const QString udid_;
     const int interfaceType_;
     const bool writable_;
     std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<UsbFault> fault_ = std::make_shared<UsbFault>();
+    std::atomic<bool> interrupted_{false};
     mutable std::recursive_mutex mutex_;
-    idevice_t device_ = nullptr;
-    lockdownd_client_t session_ = nullptr;
+    UsbHandle device_;
+    std::unique_ptr<UsbLockdown> session_;
     QString productVersion_;
     std::function<void(std::uint32_t)> pairingProblem_;
     // A refusal that needs the person is answered again for a short while
@@ -74,4 +102,7 @@ private:
     // keys and ask the person once more, for every value read.
     std::uint32_t lastRefusal_ = 0;
     std::chrono::steady_clock::time_point lastRefusalAt_;
+    // Every connection made, so an interruption ends their waits.
+    mutable std::mutex linksMutex_;
+    mutable std::vector<std::weak_ptr<UsbLink>> links_;
 };

@@ -1,6 +1,8 @@
 #include "UsbDeviceBackend.h"
 
 #include "MobileDeviceStatus.h"
+#include "UsbBoundedCall.h"
+#include "UsbLimits.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -12,6 +14,7 @@
 #include <usbmuxd.h>
 
 #include <atomic>
+#include <optional>
 
 using namespace MobileDeviceStatus;
 
@@ -24,6 +27,30 @@ struct UsbDeviceBackend::Subscriber {
 
 namespace {
 int interfaceTypeOf(int connectionType) { return connectionType == CONNECTION_NETWORK ? 2 : 1; }
+
+struct Listed {
+    QString udid;
+    int interfaceType = 1;
+};
+
+// The devices the USB device service lists now; nothing when it does not
+// answer in time (its event stream reports them then).
+std::optional<QList<Listed>> listDevices()
+{
+    return UsbBoundedCall::run<QList<Listed>>(
+        []() {
+            QList<Listed> out;
+            idevice_info_t *list = nullptr;
+            int count = 0;
+            if (idevice_get_device_list_extended(&list, &count) == IDEVICE_E_SUCCESS) {
+                for (int i = 0; i < count; ++i)
+                    out.append({QString::fromUtf8(list[i]->udid), interfaceTypeOf(int(list[i]->conn_type))});
+                idevice_device_list_extended_free(list);
+            }
+            return out;
+        },
+        {}, UsbLimits::answerDeadline());
+}
 } // namespace
 
 UsbDeviceBackend &UsbDeviceBackend::instance()
@@ -40,11 +67,18 @@ UsbDeviceBackend::~UsbDeviceBackend()
 
 QString UsbDeviceBackend::serviceProblem()
 {
-    usbmuxd_device_info_t *list = nullptr;
-    const int count = usbmuxd_get_device_list(&list);
-    if (list)
-        usbmuxd_device_list_free(&list);
-    if (count >= 0)
+    // Asked on a worker: a service that accepts the connection and never
+    // answers counts as one that does not answer.
+    const std::optional<int> count = UsbBoundedCall::run<int>(
+        [] {
+            usbmuxd_device_info_t *list = nullptr;
+            const int n = usbmuxd_get_device_list(&list);
+            if (list)
+                usbmuxd_device_list_free(&list);
+            return n;
+        },
+        {}, UsbLimits::answerDeadline());
+    if (count && *count >= 0)
         return {};
     const QByteArray address = qgetenv("USBMUXD_SOCKET_ADDRESS");
     if (!address.isEmpty())
@@ -189,9 +223,12 @@ void UsbDeviceBackend::retryLoop()
             if (waiting_[i].due > now)
                 continue;
             const auto device = waiting_[i].device;
+            probing_ = std::make_shared<UsbDevice>(device->udid(), device->interfaceType());
+            const auto prober = probing_;
             lock.unlock();
-            const std::uint32_t status = UsbDevice::probe(device->udid(), device->interfaceType());
+            const std::uint32_t status = prober->probe();
             lock.lock();
+            probing_.reset();
             if (stopping_)
                 return;
             qsizetype index = -1; // the list may have changed meanwhile
@@ -230,14 +267,8 @@ UsbDeviceBackend::Subscription UsbDeviceBackend::subscribe(Callback callback)
         // The devices there now, so that they are reported at once; the
         // event stream reports them again, which is recognised.
         QList<std::shared_ptr<UsbDevice>> present;
-        idevice_info_t *list = nullptr;
-        int count = 0;
-        if (idevice_get_device_list_extended(&list, &count) == IDEVICE_E_SUCCESS) {
-            for (int i = 0; i < count; ++i)
-                present.append(makeDevice(QString::fromUtf8(list[i]->udid),
-                                          interfaceTypeOf(int(list[i]->conn_type))));
-            idevice_device_list_extended_free(list);
-        }
+        for (const Listed &d : listDevices().value_or(QList<Listed>()))
+            present.append(makeDevice(d.udid, d.interfaceType));
         std::lock_guard lock(mutex_);
         devices_ = present;
         listening_ = true;
@@ -287,6 +318,9 @@ void UsbDeviceBackend::stopEvents()
         listening_ = false;
         stopping_ = true;
         waiting_.clear();
+        // A probe in progress ends at once instead of being waited for.
+        if (probing_)
+            probing_->interrupt();
         wake_.notify_all();
     }
     // Without the mutex: the library's thread may be waiting for it.

@@ -17,14 +17,16 @@
 // one process-wide event callback, which runs on its own thread; this
 // backend owns it while anyone subscribes and fans each event out to every
 // subscriber, delivered on the subscribing thread's event loop. Subscribing
-// first reports every device already attached.
+// first reports every device already attached (the service's list, waited
+// for at most the answer time-out; a late device comes with the events).
 //
 // A device whose session needs the person (locked, trust not answered,
 // refused, not paired) is tried again by itself: at once when the device
 // reports it has been paired, otherwise every retry interval for a bounded
 // number of attempts. Once a handshake succeeds the device is announced
 // again (detached, then attached as a new object), so the listeners take it
-// up the way they take up a device just plugged in.
+// up the way they take up a device just plugged in. Unsubscribing for the
+// last time interrupts a retry in progress.
 class UsbDeviceBackend : public DeviceBackend {
 public:
     static UsbDeviceBackend &instance();
@@ -76,6 +78,8 @@ private:
     bool listening_ = false;
     bool stopping_ = false;
     std::thread retrier_;
+    // The device object of the probe in progress, so stopping ends it.
+    std::shared_ptr<UsbDevice> probing_;
     std::chrono::milliseconds retryInterval_{2000};
     int retryAttempts_ = 150; // five minutes
     std::atomic<bool> writable_{false};

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "ServiceChannel.h"
+#include "UsbLink.h"
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/service.h>
-
-#include <atomic>
 #include <memory>
 
-// The byte stream of a started message service of a real device. A
-// receive waits in short slices, so a device that takes its time is waited
-// for (the slices loop) while one that leaves ends the wait.
+// The byte stream of a started message service of a real device. A receive
+// waits for the device at most the answer time-out (a device that takes its
+// time within it is waited for); one that stays silent longer has not
+// answered, and one that leaves ends the wait at once.
 class UsbServiceChannel : public ServiceChannel {
 public:
-    // Takes ownership of both handles.
-    UsbServiceChannel(idevice_t device, service_client_t client, std::shared_ptr<std::atomic<bool>> gone);
+    explicit UsbServiceChannel(std::shared_ptr<UsbLink> link);
     ~UsbServiceChannel() override;
     UsbServiceChannel(const UsbServiceChannel &) = delete;
     UsbServiceChannel &operator=(const UsbServiceChannel &) = delete;
@@ -25,7 +22,5 @@ public:
     std::uint32_t openFileService(std::shared_ptr<AfcConnection> *connection) override;
 
 private:
-    idevice_t device_;
-    service_client_t client_;
-    std::shared_ptr<std::atomic<bool>> gone_;
+    std::shared_ptr<UsbLink> link_;
 };

@@ -2,9 +2,8 @@
 
 #include "AfcConnection.h"
 #include "MobileDeviceStatus.h"
-#include "PropertyList.h"
 
-#include <cstdlib>
+#include <QHash>
 
 using namespace MobileDeviceStatus;
 
@@ -38,24 +37,45 @@ std::uint32_t UsbStatus::fromLockdown(lockdownd_error_t error, bool deviceGone)
     }
 }
 
-std::uint32_t UsbStatus::fromAfc(afc_error_t error)
+std::uint32_t UsbStatus::fromLockdownError(const QString &error)
 {
-    if (error >= AFC_E_SUCCESS && error <= AFC_E_INTERNAL_ERROR && error != AFC_E_OP_TIMEOUT)
-        return std::uint32_t(error); // the wire's numbering is ours
-    if (error == AFC_E_DIR_NOT_EMPTY)
+    if (error.isEmpty())
+        return kSuccess;
+    static const QHash<QString, std::uint32_t> statuses{
+        {QStringLiteral("PasswordProtected"), kPasscodeLocked},
+        {QStringLiteral("PairingDialogResponsePending"), kTrustPending},
+        {QStringLiteral("UserDeniedPairing"), kTrustRefused},
+        {QStringLiteral("InvalidHostID"), kNotPaired},
+        {QStringLiteral("InvalidPairRecord"), kNotPaired},
+        {QStringLiteral("InvalidService"), kServiceNotFound},
+        {QStringLiteral("MissingService"), kServiceNotFound},
+        {QStringLiteral("ServiceProhibited"), kServiceNotFound},
+        {QStringLiteral("NoRunningSession"), kNotConnected},
+        {QStringLiteral("SessionInactive"), kNotConnected},
+    };
+    return statuses.value(error, kTransportError);
+}
+
+std::uint32_t UsbStatus::fromAfcWire(quint64 code)
+{
+    // 12 is the service's own time-out; 23 its internal error, the last of
+    // the wire's numbers.
+    if (code <= 23 && code != 12)
+        return std::uint32_t(code);
+    if (code == 33) // a folder that is not empty
         return kAfcPermissionDenied;
-    return kAfcNotConnected; // link errors, time-outs, short or malformed answers
+    return kAfcNotConnected;
 }
 
 std::uint64_t UsbStatus::afcOpenModeOnWire(std::uint64_t mode)
 {
     switch (mode) {
     case AfcConnection::ReadOnly:
-        return AFC_FOPEN_RDONLY;
+        return 1; // r
     case AfcConnection::WriteOnly: // create and truncate
-        return AFC_FOPEN_WRONLY;
+        return 3; // w
     case AfcConnection::ReadWrite: // create, keep the content
-        return AFC_FOPEN_RW;
+        return 2; // r+
     default:
         return 0;
     }
@@ -65,55 +85,12 @@ std::uint64_t UsbStatus::afcLockOnWire(std::uint64_t operation)
 {
     switch (operation) {
     case 2:
-        return AFC_LOCK_SH;
-    case 6:
-        return AFC_LOCK_EX;
+    case 6: // shared or exclusive, never waiting on the wire
+        return operation == 2 ? 1 | 4 : 2 | 4;
     case 8:
     case 12:
-        return AFC_LOCK_UN;
+        return 8 | 4;
     default:
         return 0;
-    }
-}
-
-QVariant UsbStatus::toVariant(plist_t node)
-{
-    if (!node)
-        return {};
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        char *s = nullptr;
-        plist_get_string_val(node, &s);
-        const QString text = QString::fromUtf8(s);
-        std::free(s);
-        return text;
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return bool(b);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        return qint64(v);
-    }
-    case PLIST_REAL: {
-        double v = 0;
-        plist_get_real_val(node, &v);
-        return v;
-    }
-    default: {
-        // Containers and data go through the reader that bounds size,
-        // count and depth.
-        char *bin = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(node, &bin, &length);
-        if (!bin)
-            return {};
-        const QVariant value = PropertyList::fromBinary(QByteArray(bin, qsizetype(length)));
-        std::free(bin);
-        return value;
-    }
     }
 }

@@ -11,7 +11,12 @@
 #include "NVXIpodPool.h"
 #include "NotificationCenter.h"
 #include "TempDir.h"
+#include "HandsetGate.h"
 #include "UsbDeviceBackend.h"
+#include "UsbLimits.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +58,8 @@ TEST(NVXIpodPoolUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
         passcode.clear();
         const QString udid = fake.attach(folder);
         fake.setPairing(udid, c.pairing);
-        // The arrival is handled on this thread, so after the refusal was set.
+        // The arrival starts when this thread hears of it, so after the
+        // refusal was set.
         ASSERT_TRUE(spinUntil([&] { return !passcode.isEmpty(); }));
         EXPECT_EQ(passcode.front(), c.text);
         EXPECT_TRUE(connected.isEmpty());
@@ -61,7 +67,8 @@ TEST(NVXIpodPoolUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
             fake.announcePaired(udid);
         else
             fake.setPairing(udid, P::Paired);
-        ASSERT_TRUE(spinUntil([&] { return connected.contains(serial); })) << serial.toStdString();
+        // After the library's pairing, which makes keys: slow on a busy machine.
+        ASSERT_TRUE(spinUntil([&] { return connected.contains(serial); }, 20000)) << serial.toStdString();
         EXPECT_TRUE(NVXIpodPool::singleton().getIPodByKey(serial));
         fake.detach(udid);
         ASSERT_TRUE(spinUntil([&] { return !NVXIpodPool::singleton().getIPodByKey(serial); }));
@@ -71,6 +78,76 @@ TEST(NVXIpodPoolUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
     nc.removeObserver(&passcode);
     NVXIpodPool::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
+}
+
+// A device whose lockdown never answers: its arrival (the handshake) runs on
+// a worker, so this thread keeps running its events while the arrival waits
+// (a timer goes on ticking); the arrival ends after the answer time-out with
+// what went wrong and no record. A second such device that leaves while its
+// arrival waits is never announced: no notice, and no departure either.
+TEST(NVXIpodPoolUsbTest, AnArrivalThatHangsLeavesTheThreadResponsiveAndEndsWithTheReason)
+{
+    TempDir dir;
+    FakeUsbService fake;
+    fake.useForThisProcess();
+    UsbLimits::setAnswerTimeout(std::chrono::milliseconds(1500));
+    MobileDevice::setBackend(&UsbDeviceBackend::instance());
+    QStringList connected, refused, departed;
+    bool unusable = false;
+    auto &nc = NotificationCenter::defaultCenter();
+    nc.addObserver(&connected, "Device_Connected", nullptr, [&](const Notification &n) {
+        connected << n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+    });
+    nc.addObserver(&refused, "Device_Need_Passcode", nullptr, [&](const Notification &n) {
+        refused << n.value.toString();
+        unusable = n.userInfo.value("Unusable").toBool();
+    });
+    nc.addObserver(&departed, "Device_DisConnected", nullptr,
+                   [&](const Notification &n) { departed << n.value.toString(); });
+    NVXIpodPool::singleton().startListen();
+
+    const auto silentDevice = [&](const QString &serial) {
+        const QString udid = serial.leftJustified(40, '0');
+        EXPECT_TRUE(writeDeviceFolder(dir.file(serial), {{"SerialNumber", serial}, {"ProductVersion", "8.3"},
+                                                         {"UniqueDeviceID", udid}}));
+        fake.setMisbehaviour(udid, FakeUsbService::Channel::Lockdown, FakeUsbService::Misbehaviour::Silent);
+        EXPECT_EQ(fake.attach(dir.file(serial)), udid);
+        return udid;
+    };
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QElapsedTimer t;
+    t.start();
+    silentDevice("SILENT1");
+    ASSERT_TRUE(spinUntil([&] { return !refused.isEmpty(); }, 10000));
+    EXPECT_GE(t.elapsed(), 1400) << "the arrival waited for the device";
+    EXPECT_GT(ticks, 25) << "the timer ticked on while the arrival waited";
+    EXPECT_TRUE(refused.front().contains("did not answer within 1.5 s")) << refused.front().toStdString();
+    EXPECT_TRUE(unusable);
+    EXPECT_TRUE(connected.isEmpty());
+    EXPECT_EQ(NVXIpodPool::singleton().getConnectedDeviceCount(), 0);
+
+    refused.clear();
+    const QString leaving = silentDevice("SILENT2");
+    ASSERT_TRUE(spinUntil([] { return HandsetGate::singleton().arrivalsInProgress() == 1; }));
+    spinUntil([] { return false; }, 200);
+    fake.detach(leaving);
+    ASSERT_TRUE(spinUntil([] { return HandsetGate::singleton().arrivalsInProgress() == 0; }, 5000));
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(refused.isEmpty()) << refused.value(0).toStdString();
+    EXPECT_TRUE(connected.isEmpty());
+    EXPECT_TRUE(departed.isEmpty()) << "never announced, so never reported as gone";
+
+    NVXIpodPool::singleton().stopListen();
+    for (QStringList *observer : {&connected, &refused, &departed})
+        nc.removeObserver(observer);
+    NVXIpodPool::singleton().applicationWillTerminate();
+    MobileDevice::setBackend(nullptr);
+    UsbLimits::setAnswerTimeout(std::chrono::milliseconds(0));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The application's windows with simulated devices: the start phase and its
 // two exits, devices taken by the main window, departures at any moment
 // returning to the no-device view with nothing shown for a device that
-// left, and the browser's categories. Ticks are driven by the tests.
+// left, and the browser's categories.
 
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -124,37 +125,32 @@ void expectBackToNoDevice(NVXMainWindowController *w)
 
 } // namespace
 
-TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensAfterTheFifthTick)
+TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensOnceTheDevicesPresentAreReported)
 {
     Devices devices;
     NVXAppDelegate app(0);
-    app.setNoDevicePause(0);
+    QElapsedTimer t;
+    t.start();
     app.start();
     ASSERT_TRUE(app.isStartWindowOpen());
-    EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start"));
-    for (int i = 0; i < 4; ++i) {
-        app.tick();
-        EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Load_Connected_Device"));
-    }
-    EXPECT_FALSE(app.mainWindow()->isVisible());
-    app.tick();
-    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }));
+    EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Load_Connected_Device"));
+    // No clock to wait for: the report of the devices present decides.
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 3000));
+    EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(app.isStartWindowOpen());
     EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
     EXPECT_TRUE(app.mainWindow()->isTakingDevices());
 }
 
-TEST(StartWindow, ADevicePresentAtStartIsLoadedAtTheSecondTickAndShownInTheOverview)
+TEST(StartWindow, ADevicePresentAtStartIsLoadedAsSoonAsItIsTakenAndShownInTheOverview)
 {
     Devices devices;
     DeviceOptions options;
     options.cameraRoll = 5;
     devices.attach(devices.make(QStringLiteral("SERIALA"), options));
-    NVXAppDelegate app(0);
+    NVXAppDelegate app(60000); // a grace that never ends within the test: taking the device decides
     app.start();
     ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
-    app.tick();
-    app.tick();
     EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Get_Photo_Data"));
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
     EXPECT_FALSE(app.isStartWindowOpen());
@@ -173,11 +169,9 @@ TEST(StartWindow, ADeviceWithoutItsPhotoDatabaseOpensTheNoDeviceViewAtOnceWithTh
     const QString folder = devices.make(QStringLiteral("NODB"));
     ASSERT_TRUE(QFile::remove(folder + "/Media/PhotoData/Photos.sqlite"));
     devices.attach(folder);
-    NVXAppDelegate app(0);
+    NVXAppDelegate app(60000);
     app.start();
     ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
-    app.tick();
-    app.tick();
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
     EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
@@ -604,21 +598,23 @@ TEST(Transfers, CameraRollDeletionAsksRemovesTheChosenFilesByFolderAndNameAndUpd
     EXPECT_EQ(f.window.browser()->menuEntry(PhotoCategory::CameraRoll)->count(), before - 2);
 }
 
-TEST(StartWindow, ALockedDeviceDuringTheStartIsAnAlertAndTheCountdownGoesOn)
+// A locked device attached at the start is an alert over the start window;
+// nothing usable is there, so the no-device view opens and says it again.
+TEST(StartWindow, ALockedDeviceAtTheStartIsAnAlertAndTheNoDeviceViewOpensWithIt)
 {
     Devices devices;
-    NVXAppDelegate app(0);
-    app.setNoDevicePause(0);
-    app.start();
+    // The program starts listening itself: the locked device is reported
+    // to the controller when it subscribes.
+    NVXIpodPool::singleton().stopListen();
     DeviceOptions locked;
     locked.passcodeLocked = true;
     SimulatedDeviceHub::instance().attach(devices.make(QStringLiteral("LOCKEDSTART"), locked));
-    ASSERT_TRUE(spinUntil([&] { return app.alert() && app.alert()->isVisible(); }, 10000));
-    EXPECT_FALSE(app.alert()->text().isEmpty());
+    NVXAppDelegate app(0);
+    app.start();
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 10000));
     EXPECT_EQ(app.takenDevice(), nullptr);
-    for (int i = 0; i < 5; ++i)
-        app.tick();
-    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }));
     EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
     EXPECT_TRUE(spinUntil([&] { return app.alert() == nullptr; })); // went with the start window
+    ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
+    EXPECT_EQ(app.mainWindow()->alert()->text(), text("NoconectView_Need_Passcode"));
 }

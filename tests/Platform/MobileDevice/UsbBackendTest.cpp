@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "DeviceStatusText.h"
 #include "UsbDeviceBackend.h"
+#include "UsbLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,16 +70,20 @@ protected:
         ASSERT_NE(subscription, 0u);
     }
     void TearDown() override { backend.unsubscribe(subscription); }
-    // The newest device announced as attached with this identifier.
+    // The newest device announced as attached with this identifier. A
+    // device announced again after the person trusted this computer comes
+    // after the library's pairing, which makes keys: slow on a busy machine.
     std::shared_ptr<UsbDevice> attached(const QString &udid, size_t after = 0)
     {
         std::shared_ptr<UsbDevice> found;
-        spinUntil([&] {
-            for (size_t i = after; i < events.size(); ++i)
-                if (events[i].second == DeviceBackend::Attached && events[i].first->udid() == udid)
-                    found = events[i].first;
-            return found != nullptr;
-        });
+        spinUntil(
+            [&] {
+                for (size_t i = after; i < events.size(); ++i)
+                    if (events[i].second == DeviceBackend::Attached && events[i].first->udid() == udid)
+                        found = events[i].first;
+                return found != nullptr;
+            },
+            20000);
         return found;
     }
     std::shared_ptr<UsbDevice> attach(const QString &folder, FakeUsbService::Pairing pairing)
@@ -305,6 +310,72 @@ TEST_F(UsbBackendTest, ContainerServiceHonoursThe83Limit)
         names.removeAll("..");
         EXPECT_EQ(names, QStringList(version == "7.1.2" ? "Documents" : "notes.txt")) << version.toStdString();
     }
+}
+
+// A device whose answers go wrong on the wire (no answer, a 2 GB length, an
+// answer cut in the middle; in lockdown or in a file read) fails the call
+// within the answer time-out with the status and text of what went wrong,
+// and every later call of the device fails at once.
+TEST_F(UsbBackendTest, MisbehavingAnswersEndWithinTheTimeoutAndSayWhy)
+{
+    using M = FakeUsbService::Misbehaviour;
+    using C = FakeUsbService::Channel;
+    struct Case {
+        C channel;
+        M how;
+        std::uint32_t status;
+        const char *text;
+    };
+    const Case cases[] = {
+        {C::Lockdown, M::Silent, kDeviceNotAnswering, "did not answer within 0.3 s"},
+        {C::Lockdown, M::HugeLength, kDeviceBadAnswer, "sent a 2 GB answer; at most 4 MB is accepted"},
+        {C::Lockdown, M::CutShort, kDeviceNotAnswering, "stopped in the middle of an answer"},
+        {C::FileReads, M::Silent, kDeviceNotAnswering, "did not answer within 0.3 s"},
+        {C::FileReads, M::HugeLength, kDeviceBadAnswer, "sent a 2 GB answer"},
+        {C::FileReads, M::CutShort, kDeviceNotAnswering, "stopped in the middle of an answer"},
+    };
+    UsbLimits::setAnswerTimeout(std::chrono::milliseconds(300));
+    const qint64 boundMs = 300 + 700; // the time-out and some slack for a loaded machine
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QString("FAULTY%1").arg(n++);
+        SCOPED_TRACE(name.toStdString() + " " + c.text);
+        const QString folder = deviceFolder(dir, name);
+        QDir().mkpath(folder + "/Media/DCIM");
+        QFile picture(folder + "/Media/DCIM/IMG_0001.JPG");
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(4096, 'p'));
+        picture.close();
+        const auto d = attach(folder, FakeUsbService::Pairing::Paired);
+        ASSERT_TRUE(d);
+        fake.setMisbehaviour(d->udid(), c.channel, c.how);
+        ASSERT_EQ(d->connect(), kSuccess);
+        QElapsedTimer t;
+        t.start();
+        std::uint32_t status = d->startSession();
+        if (c.channel == C::FileReads) {
+            ASSERT_EQ(status, kSuccess);
+            std::shared_ptr<AfcConnection> afc;
+            ASSERT_EQ(d->startFileService("com.apple.afc", &afc), kSuccess);
+            std::uint64_t ref = 0;
+            ASSERT_EQ(afc->fileOpen("/DCIM/IMG_0001.JPG", AfcConnection::ReadOnly, &ref), kSuccess);
+            char buffer[4096];
+            std::uint32_t length = sizeof buffer;
+            t.restart();
+            EXPECT_EQ(afc->fileRead(ref, buffer, &length), kAfcNotConnected);
+            EXPECT_EQ(length, 0u);
+            status = d->startFileService("com.apple.afc", &afc);
+        }
+        EXPECT_LT(t.elapsed(), boundMs);
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(d->problem().contains(c.text)) << d->problem().toStdString();
+        // Not waited for again: later calls fail at once.
+        t.restart();
+        EXPECT_FALSE(d->copyValue("", "SerialNumber").isValid());
+        EXPECT_EQ(d->startSession(), c.status);
+        EXPECT_LT(t.elapsed(), 200);
+    }
+    UsbLimits::setAnswerTimeout(std::chrono::milliseconds(0));
 }
 
 // Events reach each subscriber on its own thread's event loop.
