@@ -8,7 +8,9 @@
 // picture exported with standard error on a pseudo-terminal, and the bytes
 // of progress written there.
 //
-//   bench_cli_load_memory [--small N] [--large N] [--runs N] [--export-mb N]
+//   bench_cli_load_memory [--small N] [--large N] [--runs N] [--export-mb N] [--cli PROGRAM]
+//
+// --cli measures another build of the tool (an earlier one, to compare).
 
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
@@ -122,7 +124,9 @@ int main(int argc, char **argv)
     const int large = bench::argValue(args, "--large", 50000);
     const int runs = bench::argValue(args, "--runs", 1);
     const int exportMb = bench::argValue(args, "--export-mb", 1024);
-    const QString cli = QStringLiteral(SNAPVALE_CLI_PATH);
+    const qsizetype cliAt = args.indexOf(QStringLiteral("--cli"));
+    const QString cli = cliAt > 0 && cliAt + 1 < args.size() ? args.at(cliAt + 1) : QStringLiteral(SNAPVALE_CLI_PATH);
+    std::printf("measuring %s\n", cli.toUtf8().constData());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/snapvale-bench-usbmuxd");
 

@@ -691,15 +691,18 @@ TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->directory().absolutePath(), pictures);
     first->selectFile(chosen);
-    first->accept();
+    static_cast<QDialog *>(first)->accept(); // as its Choose button does
     ASSERT_TRUE(spinUntil(
         [&] { return qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow()) != nullptr; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(chosen + "/Snapvale export"));
     window.feedbackWindow()->close();
-    ASSERT_TRUE(spinUntil([&] { return window.feedbackWindow() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed window goes
+        return window.feedbackWindow() == nullptr;
+    }));
 
     QFileDialog *second = openDialog();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->directory().absolutePath(), chosen);
-    second->reject();
+    static_cast<QDialog *>(second)->reject();
 }
