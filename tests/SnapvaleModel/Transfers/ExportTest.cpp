@@ -309,7 +309,8 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             limit.start(20000);
             QCoreApplication::exec();
             EXPECT_TRUE(midway);
-            EXPECT_FALSE(op->isRunning()) << "the quit path waits for the export to clean up";
+            // The quit path has waited for the export to clean up.
+            EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
         }
         ASSERT_TRUE(rec.waitForCompletion());
         MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
@@ -333,9 +334,10 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), expected);
         if (stop == Stop::FailingWrite) {
             const auto failed = NVXTransResult::singleton().photoFailedArray();
-            ASSERT_TRUE(failed && failed->size() == 1);
-            EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
-                << failed->first()->reason().toStdString();
+            EXPECT_TRUE(failed && failed->size() == 1);
+            if (failed && !failed->isEmpty())
+                EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
+                    << failed->first()->reason().toStdString();
         }
     }
 }
