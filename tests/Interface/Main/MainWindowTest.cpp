@@ -695,9 +695,9 @@ TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
     ASSERT_TRUE(spinUntil(
         [&] { return qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow()) != nullptr; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(chosen + "/Snapvale export"));
-    window.feedbackWindow()->close();
     ASSERT_TRUE(spinUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed window goes
+        if (FeedbackWindow *w = window.feedbackWindow())
+            w->close();
         return window.feedbackWindow() == nullptr;
     }));
 
