@@ -116,6 +116,7 @@ DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
             l.albumPhotos.insert(it.key(), copyOf(it.value()));
     }
     l.photoLibraryKey = service.photoLibZpk();
+    l.libraryNotice = service.libraryNotice();
     return l;
 }
 

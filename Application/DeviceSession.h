@@ -34,6 +34,9 @@ struct DeviceLists {
     QMap<int, NVXPhotoList> albumPhotos; // album key -> its photos, newest first
     int photoLibraryKey = 0;
     DeviceCapacity capacity; // read with the lists, on the worker
+    // What of the library could not be read although the rest was (a
+    // damaged write-ahead log), for a person; empty when nothing is missing.
+    QString libraryNotice;
 
     // Every record of every list, each list once (for callers that want
     // every thumbnail).
@@ -79,6 +82,13 @@ public:
     // The thumbnail loader of the loaded device; nullptr before the load
     // and after the device left.
     ThumbnailLoader *thumbnails() const { return hasLeft() ? nullptr : loader_.get(); }
+    // The local file of a record's display thumbnail, the key its loader
+    // uses (whether or not the file is there yet); empty before the load or
+    // for a record that can have none.
+    QString thumbnailFileOf(const NVXPhotoData &photo) const
+    {
+        return service_ ? service_->thumbnailLocalPath(photo) : QString();
+    }
 
     // Loads the device: tests that it has its photo database, copies it into
     // the device's folder and reads every list. Announces loaded() or

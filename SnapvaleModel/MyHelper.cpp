@@ -2,13 +2,16 @@
 
 #include "AFCDirectoryAccess.h"
 #include "AppFolders.h"
+#include "Localization.h"
 #include "RasterPictureReader.h"
 #include "ReleaseFamily.h"
 #include "VersionCompare.h"
+#include "WriteAheadLogCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -331,15 +334,22 @@ QByteArray MyHelper::My16NSStringToNSData(const QString &hex)
 
 QString MyHelper::getFileSizeString(qint64 size, int reserved)
 {
-    if (size < 1024)
-        return fixedText(static_cast<double>(size), 0) + u'B';
+    // The number in the person's locale (its digits and decimal sign; no
+    // grouping, the numbers stay below 10,000), the unit from the text table.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (size < 1024 && size > -1024) {
+        const QString number = locale.toString(size);
+        return Localization::text(size == 1 || size == -1 ? "MSG_Size_Byte" : "MSG_Size_Bytes").arg(number);
+    }
     const double s = static_cast<double>(size);
+    const int decimals = (reserved == 1 || reserved == 3 || reserved == 4) ? reserved : 2;
     // Gigabytes always show two decimals, whatever the caller asked for.
     if (s / 1048576.0 > 1024.0)
-        return Rounding(s / 1073741824.0, 2, QStringLiteral("GB"));
+        return Localization::text("MSG_Size_GB").arg(locale.toString(s / 1073741824.0, 'f', 2));
     if (s / 1024.0 > 1024.0)
-        return Rounding(s / 1048576.0, reserved, QStringLiteral("MB"));
-    return Rounding(s / 1024.0, reserved, QStringLiteral("KB"));
+        return Localization::text("MSG_Size_MB").arg(locale.toString(s / 1048576.0, 'f', decimals));
+    return Localization::text("MSG_Size_KB").arg(locale.toString(s / 1024.0, 'f', decimals));
 }
 
 QString MyHelper::Rounding(double value, int reserved, const QString &unit)
@@ -433,26 +443,42 @@ QStringList MyHelper::getPictureFile(const QString &folder)
     return pictures;
 }
 
+QString MyHelper::freeNameCandidate(const QString &path, int counter)
+{
+    if (counter <= 0 || path.isEmpty())
+        return path;
+    // The extension is taken from the last path component only; a leading
+    // dot names a hidden file, not an extension, and a name without a dot
+    // gets no dot.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString number = u'(' + QString::number(counter) + u')';
+    if (dot > slash + 1)
+        return path.left(dot) + number + path.mid(dot);
+    return path + number;
+}
+
 QString MyHelper::getFilePathAlias(const QString &path)
 {
     if (path.isEmpty() || !pathTaken(path))
         return path;
-    // The extension is taken from the last path component only; a leading
-    // dot names a hidden file, not an extension.
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    QString stem = path;
-    QString extension;
-    if (dot > slash + 1) {
-        stem = path.left(dot);
-        extension = path.mid(dot + 1);
-    }
     for (int counter = 1; counter < std::numeric_limits<int>::max(); ++counter) {
-        const QString candidate = stem + u'(' + QString::number(counter) + QStringLiteral(").") + extension;
+        const QString candidate = freeNameCandidate(path, counter);
         if (!pathTaken(candidate))
             return candidate;
     }
     return {};
+}
+
+bool MyHelper::isImportablePicture(const QString &path, QString *why)
+{
+    // A picked file is untrusted: only a raster picture that the pinned
+    // decoder accepts and whose size it can read goes on.
+    RasterPictureReader reader(path);
+    const bool ok = reader.isAccepted() && reader.size().isValid();
+    if (!ok && why)
+        *why = QStringLiteral("not a readable picture");
+    return ok;
 }
 
 // ---- Images ----------------------------------------------------------------
@@ -642,7 +668,14 @@ QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod)
 
 QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error)
 {
+    return getPhotoSqlityeDB(ipod, error, nullptr);
+}
+
+QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error, QString *notice)
+{
     error->clear();
+    if (notice)
+        notice->clear();
     const QString local = deviceWorkPath(ipod) + QStringLiteral("/Photos.sqlite");
     for (const char *suffix : kDatabaseSuffixes)
         QFile::remove(local + QLatin1String(suffix));
@@ -666,6 +699,10 @@ QString MyHelper::getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error)
         // would read as a different library.
         for (const char *suffix : kDatabaseSuffixes)
             QFile::remove(local + QLatin1String(suffix));
+    } else if (notice) {
+        // Before anything opens the copy: opening may fold the log into the
+        // database and remove it.
+        *notice = WriteAheadLogCheck::problem(local);
     }
     return local;
 }

@@ -104,7 +104,11 @@ public:
 
     // ---- Sizes and lists ---------------------------------------------------
 
-    // Size text shown to the user: "512B", "1.00 KB", "3.25 MB", "1.50 GB".
+    // Size text shown to the user, the number in the locale's own form and
+    // the unit from the text table: "1 byte", "512 bytes", "1.00 KB",
+    // "3.25 MB", "1.50 GB" (English). `reserved` decimals (1, 3 or 4; 2
+    // otherwise) for KB and MB; gigabytes always show two. The unit changes
+    // only above 1024 of the smaller one.
     static QString getFileSizeString(qint64 size, int reserved);
     // `value` printed with 1, 3 or 4 decimals when `reserved` is 1, 3 or 4
     // and with 2 otherwise, then a space and `unit`.
@@ -121,8 +125,18 @@ public:
     // relative path; empty when the folder cannot be listed.
     static QStringList getPictureFile(const QString &folder);
     // `path` when nothing is there, otherwise the first free
-    // "<path without extension>(n).<extension>", n = 1, 2, ...
+    // freeNameCandidate(path, n), n = 1, 2, ...
     static QString getFilePathAlias(const QString &path);
+    // The n-th alternative name of `path` (n >= 1): "<stem>(n).<extension>"
+    // where the last path component has an extension, "<path>(n)" where it
+    // has none (a leading dot names a hidden file, not an extension:
+    // ".hidden" gives ".hidden(1)"). `path` itself for n <= 0.
+    static QString freeNameCandidate(const QString &path, int counter);
+    // Whether a file a person picked can be imported: a raster picture of a
+    // kind the device keeps (told by its content, never its name), whose size
+    // can be read. `why` says why not. The import and `snapvale-cli
+    // make-container` both ask this.
+    static bool isImportablePicture(const QString &path, QString *why = nullptr);
 
     // ---- Images ------------------------------------------------------------
 
@@ -163,6 +177,10 @@ public:
     // database on it, a copy that failed). A failed copy leaves no local
     // database behind, so nothing stale or partial is read in its place.
     static QString getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error);
+    // The same, and `notice` says what of the copied library cannot be read
+    // although the rest can (a damaged write-ahead log: WriteAheadLogCheck);
+    // empty when everything can.
+    static QString getPhotoSqlityeDB(const NVXIPodPtr &ipod, QString *error, QString *notice);
     // 4 for an iPad, 3 for an iPhone, 2 for an iPod, 3 otherwise.
     static int getProgressTransSub(const NVXIPodPtr &ipod);
     // The capacity record of the device overview (one entry).

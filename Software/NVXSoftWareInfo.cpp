@@ -4,7 +4,10 @@
 #include "PropertyList.h"
 #include "VersionCompare.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -34,6 +37,8 @@ std::optional<QVariantMap> readSettings(const QString &path)
 }
 
 bool isBoolean(const QVariant &v) { return v.typeId() == QMetaType::Bool; }
+
+const QString kLastFolders = QStringLiteral("LastFolders");
 bool isString(const QVariant &v) { return v.typeId() == QMetaType::QString; }
 bool isInteger(const QVariant &v)
 {
@@ -83,6 +88,9 @@ NVXSoftWareInfo::NVXSoftWareInfo(const QString &settingsPath, const QString &see
     const QVariant newVersion = settings->value(QStringLiteral("NewVersion"));
     if (isString(newVersion))
         newversion_ = newVersion.toString();
+    const QVariant folders = settings->value(kLastFolders);
+    if (folders.typeId() == QMetaType::QVariantMap)
+        lastFolders_ = folders.toMap();
 }
 
 QString NVXSoftWareInfo::newversion() const
@@ -131,6 +139,48 @@ bool NVXSoftWareInfo::save()
     }
     consoleLine(ok ? QStringLiteral("success!") : QStringLiteral("fail!"));
     return ok;
+}
+
+QString NVXSoftWareInfo::purposeKey(FolderPurpose purpose)
+{
+    switch (purpose) {
+    case FolderPurpose::Export: return QStringLiteral("Export");
+    case FolderPurpose::ImportPictures: return QStringLiteral("ImportPictures");
+    case FolderPurpose::ImportFolder: return QStringLiteral("ImportFolder");
+    }
+    return QString();
+}
+
+QString NVXSoftWareInfo::startFolder(FolderPurpose purpose) const
+{
+    QString last;
+    {
+        std::lock_guard lock(mutex_);
+        const QVariant v = lastFolders_.value(purposeKey(purpose));
+        if (isString(v))
+            last = v.toString();
+    }
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
+bool NVXSoftWareInfo::rememberFolder(FolderPurpose purpose, const QString &folder)
+{
+    QVariantMap folders;
+    {
+        std::lock_guard lock(mutex_);
+        lastFolders_.insert(purposeKey(purpose), folder);
+        folders = lastFolders_;
+    }
+    std::optional<QVariantMap> settings = readSettings(settingsPath_);
+    if (!settings)
+        return false;
+    settings->insert(kLastFolders, folders);
+    return PropertyList::writeFile(settingsPath_, *settings, PropertyList::Format::Xml);
 }
 
 QString NVXSoftWareInfo::defaultLanguage() { return languageCode(QLocale::system().uiLanguages()); }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <mutex>
@@ -18,7 +19,9 @@
 // (boolean) and "NewVersion" (string) set the update state,
 // "CheckUpdatesInBackground" (boolean, true when absent) allows the silent
 // update check after start, "ThumbnailSize" (integer, points) is the size
-// of the browser's picture tiles the person chose; a key that is
+// of the browser's picture tiles the person chose; "LastFolders" (dictionary
+// of purpose -> path) holds the folder each kind of file dialog was last
+// used in; a key that is
 // absent, or holds a value of another type, leaves the default. A file that
 // is not a property list, or whose root is not a dictionary, counts as absent.
 //
@@ -59,6 +62,20 @@ public:
     bool isSupportWifi() const { return isSupportWifi_.load(); }
     void setIsSupportWifi(bool support) { isSupportWifi_.store(support); }
 
+    // What a file dialog is for; each purpose remembers its own folder.
+    enum class FolderPurpose { Export, ImportPictures, ImportFolder };
+    // The folder a file dialog for `purpose` starts in: the last one used
+    // for it, while it still exists, else the person's Pictures folder (the
+    // home folder when there is none).
+    QString startFolder(FolderPurpose purpose) const;
+    // Remembers `folder` as the last one used for `purpose` and writes it
+    // to the settings file at once (keeping every other key); false when
+    // the file could not be written (the folder is remembered in memory
+    // either way).
+    bool rememberFolder(FolderPurpose purpose, const QString &folder);
+    // The key of a purpose in "LastFolders".
+    static QString purposeKey(FolderPurpose purpose);
+
     // True only when the update is marked mandatory, a new version is known
     // and the own version is older under the numeric-aware comparison
     // ("1.0.9" is older than "1.0.10").
@@ -89,7 +106,8 @@ private:
     std::atomic<bool> checkUpdatesInBackground_{true};
     std::atomic<int> thumbnailSize_{0};
 
-    mutable std::mutex mutex_; // guards the two strings below
+    mutable std::mutex mutex_; // guards the members below
     QString newversion_;
     QString iTunesVersion_;
+    QVariantMap lastFolders_;
 };

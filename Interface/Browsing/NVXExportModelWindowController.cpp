@@ -3,6 +3,7 @@
 #include "AppFolders.h"
 #include "Localization.h"
 #include "NVXLogManager.h"
+#include "NVXSoftWareInfo.h"
 #include "PropertyList.h"
 
 #include <QCheckBox>
@@ -137,13 +138,20 @@ void NVXExportModelWindowController::resizeEvent(QResizeEvent *event)
 
 void NVXExportModelWindowController::browse()
 {
-    auto *dialog = new QFileDialog(this, Localization::text("export_option_output"), outputPath_);
+    // The folder shown here, else the last export folder (or Pictures).
+    using Purpose = NVXSoftWareInfo::FolderPurpose;
+    const QString start = !outputPath_.isEmpty() && QFileInfo(outputPath_).isDir()
+                              ? outputPath_
+                              : NVXSoftWareInfo::singleton().startFolder(Purpose::Export);
+    auto *dialog = new QFileDialog(this, Localization::text("export_option_output"), start);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &folder) {
-        if (!folder.isEmpty())
+        if (!folder.isEmpty()) {
+            NVXSoftWareInfo::singleton().rememberFolder(NVXSoftWareInfo::FolderPurpose::Export, folder);
             setOutputPath(folder);
+        }
     });
     dialog->open();
 }

@@ -2,9 +2,18 @@
 
 #include "Localization.h"
 
+#include <QLocale>
 #include <QPixmap>
 
 PickerRecordModel::PickerRecordModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString PickerRecordModel::resolutionText(int width, int height)
+{
+    // The person's digits, without grouping: "1200 × 800".
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return Localization::text("Picker_Resolution").arg(locale.toString(width), locale.toString(height));
+}
 
 void PickerRecordModel::setRecords(const Records &records)
 {
@@ -71,7 +80,7 @@ QVariant PickerRecordModel::data(const QModelIndex &index, int role) const
         break;
     case ResolutionColumn:
         if (role == Qt::DisplayRole)
-            return QStringLiteral("%1*%2").arg(record.imageWidth).arg(record.imageHeight);
+            return resolutionText(record.imageWidth, record.imageHeight);
         break;
     case SizeColumn:
         if (role == Qt::DisplayRole)

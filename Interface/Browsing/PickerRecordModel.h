@@ -17,6 +17,9 @@ public:
 
     explicit PickerRecordModel(QObject *parent = nullptr);
 
+    // A picture's size as the resolution column shows it: "1200 × 800".
+    static QString resolutionText(int width, int height);
+
     void setRecords(const Records &records);
     const Records &records() const { return records_; }
     Records checkedRecords() const;

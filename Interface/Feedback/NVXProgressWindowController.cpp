@@ -4,6 +4,8 @@
 #include "InterfaceStyle.h"
 #include "Localization.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -125,6 +127,9 @@ NVXProgressWindowController::NVXProgressWindowController(FeedbackOperation opera
         cancel_->setEnabled(false);
         finishAfterPause(Failed);
     });
+    // The application's quit request reaches its own object first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     // Names the window subscribes to without reacting.
     for (const char *name : {"Trans_Popup", "Trans_SoftUpdate", "Trans_CreateTrackComplete", "Trans_TrackFileExsit"})
         listen(QString::fromLatin1(name), [](const Notification &) {});
@@ -143,6 +148,27 @@ QString NVXProgressWindowController::statusText() const
 QString NVXProgressWindowController::percentText() const
 {
     return percent_->text();
+}
+
+bool NVXProgressWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !hasEnded())
+        applicationQuitting();
+    return FeedbackWindow::eventFilter(watched, event);
+}
+
+void NVXProgressWindowController::applicationQuitting()
+{
+    // Before the application closes its windows: a window that refused to
+    // close would call the quit off. The transfer stops as after a confirmed
+    // cancel; an export then removes the file it was writing on its own
+    // quit path.
+    if (confirmation_)
+        confirmation_->close();
+    const bool completing = isClosing();
+    if (!completing && operation_.setThreadBreak)
+        operation_.setThreadBreak(true);
+    finish(completing ? Finished : Cancelled);
 }
 
 void NVXProgressWindowController::started()

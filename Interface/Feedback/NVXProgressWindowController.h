@@ -17,7 +17,10 @@ class QPushButton;
 // DeviceLeft. Cancel, Escape and the close button ask for confirmation: the
 // first confirmed cancel asks the operation to stop (the window still
 // closes on "Trans_Complete"), the second ends the sync and the window at
-// once with Cancelled.
+// once with Cancelled. When the program quits (its quit path: the window
+// system, Ctrl+C or a termination request) the window asks the operation to
+// stop, as a confirmed cancel does, and ends with Cancelled at once, so it
+// never holds the quit back.
 class NVXProgressWindowController : public FeedbackWindow {
     Q_OBJECT
 public:
@@ -36,12 +39,14 @@ public:
     QMessageBox *cancelConfirmation() const { return confirmation_; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void started() override;
     void deviceLeft() override;
     void closeRequested() override;
 
 private:
     void confirmationAnswered(bool confirmed);
+    void applicationQuitting();
 
     FeedbackOperation operation_;
     QProgressBar *bar_;

@@ -6,11 +6,14 @@
 #include "NVXTransResDetailWindowController.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +33,7 @@ QString escaped(const char *key)
 
 NVXTranResultWindowController::NVXTranResultWindowController(const TransferResultSource &result, QWidget *parent)
     : FeedbackWindow(parent), succeeded_(result.succeededItems()), skipped_(result.skippedItems()),
-      summary_(new QTextBrowser(this))
+      folder_(result.destinationFolder()), summary_(new QTextBrowser(this)), reveal_(NVXFileReveal::systemBackend())
 {
     setMinimumWidth(420);
     auto *heading = new QLabel(Localization::text("NVXTransResult_Result_Title"), this);
@@ -47,20 +50,7 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
     summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summary_->setFont(InterfaceStyle::font(13));
     connect(summary_, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { openLink(url); });
-    const int succeeded = int(succeeded_.size());
-    const int skipped = int(skipped_.size());
-    QString html;
-    if (skipped == 0) {
-        html = QStringLiteral("<p>%1 %2 %3</p>")
-                   .arg(escaped("NVXTransResult_AllSuccess_Content1"), link(QStringLiteral("succeed"), succeeded),
-                        escaped("NVXTransResult_AllSuccess_Content2"));
-    } else {
-        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p><p>%2 %3 %4 %5</p><p style=\"color:#707374\">%6</p>")
-                   .arg(escaped("NVXTransResult_SuccessAndSkip_Head"), escaped("NVXTransResult_SuccessAndSkip_Content1"),
-                        link(QStringLiteral("succeed"), succeeded), escaped("NVXTransResult_SuccessAndSkip_Content2"),
-                        link(QStringLiteral("skipped"), skipped), escaped("NVXTransResult_SuccessAndSkip_Content3"));
-    }
-    summary_->setHtml(html);
+    summary_->setHtml(makeSummary());
     summary_->document()->setTextWidth(360);
     summary_->setFixedHeight(int(summary_->document()->size().height()) + 8);
     auto *panelLayout = new QVBoxLayout(panel);
@@ -71,6 +61,11 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
     buttons->button(QDialogButtonBox::Close)->setText(Localization::text("MSG_COM_Close"));
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { finish(Finished); });
+    // The folder the pictures went to, one click away.
+    if (!folder_.isEmpty() && !succeeded_.isEmpty()) {
+        openFolder_ = buttons->addButton(Localization::text("NVXTransResult_Open_Folder"), QDialogButtonBox::ActionRole);
+        connect(openFolder_, &QPushButton::clicked, this, [this] { openFolder(); });
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 18, 22, 14);
@@ -78,6 +73,73 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
     layout->addWidget(heading);
     layout->addWidget(panel);
     layout->addWidget(buttons);
+}
+
+QString NVXTranResultWindowController::makeSummary() const
+{
+    const int succeeded = int(succeeded_.size());
+    const int skipped = int(skipped_.size());
+    QString html;
+    if (succeeded == 0) {
+        // Nothing went anywhere: said plainly, with the reason.
+        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p>")
+                   .arg(escaped(folder_.isEmpty() ? "NVXTransResult_Nothing_Transferred"
+                                                  : "NVXTransResult_Nothing_Exported"));
+        QString why;
+        const auto failed = std::find_if(skipped_.cbegin(), skipped_.cend(),
+                                         [](const TransferResultItem &i) { return i.failed; });
+        if (skipped == 0)
+            why = Localization::text("NVXTransResult_Nothing_Empty");
+        else if (failed == skipped_.cend())
+            why = Localization::text("NVXTransResult_Nothing_Cancelled");
+        else
+            why = Localization::text("NVXTransResult_Nothing_Failed").arg(failed->reason);
+        html += QStringLiteral("<p>%1</p>").arg(why.toHtmlEscaped());
+        if (skipped > 0)
+            html += QStringLiteral("<p>%1 %2</p>")
+                        .arg(escaped("NVXTransResult_Not_Transferred"), link(QStringLiteral("skipped"), skipped));
+        return html;
+    }
+    if (skipped == 0) {
+        html = QStringLiteral("<p>%1 %2 %3</p>")
+                   .arg(escaped("NVXTransResult_AllSuccess_Content1"), link(QStringLiteral("succeed"), succeeded),
+                        escaped("NVXTransResult_AllSuccess_Content2"));
+    } else {
+        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p><p>%2 %3 %4 %5</p><p style=\"color:#707374\">%6</p>")
+                   .arg(escaped("NVXTransResult_SuccessAndSkip_Head"), escaped("NVXTransResult_SuccessAndSkip_Content1"),
+                        link(QStringLiteral("succeed"), succeeded), escaped("NVXTransResult_SuccessAndSkip_Content2"),
+                        link(QStringLiteral("skipped"), skipped), escaped("NVXTransResult_SuccessAndSkip_Content3"));
+    }
+    if (!folder_.isEmpty())
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(Localization::text("NVXTransResult_Saved_In").arg(QDir::toNativeSeparators(folder_)).toHtmlEscaped());
+    // Pictures that could not keep their own name, so they are found.
+    QStringList renamed;
+    for (const TransferResultItem &item : succeeded_)
+        if (!item.savedAs.isEmpty())
+            renamed << Localization::text("NVXTransResult_Renamed_Line").arg(item.itemName, item.savedAs).toHtmlEscaped();
+    if (!renamed.isEmpty()) {
+        const qsizetype more = renamed.size() - kRenamedShown;
+        if (more > 0) {
+            renamed = renamed.mid(0, kRenamedShown);
+            renamed << Localization::text("NVXTransResult_Renamed_More").arg(more).toHtmlEscaped();
+        }
+        html += QStringLiteral("<p>%1<br>%2</p>").arg(escaped("NVXTransResult_Renamed_Head"),
+                                                       renamed.join(QStringLiteral("<br>")));
+    }
+    return html;
+}
+
+void NVXTranResultWindowController::setRevealBackend(const NVXFileReveal::Backend &backend)
+{
+    reveal_ = backend;
+}
+
+bool NVXTranResultWindowController::openFolder()
+{
+    if (folder_.isEmpty() || !reveal_.openFolder)
+        return false;
+    return reveal_.openFolder(QUrl::fromLocalFile(folder_));
 }
 
 QString NVXTranResultWindowController::summaryText() const

@@ -1,20 +1,26 @@
 #pragma once
 
 #include "FeedbackWindow.h"
+#include "NVXFileReveal.h"
 #include "TransferResultSource.h"
 
 #include <QPointer>
 
 class NVXTransResDetailWindowController;
+class QPushButton;
 class QTextBrowser;
 class QUrl;
 
 // The result window after an export or import: a heading and a summary in
 // a framed panel saying how many pictures succeeded and, when some did
 // not, how many were skipped. Both counts are links ("succeed", "skipped")
-// that open the detail window of their group. Close, Escape and the close
-// button end it with Finished; the device leaving closes an open detail
-// window, posts "Trans_Result_Device_Disconnect" and ends with DeviceLeft.
+// that open the detail window of their group. After an export it names the
+// folder the pictures went to, with an Open Folder button, and the pictures
+// saved under another name because theirs was taken. When nothing was
+// transferred it says so, and why (nothing to copy, cancelled, or the first
+// failure). Close, Escape and the close button end it with Finished; the
+// device leaving closes an open detail window, posts
+// "Trans_Result_Device_Disconnect" and ends with DeviceLeft.
 class NVXTranResultWindowController : public FeedbackWindow {
     Q_OBJECT
 public:
@@ -25,6 +31,15 @@ public:
     // Follows a summary link; false for an address it does not handle.
     bool openLink(const QUrl &link);
     NVXTransResDetailWindowController *detailWindow() const { return detail_; }
+    // The Open Folder button; nullptr when there is no folder to open.
+    QPushButton *openFolderButton() const { return openFolder_; }
+    // Opens the export's folder in the file manager; false when there is
+    // none or it could not be opened.
+    bool openFolder();
+    // How folders are opened (tests record the calls).
+    void setRevealBackend(const NVXFileReveal::Backend &backend);
+    // Renamed pictures named in the summary; the rest are counted.
+    static constexpr int kRenamedShown = 5;
 
 protected:
     void deviceLeft() override;
@@ -32,9 +47,13 @@ protected:
 
 private:
     void showDetail(const QList<TransferResultItem> &items);
+    QString makeSummary() const;
 
     QList<TransferResultItem> succeeded_;
     QList<TransferResultItem> skipped_;
+    QString folder_;
     QTextBrowser *summary_;
+    QPushButton *openFolder_ = nullptr;
+    NVXFileReveal::Backend reveal_;
     QPointer<NVXTransResDetailWindowController> detail_;
 };

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString NVXTransResDetailWindowController::itemCountText(int count)
 {
     return Localization::text(count == 1 ? "NVXTransResult_Item" : "NVXTransResult_Items").arg(count);
@@ -23,8 +25,17 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
     setWindowTitle(NVXSoftWareInfo::singleton().getProductTitle());
     setModal(true);
     resize(460, 340);
-    table_->setHorizontalHeaderLabels({Localization::text("TransResDetail_Column_Name"),
-                                       Localization::text("TransResDetail_Column_Status")});
+    // A third column when some picture was saved under another name.
+    const bool renamed = std::any_of(items.cbegin(), items.cend(),
+                                     [](const TransferResultItem &i) { return !i.savedAs.isEmpty(); });
+    QStringList headers{Localization::text("TransResDetail_Column_Name"),
+                        Localization::text("TransResDetail_Column_Status")};
+    if (renamed) {
+        table_->setColumnCount(3);
+        headers << Localization::text("TransResDetail_Column_Saved_As");
+        resize(560, 340);
+    }
+    table_->setHorizontalHeaderLabels(headers);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     table_->setFocusPolicy(Qt::NoFocus);
@@ -37,6 +48,8 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
     for (int row = 0; row < items.size(); ++row) {
         table_->setItem(row, 0, new QTableWidgetItem(items[row].itemName));
         table_->setItem(row, 1, new QTableWidgetItem(items[row].reason));
+        if (renamed)
+            table_->setItem(row, 2, new QTableWidgetItem(items[row].savedAs));
     }
     table_->resizeColumnToContents(1);
     table_->setColumnWidth(1, table_->columnWidth(1) + 24);

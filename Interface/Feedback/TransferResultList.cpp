@@ -1,6 +1,7 @@
 #include "TransferResultList.h"
 
-TransferResultList::TransferResultList(QList<TransferResultItem> succeeded, QList<TransferResultItem> skipped)
-    : succeeded_(std::move(succeeded)), skipped_(std::move(skipped))
+TransferResultList::TransferResultList(QList<TransferResultItem> succeeded, QList<TransferResultItem> skipped,
+                                       QString destinationFolder)
+    : succeeded_(std::move(succeeded)), skipped_(std::move(skipped)), folder_(std::move(destinationFolder))
 {
 }

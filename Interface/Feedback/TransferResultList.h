@@ -6,12 +6,15 @@
 class TransferResultList : public TransferResultSource {
 public:
     TransferResultList() = default;
-    TransferResultList(QList<TransferResultItem> succeeded, QList<TransferResultItem> skipped);
+    TransferResultList(QList<TransferResultItem> succeeded, QList<TransferResultItem> skipped,
+                       QString destinationFolder = QString());
 
     QList<TransferResultItem> succeededItems() const override { return succeeded_; }
     QList<TransferResultItem> skippedItems() const override { return skipped_; }
+    QString destinationFolder() const override { return folder_; }
 
 private:
     QList<TransferResultItem> succeeded_;
     QList<TransferResultItem> skipped_;
+    QString folder_;
 };

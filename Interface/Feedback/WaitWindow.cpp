@@ -50,6 +50,11 @@ bool WaitWindow::isSpinning() const
     return spinner_->isSpinning();
 }
 
+WaitSpinner::State WaitWindow::indicatorState() const
+{
+    return spinner_->state();
+}
+
 void WaitWindow::fail(const QString &text, int code)
 {
     if (isClosing())
@@ -57,7 +62,7 @@ void WaitWindow::fail(const QString &text, int code)
     setFailureText(text);
     prompt_->setText(text);
     prompt_->setStyleSheet(QStringLiteral("color: %1").arg(InterfaceStyle::failureColour().name()));
-    spinner_->stop();
+    spinner_->showFailed();
     finishAfterPause(code);
 }
 
@@ -67,7 +72,7 @@ void WaitWindow::complete(const QString &text)
         return;
     if (!text.isEmpty())
         prompt_->setText(text);
-    spinner_->stop();
+    spinner_->showDone();
     finishAfterPause(Finished);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FeedbackWindow.h"
+#include "WaitSpinner.h"
 
 class QLabel;
-class WaitSpinner;
 
 // A small window that waits for an operation reporting through the five
 // notifications "<prefix>Message", "<prefix>Complete", "<prefix>Error",
@@ -11,7 +11,9 @@ class WaitSpinner;
 // prompt, the completion closes the window after the pause (Finished), an
 // error shows the failure and closes after the pause (Failed). Whichever of
 // completion and departure comes first closes the window; the other does
-// nothing. The operation cannot be cancelled, so Escape and the close
+// nothing. The indicator turns while the operation runs and shows a tick
+// (done) or an exclamation mark (failed) with the final text. The operation
+// cannot be cancelled, so Escape and the close
 // button do nothing; a window given a time limit ends with TimedOut (the
 // failure shown) when the operation has not ended by then.
 class WaitWindow : public FeedbackWindow {
@@ -21,6 +23,9 @@ public:
 
     QString promptText() const;
     bool isSpinning() const;
+    // Waiting while the operation runs; Done or Failed once the window shows
+    // how it ended.
+    WaitSpinner::State indicatorState() const;
     // 0 (the default): no limit.
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
     int timeLimit() const { return timeLimitMs_; }

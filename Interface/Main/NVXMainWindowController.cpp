@@ -422,6 +422,10 @@ void NVXMainWindowController::sessionLoaded(DeviceSession *session)
     info(QString(40, QLatin1Char('-')));
     noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Preparing_View"));
     showBeginToStartView();
+    // A library read only in part is said so, with the reason, never shown
+    // as if it were whole.
+    if (!l.libraryNotice.isEmpty())
+        showAlert(Localization::text("NVXLibrary_May_Be_Incomplete"), l.libraryNotice);
     emit deviceLoaded();
 }
 

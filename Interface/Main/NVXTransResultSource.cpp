@@ -10,7 +10,7 @@ QList<TransferResultItem> itemsOf(const std::optional<QList<NVXTransResultEntryP
     if (entries)
         for (const NVXTransResultEntryPtr &e : *entries)
             if (e)
-                items.append({e->itemName(), e->reason()});
+                items.append({e->itemName(), e->reason(), e->savedUnderOtherName(), e->failed()});
     return items;
 }
 
@@ -26,4 +26,9 @@ QList<TransferResultItem> NVXTransResultSource::succeededItems() const
 QList<TransferResultItem> NVXTransResultSource::skippedItems() const
 {
     return itemsOf(record_.photoSkippedArray());
+}
+
+QString NVXTransResultSource::destinationFolder() const
+{
+    return record_.destinationFolder();
 }

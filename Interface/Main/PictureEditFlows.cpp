@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
@@ -32,6 +33,7 @@
 namespace {
 
 using Op = MySyncImportOrExport;
+using Purpose = NVXSoftWareInfo::FolderPurpose;
 
 constexpr int kVideosKey = NVXGetAllPhotoData::kVideosKey;
 constexpr int kPanoramasKey = NVXGetAllPhotoData::kPanoramasKey;
@@ -54,11 +56,15 @@ PictureEditFlows::~PictureEditFlows() = default;
 void PictureEditFlows::installDefaultHooks()
 {
     chooseFolder_ = [this](QWidget *parent, std::function<void(const QString &)> chosen) {
-        auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"));
+        auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"),
+                                       NVXSoftWareInfo::singleton().startFolder(Purpose::Export));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) { chosen(folder); });
+        connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) {
+            NVXSoftWareInfo::singleton().rememberFolder(Purpose::Export, folder);
+            chosen(folder);
+        });
         question_ = dialog;
         dialog->open();
     };
@@ -688,12 +694,17 @@ void PictureEditFlows::installDialogHooks()
                         question_ = picker;
                         picker->open();
                     };
-                    auto *files = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+                    const bool folderMode = mode == NVXImportModelWindowController::kFolderWithSubfolders;
+                    auto *files = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"),
+                                                  NVXSoftWareInfo::singleton().startFolder(
+                                                      folderMode ? Purpose::ImportFolder : Purpose::ImportPictures));
                     files->setAttribute(Qt::WA_DeleteOnClose);
-                    if (mode == NVXImportModelWindowController::kFolderWithSubfolders) {
+                    if (folderMode) {
                         files->setFileMode(QFileDialog::Directory);
                         files->setOption(QFileDialog::ShowDirsOnly);
                         connect(files, &QFileDialog::fileSelected, this, [parent, pick](const QString &folder) {
+                            if (!folder.isEmpty())
+                                NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
                             if (parent && !folder.isEmpty())
                                 pick(NVXDisplayImageWindowController::forFolder(folder, parent), folder);
                         });
@@ -701,6 +712,9 @@ void PictureEditFlows::installDialogHooks()
                         files->setFileMode(QFileDialog::ExistingFiles);
                         files->setNameFilter(NVXDisplayImageWindowController::fileDialogFilter());
                         connect(files, &QFileDialog::filesSelected, this, [parent, pick](const QStringList &paths) {
+                            if (!paths.isEmpty())
+                                NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportPictures,
+                                                                            QFileInfo(paths.first()).path());
                             if (parent && !paths.isEmpty())
                                 pick(new NVXDisplayImageWindowController(paths, parent), QString());
                         });
@@ -718,12 +732,15 @@ void PictureEditFlows::installDialogHooks()
     // symbolic links followed, bounded).
     chooseFolderPictures_ = [this](QWidget *parent,
                                    std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
-        auto *folders = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"));
+        auto *folders = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"),
+                                        NVXSoftWareInfo::singleton().startFolder(Purpose::ImportFolder));
         folders->setAttribute(Qt::WA_DeleteOnClose);
         folders->setFileMode(QFileDialog::Directory);
         folders->setOption(QFileDialog::ShowDirsOnly);
         connect(folders, &QFileDialog::fileSelected, this,
                 [this, parent = QPointer<QWidget>(parent), chosen](const QString &folder) {
+                    if (!folder.isEmpty())
+                        NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
                     if (!parent || folder.isEmpty())
                         return;
                     auto *picker = NVXDisplayImageWindowController::forFolder(folder, parent);

@@ -247,6 +247,74 @@
         <source>%1 items</source>
         <translation>%1 items</translation>
     </message>
+    <message id="NVXTransResult_Nothing_Exported">
+        <source>Nothing was exported.</source>
+        <translation>Nothing was exported.</translation>
+    </message>
+    <message id="NVXTransResult_Nothing_Transferred">
+        <source>Nothing was transferred.</source>
+        <translation>Nothing was transferred.</translation>
+    </message>
+    <message id="NVXTransResult_Nothing_Empty">
+        <source>There were no pictures to copy.</source>
+        <translation>There were no pictures to copy.</translation>
+    </message>
+    <message id="NVXTransResult_Nothing_Cancelled">
+        <source>It was cancelled before any picture was copied.</source>
+        <translation>It was cancelled before any picture was copied.</translation>
+    </message>
+    <message id="NVXTransResult_Nothing_Failed">
+        <source>No picture could be copied: %1</source>
+        <translation>No picture could be copied: %1</translation>
+    </message>
+    <message id="NVXTransResult_Not_Transferred">
+        <source>Not transferred:</source>
+        <translation>Not transferred:</translation>
+    </message>
+    <message id="NVXTransResult_Saved_In">
+        <source>Saved in %1</source>
+        <translation>Saved in %1</translation>
+    </message>
+    <message id="NVXTransResult_Open_Folder">
+        <source>Open Folder</source>
+        <translation>Open Folder</translation>
+    </message>
+    <message id="NVXTransResult_Renamed_Head">
+        <source>Saved under another name, because the name was taken:</source>
+        <translation>Saved under another name, because the name was taken:</translation>
+    </message>
+    <message id="NVXTransResult_Renamed_Line">
+        <source>%1 as %2</source>
+        <translation>%1 as %2</translation>
+    </message>
+    <message id="NVXTransResult_Renamed_More">
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message id="TransResDetail_Column_Saved_As">
+        <source>Saved as</source>
+        <translation>Saved as</translation>
+    </message>
+    <message id="MSG_Size_Byte">
+        <source>%1 byte</source>
+        <translation>%1 byte</translation>
+    </message>
+    <message id="MSG_Size_Bytes">
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message id="MSG_Size_KB">
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message id="MSG_Size_MB">
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message id="MSG_Size_GB">
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
     <message id="TransResDetail_Column_Name">
         <source>Name</source>
         <translation>Name</translation>
@@ -254,6 +322,10 @@
     <message id="TransResDetail_Column_Status">
         <source>Result</source>
         <translation>Result</translation>
+    </message>
+    <message id="Picker_Resolution">
+        <source>%1 × %2</source>
+        <translation>%1 × %2</translation>
     </message>
     <message id="UpdateFile_Url">
         <source>https://updates.snapvale.invalid/snapvale/release.plist</source>
@@ -418,6 +490,10 @@
     <message id="NVXNoconnect_Load_Failed">
         <source>The pictures on this device could not be read: %1</source>
         <translation>The pictures on this device could not be read: %1</translation>
+    </message>
+    <message id="NVXLibrary_May_Be_Incomplete">
+        <source>Some pictures on this device may not be shown: the photo library could be read only in part.</source>
+        <translation>Some pictures on this device may not be shown: the photo library could be read only in part.</translation>
     </message>
     <message id="MSG_Function_Name_Prompt_Refresh">
         <source>Refresh</source>

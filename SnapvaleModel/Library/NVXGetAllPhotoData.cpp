@@ -70,8 +70,10 @@ NVXGetAllPhotoData::~NVXGetAllPhotoData() = default;
 
 bool NVXGetAllPhotoData::refreshWorkingCopy()
 {
-    _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod, &_copyError);
+    _sqlPath = MyHelper::getPhotoSqlityeDB(_iPod, &_copyError, &_libraryNotice);
     _loadError.clear();
+    if (!_libraryNotice.isEmpty())
+        logHandle->writeWarnLog(QStringLiteral("the photo library may be incomplete: %1").arg(_libraryNotice));
     if (_copyError.isEmpty())
         return true;
     noteLoadError(readFailure(_copyError));

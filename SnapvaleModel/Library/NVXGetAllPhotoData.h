@@ -64,6 +64,11 @@ public:
     // never an empty one: the load then answers nullptr, while the query
     // operations keep answering empty lists.
     QString loadError() const { return _loadError; }
+    // What of the library could not be read although the rest was (a
+    // damaged write-ahead log), in words a person can read; empty when
+    // nothing is missing. Set by every working-copy refresh, so it tells of
+    // the copy the lists were last read from.
+    QString libraryNotice() const { return _libraryNotice; }
     const NVXIPodPtr &iPod() const { return _iPod; }
 
     // ---- Loading -------------------------------------------------------
@@ -179,4 +184,5 @@ private:
     int _photoLibZpk = 0;
     QString _copyError;  // why the last working-copy refresh failed; empty when it did not
     QString _loadError;
+    QString _libraryNotice;
 };

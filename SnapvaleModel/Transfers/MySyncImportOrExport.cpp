@@ -15,14 +15,22 @@
 #include "RasterPictureReader.h"
 #include "RegularFile.h"
 #include "ReleaseFamily.h"
+#include "TemporaryExportFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 const QString MySyncImportOrExport::kTransStart = QStringLiteral("Trans_Start");
 const QString MySyncImportOrExport::kTransCurrentMessage = QStringLiteral("Trans_Current_Message");
@@ -354,6 +362,45 @@ QString MySyncImportOrExport::createPhotoUUID(const QString &hex) { return MyHel
 
 // ---- Export -------------------------------------------------------------------
 
+namespace {
+
+// The exports running now, so that the program's quit path can stop them
+// and let each remove its unfinished file before the process ends.
+struct RunningExports {
+    std::mutex mutex;
+    std::condition_variable ended;
+    QList<MySyncImportOrExport *> operations;
+};
+
+RunningExports &runningExports()
+{
+    static auto *running = new RunningExports; // never destroyed: workers may end during exit
+    return *running;
+}
+
+// When a picture was taken: the creation date the library keeps, else its
+// modification date (seconds since 2001-01-01 UTC); invalid when neither.
+QDateTime captureTime(const NVXPhotoData &photo)
+{
+    if (photo.photoDate.isValid() && photo.photoDate.toSecsSinceEpoch() > 0)
+        return photo.photoDate;
+    if (photo.photoDateData > 0)
+        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(photo.photoDateData);
+    return {};
+}
+
+} // namespace
+
+bool MySyncImportOrExport::cancelRunningExports(int waitMs)
+{
+    RunningExports &running = runningExports();
+    std::unique_lock lock(running.mutex);
+    for (MySyncImportOrExport *op : std::as_const(running.operations))
+        op->threadBreak_.store(true);
+    return running.ended.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                  [&] { return running.operations.isEmpty(); });
+}
+
 bool MySyncImportOrExport::deviceGone()
 {
     if (isProgress_.load())
@@ -370,6 +417,74 @@ bool MySyncImportOrExport::makeFolder(const QString &folder, bool *folderMade)
         return true;
     *folderMade = QDir().mkpath(folder) && QFileInfo(folder).isDir();
     return *folderMade;
+}
+
+MySyncImportOrExport::FileOutcome MySyncImportOrExport::exportFile(AFCDirectoryAccess &media, const QString &source,
+                                                                  const QString &folder, const QString &name,
+                                                                  const QDateTime &captured, bool withProgress)
+{
+    FileOutcome outcome;
+    const auto failed = [&](FileOutcome::Kind kind, const QString &why) {
+        outcome.kind = kind;
+        outcome.why = why;
+        return outcome;
+    };
+    std::unique_ptr<AFCFileReference> in = media.openForRead(source);
+    if (!in)
+        return failed(deviceGone() ? FileOutcome::DeviceLeft : FileOutcome::Failed, media.lasterror());
+    TemporaryExportFile out(folder, name, exportOutput_);
+    if (!out.isOpen())
+        return failed(FileOutcome::Failed, out.error());
+
+    // The progress of the bar, as the device's file copies give it: a
+    // begin, one step per 10,240 bytes, an end.
+    QVariantMap progress;
+    if (withProgress) {
+        const QVariantMap info = media.getFileInfo(source).toMap();
+        progress = {{"Source", source},
+                    {"Target", folder + '/' + name},
+                    {"FileSize", qint32(info.value(QStringLiteral("st_size")).toLongLong())},
+                    {"CurCopiedSize", 0},
+                    {"TotalCopiedSize", 0}};
+        fileCopyProgress(Notification{AFCDirectoryAccess::kCopyBegin, &media, progress, QVariant()});
+    }
+    // Large device reads (each is a round trip on the cable); the cancel
+    // flag and the departure are looked at between them, so a cancel or a
+    // quit never waits for the rest of a long video.
+    std::vector<char> buffer(AFCDirectoryAccess::kProgressRequest);
+    qint64 total = 0;
+    for (;;) {
+        if (threadBreak_.load())
+            return failed(FileOutcome::Cancelled, QString());
+        if (isProgress_.load())
+            return failed(FileOutcome::DeviceLeft, kDeviceLeft);
+        const qint64 n = in->readN(std::uint32_t(buffer.size()), buffer.data());
+        if (n < 0)
+            return failed(deviceGone() ? FileOutcome::DeviceLeft : FileOutcome::Failed,
+                          deviceGone() ? kDeviceLeft : in->lasterror());
+        if (n == 0)
+            break;
+        if (!out.write(buffer.data(), n))
+            return failed(FileOutcome::Failed, QStringLiteral("the file could not be written: %1").arg(out.error()));
+        if (!withProgress)
+            continue;
+        for (qint64 done = 0; done < n; done += AFCDirectoryAccess::kCopyStep) {
+            const qint64 piece = std::min<qint64>(AFCDirectoryAccess::kCopyStep, n - done);
+            total += piece;
+            progress["CurCopiedSize"] = qint32(piece);
+            progress["TotalCopiedSize"] = qint32(total);
+            fileCopyProgress(Notification{AFCDirectoryAccess::kCopyProgress, &media, progress, QVariant()});
+        }
+    }
+    in->closeFile();
+    if (withProgress) {
+        progress["CurCopiedSize"] = 0;
+        fileCopyProgress(Notification{AFCDirectoryAccess::kCopyDone, &media, progress, QVariant()});
+    }
+    outcome.savedPath = out.commit(captured);
+    if (outcome.savedPath.isEmpty())
+        return failed(FileOutcome::Failed, out.error());
+    return outcome;
 }
 
 void MySyncImportOrExport::exportOne(AFCDirectoryAccess &media, const NVXPhotoDataPtr &record, const QString &folder,
@@ -399,19 +514,20 @@ void MySyncImportOrExport::exportOne(AFCDirectoryAccess &media, const NVXPhotoDa
         return;
     }
     const QString exportRoot = QDir::cleanPath(_folderName);
-    // A free name in the folder that stays inside the export folder.
-    auto target = [&](QString *why) -> QString {
+    // The folder, made when first needed, which must stay inside the export
+    // folder (no link on the way may lead out).
+    auto usableFolder = [&](QString *why) {
         if (!makeFolder(folder, folderMade)) {
             *why = QStringLiteral("the folder %1 cannot be made").arg(folder);
-            return QString();
+            return false;
         }
-        const QString t = MyHelper::getFilePathAlias(folder + '/' + name);
-        if (!NVXExportRequest::isInside(exportRoot, t)) {
+        if (!NVXExportRequest::isInside(exportRoot, folder + '/' + name)) {
             *why = QStringLiteral("the name would leave the export folder");
-            return QString();
+            return false;
         }
-        return t;
+        return true;
     };
+    const QDateTime captured = captureTime(*record);
 
     // Camera Roll pictures may have an edited version beside them.
     const QString source = record->photoPath + '/' + record->photoName;
@@ -419,12 +535,14 @@ void MySyncImportOrExport::exportOne(AFCDirectoryAccess &media, const NVXPhotoDa
         const QString companion = kCompanionRoot + source;
         if (media.fileExistsAtPath(companion)) {
             QString why;
-            const QString t = target(&why);
-            if (t.isEmpty())
+            if (!usableFolder(&why)) {
                 NVXLogManager::singleton().writeWarnLog(QStringLiteral("export: %1: %2").arg(companion, why));
-            else if (!media.copyRemoteFileToLocalFile(companion, t))
-                NVXLogManager::singleton().writeWarnLog(
-                    QStringLiteral("export: the edited version %1 was not copied: %2").arg(companion, media.lasterror()));
+            } else {
+                const FileOutcome edited = exportFile(media, companion, folder, name, captured, false);
+                if (edited.kind != FileOutcome::Done)
+                    NVXLogManager::singleton().writeWarnLog(
+                        QStringLiteral("export: the edited version %1 was not copied: %2").arg(companion, edited.why));
+            }
         }
     }
 
@@ -439,30 +557,71 @@ void MySyncImportOrExport::exportOne(AFCDirectoryAccess &media, const NVXPhotoDa
         return;
     }
     QString why;
-    const QString t = target(&why);
-    if (t.isEmpty()) {
+    if (!usableFolder(&why)) {
         NVXLogManager::singleton().writeWarnLog(QStringLiteral("export: %1: %2").arg(source, why));
         ++_faildCount;
         _transResult.failed(shown, why);
         return;
     }
-    if (media.copyRemoteFileToLocalFile(source, t)) {
+    // Whatever stops the copy, no partial file is left behind.
+    const FileOutcome copied = exportFile(media, source, folder, name, captured, true);
+    switch (copied.kind) {
+    case FileOutcome::Done:
         ++_successCount;
-        _transResult.transferred(shown);
+        _transResult.transferred(shown, copied.savedPath);
         return;
+    case FileOutcome::Cancelled:
+        ++_ignoreCount;
+        _transResult.cancelled(shown);
+        return;
+    case FileOutcome::DeviceLeft:
+        deviceGone_ = true;
+        ++_faildCount;
+        _transResult.failed(shown, kDeviceLeft);
+        return;
+    case FileOutcome::Failed:
+        break;
     }
-    // The copy left no partial file; say why and go on with the next picture.
-    const QString error = deviceGone() ? kDeviceLeft : media.lasterror();
-    NVXLogManager::singleton().writeWarnLog(QStringLiteral("export: %1 was not copied: %2").arg(source, error));
+    NVXLogManager::singleton().writeWarnLog(QStringLiteral("export: %1 was not copied: %2").arg(source, copied.why));
     ++_faildCount;
-    _transResult.failed(shown, error);
+    _transResult.failed(shown, copied.why);
 }
 
 void MySyncImportOrExport::exportImageToMac()
 {
     logInfo(QStringLiteral("exportImageToMac enter"));
+    // Known to the quit path while it runs (cancelRunningExports()).
+    RunningExports &running = runningExports();
+    {
+        std::lock_guard lock(running.mutex);
+        running.operations.append(this);
+    }
+    struct Unregister {
+        RunningExports &running;
+        MySyncImportOrExport *op;
+        ~Unregister()
+        {
+            {
+                std::lock_guard lock(running.mutex);
+                running.operations.removeAll(op);
+            }
+            running.ended.notify_all();
+        }
+    } unregister{running, this};
+    // The application's quit path stops the export and waits (briefly) for
+    // it to remove its unfinished file. Called on the quitting thread.
+    QMetaObject::Connection quitting;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        quitting = QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                                    [] { cancelRunningExports(kQuitWaitMs); }, Qt::DirectConnection);
+    struct Disconnect {
+        QMetaObject::Connection &connection;
+        ~Disconnect() { QObject::disconnect(connection); }
+    } disconnect{quitting};
+
     const NVXExportRequest request = NVXExportRequest::fromDictionary(_exportDic);
     _folderName = QDir::cleanPath(_folderName + '/' + kExportFolder);
+    _transResult.exportingTo(_folderName);
     const NVXPhotoArray all = request.allPhotos();
     for (const NVXPhotoDataPtr &p : all)
         _transTotalSize += qMax(0, p->photoSize);
@@ -474,22 +633,6 @@ void MySyncImportOrExport::exportImageToMac()
         NVXLogManager::singleton().writeErrorLog(QStringLiteral("export: the device's media area cannot be opened"));
         deviceGone_ = true; // nothing can be copied: every picture fails at once
     }
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    QList<NotificationCenter::Token> tokens;
-    if (media) {
-        for (const QString &name : {AFCDirectoryAccess::kCopyBegin, AFCDirectoryAccess::kCopyProgress,
-                                    AFCDirectoryAccess::kCopyDone})
-            tokens << nc.addObserver(this, name, media.get(), [this](const Notification &n) { fileCopyProgress(n); });
-    }
-    struct Unobserve {
-        NotificationCenter &nc;
-        QList<NotificationCenter::Token> &tokens;
-        ~Unobserve()
-        {
-            for (auto t : tokens)
-                nc.removeObserver(t);
-        }
-    } unobserve{nc, tokens};
 
     const int total = int(all.size());
     for (const NVXExportRequest::Group &group : request.groups()) {
@@ -506,13 +649,9 @@ void MySyncImportOrExport::exportImageToMac()
     }
 
     postText(kTransComplete, "MSG_COM_Transfer_Completed");
-    std::fprintf(stderr, "successCount:%d\n", _successCount);
-    for (auto t : tokens)
-        nc.removeObserver(t);
-    tokens.clear();
     if (media)
         media->close();
-    logInfo(QStringLiteral("exportImageToMac complete"));
+    logInfo(QStringLiteral("exportImageToMac complete: %1 copied").arg(_successCount));
 }
 
 // ---- Imports and edits ------------------------------------------------------------
@@ -680,8 +819,7 @@ QList<MySyncImportOrExport::Record> MySyncImportOrExport::getImportImageInfo(con
             continue;
         const QString name = QFileInfo(p->imagePath).fileName();
         // A picked file is untrusted: only a readable raster picture goes on.
-        RasterPictureReader reader(p->imagePath);
-        if (!reader.isAccepted() || !reader.size().isValid()) {
+        if (!MyHelper::isImportablePicture(p->imagePath)) {
             NVXLogManager::singleton().writeWarnLog(
                 QStringLiteral("import: %1 is not a readable picture; skipped").arg(p->imagePath));
             ++_faildCount;

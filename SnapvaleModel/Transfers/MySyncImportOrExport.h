@@ -10,7 +10,9 @@
 #include "NVXTransResult.h"
 #include "SyncConservationCheck.h"
 #include "SyncedLibrary.h"
+#include "TemporaryExportFile.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -188,6 +190,18 @@ public:
     // The queue every operation's procedure runs on (at most 4 at once).
     static NVXOperationQueue &processingQueue();
 
+    // Exports write each picture to a hidden temporary file beside its place
+    // and move it into place only when it is complete; a failure, a cancel
+    // or a departure removes it. The program's quit path (the application's
+    // aboutToQuit) calls this: every running export is cancelled, and the
+    // call waits up to `waitMs` for them to end, so no unfinished file stays
+    // behind. True when none runs any more.
+    static bool cancelRunningExports(int waitMs);
+    static constexpr int kQuitWaitMs = 10000;
+    // Where an export writes each picture's bytes (tests hand in a file that
+    // fails after N bytes); empty: the temporary file itself.
+    void setExportOutput(TemporaryExportFile::Opener opener) { exportOutput_ = std::move(opener); }
+
 private:
     explicit MySyncImportOrExport(NVXIPodPtr iPod);
     void makeSyncSession();
@@ -259,6 +273,17 @@ private:
     // Export steps.
     void exportOne(AFCDirectoryAccess &media, const NVXPhotoDataPtr &record, const QString &folder, int total,
                    bool *folderMade);
+    // How the copy of one device file ended; `savedPath` is where it went.
+    struct FileOutcome {
+        enum Kind { Done, Cancelled, DeviceLeft, Failed } kind = Done;
+        QString why;
+        QString savedPath;
+    };
+    // Copies the device file `source` into `folder` as `name` (or its first
+    // free alternative) through a temporary file, dated `captured`; a copy
+    // that does not end well leaves nothing behind.
+    FileOutcome exportFile(AFCDirectoryAccess &media, const QString &source, const QString &folder,
+                           const QString &name, const QDateTime &captured, bool withProgress);
     bool deviceGone();
     bool makeFolder(const QString &folder, bool *folderMade);
 
@@ -296,6 +321,7 @@ private:
     QStringList _successedPhoto;
     NVXTransResult::Writer _transResult;
     Limits limits_;
+    TemporaryExportFile::Opener exportOutput_;
 
     std::atomic<bool> threadBreak_{false};
     std::atomic<bool> isProgress_{false};

@@ -14,6 +14,7 @@ void NVXTransResult::reInit()
     std::lock_guard lock(mutex_);
     _photoResultInfoArray.clear();
     _photoSuccessCount = _photoExsitCount = _photoFaildCount = _photoIgnoreCount = 0;
+    destinationFolder_.clear();
     ++generation_;
 }
 
@@ -30,12 +31,14 @@ void NVXTransResult::recordPhotoReult(const QString &itemName, int resultStatus,
 }
 
 void NVXTransResult::recordFor(std::uint64_t generation, const QString &itemName, int status,
-                               const QString &messageID, const QString &reason, int NVXTransResult::*counter)
+                               const QString &messageID, const QString &reason, int NVXTransResult::*counter,
+                               const QString &savedPath)
 {
     std::lock_guard lock(mutex_);
     if (generation != generation_)
         return;
-    _photoResultInfoArray.append(std::make_shared<NVXTransResultEntry>(itemName, status, messageID, reason));
+    _photoResultInfoArray.append(
+        std::make_shared<NVXTransResultEntry>(itemName, status, messageID, reason, savedPath));
     this->*counter += 1;
 }
 
@@ -114,10 +117,25 @@ bool NVXTransResult::Writer::isCurrent() const
     return generation_ == r.generation_;
 }
 
-void NVXTransResult::Writer::transferred(const QString &itemName) const
+void NVXTransResult::Writer::transferred(const QString &itemName, const QString &savedPath) const
 {
     singleton().recordFor(generation_, itemName, NVXTransResultEntry::kSuccess, NVXTransResultEntry::kMessageSuccess,
-                          Localization::text(NVXTransResultEntry::kMessageSuccess), &NVXTransResult::_photoSuccessCount);
+                          Localization::text(NVXTransResultEntry::kMessageSuccess), &NVXTransResult::_photoSuccessCount,
+                          savedPath);
+}
+
+void NVXTransResult::Writer::exportingTo(const QString &folder) const
+{
+    NVXTransResult &r = singleton();
+    std::lock_guard lock(r.mutex_);
+    if (generation_ == r.generation_)
+        r.destinationFolder_ = folder;
+}
+
+QString NVXTransResult::destinationFolder() const
+{
+    std::lock_guard lock(mutex_);
+    return destinationFolder_;
 }
 
 void NVXTransResult::Writer::cancelled(const QString &itemName) const

@@ -60,6 +60,9 @@ public:
     void setPhotoFaildCount(int count);
     int photoIgnoreCount() const;
     void setPhotoIgnoreCount(int count);
+    // The folder an export saved into (its "Snapvale export" folder); empty
+    // for anything but an export.
+    QString destinationFolder() const;
 
     // The right to write the record for one operation. Records the
     // procedures' outcomes with the counter that goes with each; every call
@@ -68,7 +71,10 @@ public:
     public:
         Writer() = default;
         // Code 1 with "MSG_TranResult_Success"; raises photoSuccessCount.
-        void transferred(const QString &itemName) const;
+        // `savedPath`: the file an export saved it as.
+        void transferred(const QString &itemName, const QString &savedPath = QString()) const;
+        // An export saves into `folder`.
+        void exportingTo(const QString &folder) const;
         // Code 2 with "MSG_TranResult_Cancelled"; raises photoIgnoreCount.
         void cancelled(const QString &itemName) const;
         // Code 2 with "MSG_COM_Transfer_Failed"; raises photoFaildCount. The
@@ -91,7 +97,7 @@ private:
     std::optional<QList<NVXTransResultEntryPtr>> entriesWhere(bool (*keep)(const NVXTransResultEntry &)) const;
     // Appends and raises `counter` when `generation` is current.
     void recordFor(std::uint64_t generation, const QString &itemName, int status, const QString &messageID,
-                   const QString &reason, int NVXTransResult::*counter);
+                   const QString &reason, int NVXTransResult::*counter, const QString &savedPath = QString());
 
     mutable std::mutex mutex_;
     QList<NVXTransResultEntryPtr> _photoResultInfoArray;
@@ -99,5 +105,6 @@ private:
     int _photoExsitCount = 0;
     int _photoFaildCount = 0;
     int _photoIgnoreCount = 0;
+    QString destinationFolder_;
     std::uint64_t generation_ = 1;
 };

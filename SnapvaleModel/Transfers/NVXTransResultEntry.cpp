@@ -6,10 +6,19 @@ const QString NVXTransResultEntry::kMessageSuccess = QStringLiteral("MSG_TranRes
 const QString NVXTransResultEntry::kMessageCancelled = QStringLiteral("MSG_TranResult_Cancelled");
 const QString NVXTransResultEntry::kMessageFailed = QStringLiteral("MSG_COM_Transfer_Failed");
 
-NVXTransResultEntry::NVXTransResultEntry(QString itemName, int resultState, QString messageID, QString reason)
+NVXTransResultEntry::NVXTransResultEntry(QString itemName, int resultState, QString messageID, QString reason,
+                                         QString savedPath)
     : _itemName(std::move(itemName)), _resultState(resultState), _reason(std::move(reason)),
-      _messageID(std::move(messageID))
+      _messageID(std::move(messageID)), _savedPath(std::move(savedPath))
 {
+}
+
+QString NVXTransResultEntry::savedUnderOtherName() const
+{
+    if (_savedPath.isEmpty())
+        return QString();
+    const QString saved = _savedPath.section(QLatin1Char('/'), -1);
+    return saved == _itemName ? QString() : saved;
 }
 
 QString NVXTransResultEntry::stateKey(int code)

@@ -21,7 +21,8 @@ public:
     static const QString kMessageFailed;    // "MSG_COM_Transfer_Failed"
 
     NVXTransResultEntry() = default;
-    NVXTransResultEntry(QString itemName, int resultState, QString messageID, QString reason);
+    NVXTransResultEntry(QString itemName, int resultState, QString messageID, QString reason,
+                        QString savedPath = QString());
 
     QString itemName() const { return _itemName; }
     void setItemName(const QString &name) { _itemName = name; }
@@ -32,6 +33,13 @@ public:
     void setReason(const QString &reason) { _reason = reason; }
     QString messageID() const { return _messageID; }
     void setMessageID(const QString &id) { _messageID = id; }
+    // Where an exported picture was saved (the whole path); empty for
+    // anything else.
+    QString savedPath() const { return _savedPath; }
+    // The file name it was saved under when that is not its own name (the
+    // name was taken, or could not be a file name as it was); empty when it
+    // kept its name or was not saved.
+    QString savedUnderOtherName() const;
 
     // The localized state text of the code ("TransResDetail_State_…"); a
     // null string for a code outside 1 to 7.
@@ -49,6 +57,7 @@ private:
     int _resultState = 0;
     QString _reason;
     QString _messageID;
+    QString _savedPath;
 };
 
 using NVXTransResultEntryPtr = std::shared_ptr<NVXTransResultEntry>;

@@ -1,99 +1,347 @@
 #include "DeviceLoad.h"
 
 #include "CliOutput.h"
+#include "JsonStream.h"
 #include "MyHelper.h"
 #include "NVXLogManager.h"
 #include "ReleaseFamily.h"
 #include "ThumbnailLoader.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
+#include <deque>
+#include <vector>
 
 namespace {
 
 int listSize(const NVXPhotoList &list) { return list ? int(list->size()) : 0; }
 
-QJsonObject photoJson(const NVXPhotoData &p, bool textUuid)
-{
-    const bool exists = !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath);
-    return QJsonObject{{"key", p.photoZpk},
-                       {"name", p.photoName},
-                       {"path", p.photoPath},
-                       {"uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, textUuid)},
-                       {"kind", p.photoKind},
-                       {"subtype", p.photoKindSubtype},
-                       {"orientation", p.photoRiginal},
-                       {"width", p.photoWidth},
-                       {"height", p.photoHeight},
-                       {"modified", MyHelper::dateToString(quint64(qMax(0, p.photoDateData)))},
-                       {"thumbPath", p.thumbPath},
-                       {"thumbExists", exists}};
-}
+bool thumbExists(const NVXPhotoData &p) { return !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath); }
 
-QJsonArray listJson(const NVXPhotoList &list, bool textUuid)
-{
-    QJsonArray out;
-    if (list) {
-        for (const NVXPhotoDataPtr &p : *list)
-            out.append(photoJson(*p, textUuid));
-    }
-    return out;
-}
+// One list of the listing: a category, or an album with its photos.
+struct ListRef {
+    const char *title = nullptr;   // a category's text title; null for an album
+    const char *jsonKey = nullptr; // a category's JSON key; null for an album
+    NVXPhotoDataPtr album;
+    NVXPhotoList photos;
+};
 
-void appendListText(QByteArray &out, const char *title, const NVXPhotoList &list, const QByteArray &indent)
-{
-    out += indent + title + ": " + QByteArray::number(listSize(list)) + '\n';
-    if (!list)
-        return;
-    for (const NVXPhotoDataPtr &p : *list) {
-        const bool exists = !p->thumbPath.isEmpty() && QFileInfo::exists(p->thumbPath);
-        out += indent + "  " + printable(p->photoPath) + '/' + printable(p->photoName) + "  " +
-               MyHelper::dateToString(quint64(qMax(0, p->photoDateData))).toUtf8() + "  thumb " +
-               (p->thumbPath.isEmpty() ? QByteArray("(none)") : printable(p->thumbPath)) +
-               (exists ? " [present]" : " [missing]") + '\n';
+// Writes the listing piece by piece, through one buffer handed to the output
+// in chunks.
+class ListingWriter {
+public:
+    ListingWriter(DeviceLoad::Format format, FILE *out, const NVXIPodPtr &record, const DeviceLists &lists)
+        : json_(format == DeviceLoad::Format::Json), out_(out), record_(record), lists_(lists),
+          textUuid_(ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText())
+    {
     }
-}
+
+    void begin(const QString &notice)
+    {
+        const NVXDeviceBaseInfo *info = record_->deviceInfo();
+        if (!json_) {
+            text("Device: " + printable(info->deviceName()) + " (" + printable(info->getIPodFamilyString()) +
+                 ", iOS " + printable(info->productVersion()) + ", serial " + printable(info->serialNumber()) + ")\n");
+            if (!notice.isEmpty())
+                text("Notice: " + printable(notice) + '\n');
+            return;
+        }
+        out_ << "{\n  \"device\": {";
+        out_.field("name", info->deviceName(), true);
+        out_.field("family", info->getIPodFamilyString());
+        out_.field("productType", info->productType());
+        out_.field("iosVersion", info->productVersion());
+        out_.field("serialNumber", info->serialNumber());
+        out_ << "},\n  \"libraryNotice\": ";
+        out_.string(notice.isEmpty() ? QString() : notice);
+    }
+
+    void startList(const ListRef &ref, bool firstAlbum)
+    {
+        if (!json_) {
+            if (firstAlbum)
+                text("Albums: " + QByteArray::number(listSize(lists_.albums)) + '\n');
+            if (ref.album) {
+                const NVXPhotoData &a = *ref.album;
+                text("  " + printable(a.albumTitle) + " (key " + QByteArray::number(a.albumZpk) + ", kind " +
+                     QByteArray::number(a.albumKind) + "): " + QByteArray::number(listSize(ref.photos)) + '\n');
+            } else {
+                text(QByteArray(ref.title) + ": " + QByteArray::number(listSize(ref.photos)) + '\n');
+            }
+            return;
+        }
+        if (firstAlbum)
+            out_ << ",\n  \"albums\": [";
+        if (ref.album) {
+            const NVXPhotoData &a = *ref.album;
+            out_ << (firstAlbum ? "\n    {" : ",\n    {");
+            out_.field("key", a.albumZpk, true);
+            out_.field("title", a.albumTitle);
+            out_.field("kind", a.albumKind);
+            out_.field("uuid", MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, textUuid_));
+            out_.field("photoCounts", a.photoCounts);
+            out_.flag("hasList", lists_.albumPhotos.contains(a.albumZpk));
+            out_ << ",\"photos\": [";
+        } else {
+            out_ << ",\n  \"" << ref.jsonKey << "\": [";
+        }
+        firstPhoto_ = true;
+    }
+
+    void photo(const NVXPhotoData &p, bool inAlbum)
+    {
+        const bool exists = thumbExists(p);
+        if (!json_) {
+            const QByteArray indent = inAlbum ? "    " : "  ";
+            text(indent + printable(p.photoPath) + '/' + printable(p.photoName) + "  " +
+                 MyHelper::dateToString(quint64(qMax(0, p.photoDateData))).toUtf8() + "  thumb " +
+                 (p.thumbPath.isEmpty() ? QByteArray("(none)") : printable(p.thumbPath)) +
+                 (exists ? " [present]" : " [missing]") + '\n');
+            return;
+        }
+        out_ << (firstPhoto_ ? "\n" : ",\n") << (inAlbum ? "        {" : "    {");
+        firstPhoto_ = false;
+        out_.field("key", p.photoZpk, true);
+        out_.field("name", p.photoName);
+        out_.field("path", p.photoPath);
+        out_.field("uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, textUuid_));
+        out_.field("kind", p.photoKind);
+        out_.field("subtype", p.photoKindSubtype);
+        out_.field("orientation", p.photoRiginal);
+        out_.field("width", p.photoWidth);
+        out_.field("height", p.photoHeight);
+        out_.dateField("modified", quint64(qMax(0, p.photoDateData)));
+        out_.field("thumbPath", p.thumbPath);
+        out_.flag("thumbExists", exists);
+        out_ << "}";
+        out_.flushIfFull();
+    }
+
+    void endList(const ListRef &ref)
+    {
+        if (!json_)
+            return;
+        out_ << (firstPhoto_ ? "]" : (ref.album ? "\n      ]" : "\n  ]"));
+        if (ref.album)
+            out_ << "}";
+    }
+
+    void end(bool anyAlbum, const QStringList &countLines)
+    {
+        if (!json_) {
+            if (!anyAlbum)
+                text("Albums: 0\n");
+            for (const QString &line : countLines)
+                text(line.toUtf8() + '\n');
+            return;
+        }
+        out_ << (anyAlbum ? "\n  ]" : ",\n  \"albums\": []");
+        out_ << ",\n  \"allPhotos\": ";
+        out_.number(listSize(lists_.allPhotos));
+        out_ << ",\n  \"countLines\": [";
+        bool first = true;
+        for (const QString &line : countLines) {
+            out_ << (first ? "\n    " : ",\n    ");
+            out_.string(line);
+            first = false;
+        }
+        out_ << "\n  ]\n}\n";
+    }
+
+    bool flush() { return out_.flush(); }
+
+private:
+    void text(const QByteArray &bytes)
+    {
+        out_.buf.append(bytes.constData(), size_t(bytes.size()));
+        out_.flushIfFull();
+    }
+
+    const bool json_;
+    JsonStream out_;
+    NVXIPodPtr record_;
+    const DeviceLists &lists_;
+    const bool textUuid_;
+    bool firstPhoto_ = true;
+};
 
 } // namespace
 
-bool DeviceLoad::run(const NVXIPodPtr &record, QString *error)
+bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString *error)
 {
     record_ = record;
     error->clear();
     DeviceSession session(record);
+    // The listing shows no image: a small cache of decoded thumbnails is
+    // enough to spare a second fetch of a picture listed twice.
+    session.setThumbnailLimits(kLoaderThreads, kCacheBytes);
     QEventLoop loop;
     bool done = false;
     const auto finish = [&](const QString &why) {
-        *error = why;
+        if (error->isEmpty())
+            *error = why;
         done = true;
         loop.quit();
     };
     QObject::connect(&session, &DeviceSession::failed, &loop, finish);
     QObject::connect(&session, &DeviceSession::left, &loop,
                      [&] { finish(QStringLiteral("the device left during the load")); });
+    bool loaded = false;
     QObject::connect(&session, &DeviceSession::loaded, &loop, [&](const DeviceLists &lists) {
         lists_ = lists;
-        ThumbnailLoader *loader = session.thumbnails();
-        QObject::connect(loader, &ThumbnailLoader::idle, &loop, [&] { finish(QString()); });
-        for (const NVXPhotoDataPtr &p : lists_.everyRecord())
-            loader->request(p);
-        if (loader->pendingCount() == 0)
-            finish(QString());
+        loaded = true;
+        done = true;
+        loop.quit();
     });
     session.load();
     if (!done)
         loop.exec();
-    if (!error->isEmpty()) {
+    if (!loaded || !error->isEmpty()) {
         lists_ = DeviceLists();
         return false;
     }
     for (const QString &line : countLines())
         NVXLogManager::singleton().writeInfoLog(line);
+    if (!lists_.libraryNotice.isEmpty())
+        std::fprintf(stderr, "snapvale-cli: the photo library may be incomplete: %s\n",
+                     printable(lists_.libraryNotice).constData());
+
+    // The lists in listing order: references only, no copy of the records.
+    std::vector<ListRef> lists{{"Camera Roll", "cameraRoll", nullptr, lists_.cameraRoll},
+                               {"Photo Library", "photoLibrary", nullptr, lists_.photoLibrary},
+                               {"Photo Stream", "photoStream", nullptr, lists_.photoStream}};
+    if (lists_.albums) {
+        for (const NVXPhotoDataPtr &a : *lists_.albums)
+            lists.push_back({nullptr, nullptr, a, lists_.albumPhotos.value(a->albumZpk)});
+    }
+
+    // The window of what is to be written next, in order: list starts and
+    // ends, and records whose thumbnail is being fetched or is there.
+    struct Entry {
+        enum Kind { Start, Photo, End } kind;
+        size_t list;
+        NVXPhotoDataPtr photo;
+        QString key;
+        bool ready = true;
+        bool requested = false;
+    };
+    std::deque<Entry> window;
+    size_t nextList = 0;
+    qsizetype nextPhoto = -1; // -1: the list's start is next
+    int waiting = 0;
+    ThumbnailLoader *loader = session.thumbnails();
+
+    ListingWriter writer(format, out, record, lists_);
+    writer.begin(lists_.libraryNotice);
+    bool anyAlbum = false;
+    done = false;
+
+    // The next entry of the listing; false at its end.
+    const auto nextEntry = [&](Entry *e) {
+        if (nextList >= lists.size())
+            return false;
+        const ListRef &ref = lists[nextList];
+        if (nextPhoto < 0) {
+            *e = Entry{Entry::Start, nextList, nullptr, QString(), true, false};
+            nextPhoto = 0;
+        } else if (ref.photos && nextPhoto < ref.photos->size()) {
+            *e = Entry{Entry::Photo, nextList, ref.photos->at(nextPhoto++), QString(), true, false};
+        } else {
+            *e = Entry{Entry::End, nextList, nullptr, QString(), true, false};
+            ++nextList;
+            nextPhoto = -1;
+        }
+        return true;
+    };
+    // Asks for the entry's thumbnail; it is ready at once when none will
+    // come (no file for it, or the loader has the picture already).
+    const auto request = [&](Entry &e) {
+        e.requested = true;
+        e.key = session.thumbnailFileOf(*e.photo);
+        if (e.key.isEmpty() || !loader)
+            return;
+        bool joins = false;
+        for (const Entry &other : window)
+            joins = joins || (other.requested && !other.ready && other.kind == Entry::Photo && other.key == e.key);
+        const int before = loader->pendingCount();
+        loader->request(e.photo);
+        e.ready = !joins && loader->pendingCount() == before;
+        if (e.ready && e.photo->thumbPath.isEmpty())
+            e.photo->thumbPath = e.key; // the file an earlier record of the picture fetched
+        waiting += e.ready ? 0 : 1;
+    };
+    const auto write = [&](const Entry &e) {
+        const ListRef &ref = lists[e.list];
+        if (e.kind == Entry::Start) {
+            writer.startList(ref, ref.album && !anyAlbum);
+            anyAlbum = anyAlbum || bool(ref.album);
+        } else if (e.kind == Entry::Photo) {
+            writer.photo(*e.photo, bool(ref.album));
+        } else {
+            writer.endList(ref);
+        }
+    };
+    // Writes what is ready at the front and asks for more, until the window
+    // waits for a fetch or the listing is complete. More is asked for in
+    // batches, once fewer fetches are left than the loader has threads (so
+    // they are all in flight, none waiting in its queue); the loader serves
+    // the most recent request first, so a batch is asked for last entry
+    // first, and the records come back in listing order.
+    const auto pump = [&] {
+        for (;;) {
+            while (!window.empty() && window.front().ready) {
+                write(window.front());
+                window.pop_front();
+            }
+            if (waiting >= kLoaderThreads)
+                break;
+            const size_t start = window.size();
+            Entry e;
+            while (window.size() - start < size_t(kAhead) && window.size() < size_t(4 * kAhead) && nextEntry(&e)) {
+                if (e.kind == Entry::Photo)
+                    e.ready = false; // until asked for below
+                window.push_back(std::move(e));
+            }
+            if (window.size() == start)
+                break;
+            for (size_t i = window.size(); i-- > start;) {
+                if (window[i].kind == Entry::Photo)
+                    request(window[i]);
+            }
+            if (!window.front().ready)
+                break;
+        }
+        if (window.empty() && nextList >= lists.size())
+            finish(QString());
+        else if (!writer.flush())
+            finish(QStringLiteral("could not write the listing"));
+    };
+    if (loader) {
+        QObject::connect(loader, &ThumbnailLoader::thumbnailReady, &loop,
+                         [&](const NVXPhotoDataPtr &photo, bool) {
+                             for (Entry &e : window) {
+                                 if (!e.ready && e.photo == photo) {
+                                     e.ready = true;
+                                     --waiting;
+                                     break;
+                                 }
+                             }
+                             pump();
+                         });
+    }
+    pump();
+    if (!done)
+        loop.exec();
+    if (!error->isEmpty()) {
+        writer.flush(); // what was listed stays listed; the error says it ends there
+        return false;
+    }
+    writer.end(anyAlbum, countLines());
+    if (!writer.flush()) {
+        *error = QStringLiteral("could not write the listing");
+        return false;
+    }
     return true;
 }
 
@@ -107,62 +355,4 @@ QStringList DeviceLoad::countLines() const
             QStringLiteral("In device, PhotoStream photo counts: %1").arg(listSize(s.photoStream)),
             QStringLiteral("In device, album counts: %1").arg(listSize(s.albums)),
             QStringLiteral("----------------------------------------")};
-}
-
-QByteArray DeviceLoad::toText() const
-{
-    const NVXDeviceBaseInfo *info = record_->deviceInfo();
-    QByteArray out = "Device: " + printable(info->deviceName()) + " (" + printable(info->getIPodFamilyString()) +
-                     ", iOS " + printable(info->productVersion()) + ", serial " + printable(info->serialNumber()) +
-                     ")\n";
-    appendListText(out, "Camera Roll", lists_.cameraRoll, "");
-    appendListText(out, "Photo Library", lists_.photoLibrary, "");
-    appendListText(out, "Photo Stream", lists_.photoStream, "");
-    const NVXPhotoList albums = lists_.albums;
-    out += "Albums: " + QByteArray::number(listSize(albums)) + '\n';
-    if (albums) {
-        for (const NVXPhotoDataPtr &a : *albums) {
-            const QByteArray title = printable(a->albumTitle) + " (key " + QByteArray::number(a->albumZpk) +
-                                     ", kind " + QByteArray::number(a->albumKind) + ")";
-            appendListText(out, title.constData(), lists_.albumPhotos.value(a->albumZpk), "  ");
-        }
-    }
-    for (const QString &line : countLines())
-        out += line.toUtf8() + '\n';
-    return out;
-}
-
-QByteArray DeviceLoad::toJson() const
-{
-    const NVXDeviceBaseInfo *info = record_->deviceInfo();
-    const bool textUuid = ReleaseFamily(info->productVersion()).storesUuidAsText();
-    QJsonArray albums;
-    if (const NVXPhotoList list = lists_.albums) {
-        for (const NVXPhotoDataPtr &a : *list) {
-            const NVXPhotoList photos = lists_.albumPhotos.value(a->albumZpk);
-            albums.append(QJsonObject{{"key", a->albumZpk},
-                                      {"title", a->albumTitle},
-                                      {"kind", a->albumKind},
-                                      {"uuid", MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, textUuid)},
-                                      {"photoCounts", a->photoCounts},
-                                      {"hasList", lists_.albumPhotos.contains(a->albumZpk)},
-                                      {"photos", listJson(photos, textUuid)}});
-        }
-    }
-    QJsonArray counts;
-    for (const QString &line : countLines())
-        counts.append(line);
-    const QJsonObject root{
-        {"device", QJsonObject{{"name", info->deviceName()},
-                               {"family", info->getIPodFamilyString()},
-                               {"productType", info->productType()},
-                               {"iosVersion", info->productVersion()},
-                               {"serialNumber", info->serialNumber()}}},
-        {"cameraRoll", listJson(lists_.cameraRoll, textUuid)},
-        {"photoLibrary", listJson(lists_.photoLibrary, textUuid)},
-        {"photoStream", listJson(lists_.photoStream, textUuid)},
-        {"allPhotos", listSize(lists_.allPhotos)},
-        {"albums", albums},
-        {"countLines", counts}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -16,17 +17,22 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
 
-// Progress on standard error: a redrawn bar on a terminal, one line per
-// picture otherwise. Called on the export's worker.
+// Progress on standard error: a bar redrawn in place on a terminal, one line
+// per picture otherwise. Called on the export's worker, many times a second
+// for a large picture: the bar is redrawn at most every kRedrawMs, so a long
+// export writes a few hundred bytes a second, not megabytes.
 class ProgressView {
 public:
-    ProgressView() : terminal_(isatty(fileno(stderr)) == 1) {}
+    static constexpr qint64 kRedrawMs = 250;
+
+    ProgressView() : terminal_(isatty(fileno(stderr)) == 1) { clock_.start(); }
 
     void counter(int index, int total, const QString &name)
     {
@@ -37,25 +43,35 @@ public:
         if (!terminal_)
             std::fprintf(stderr, "copying %d of %d: %s\n", index, total, printable(name).constData());
         else
-            draw();
+            drawIfDue();
     }
     void progress(double percent)
     {
         std::lock_guard lock(mutex_);
         percent_ = percent;
         if (terminal_)
-            draw();
+            drawIfDue();
     }
     void end()
     {
         std::lock_guard lock(mutex_);
-        if (terminal_ && index_ > 0)
+        if (terminal_ && index_ > 0) {
+            draw(); // the last state, whenever the last redraw was
             std::fputc('\n', stderr);
+        }
     }
 
 private:
+    void drawIfDue()
+    {
+        if (drawn_ && clock_.elapsed() - lastDraw_ < kRedrawMs)
+            return;
+        draw();
+    }
     void draw()
     {
+        drawn_ = true;
+        lastDraw_ = clock_.elapsed();
         constexpr int width = 30;
         const int filled = qBound(0, int(percent_ / 100.0 * width + 0.5), width);
         std::fprintf(stderr, "\r[%s%s] %5.1f%% %d/%d %s\x1b[K", QByteArray(filled, '#').constData(),
@@ -66,9 +82,43 @@ private:
 
     const bool terminal_;
     std::mutex mutex_;
+    QElapsedTimer clock_;
+    qint64 lastDraw_ = 0;
+    bool drawn_ = false;
     int index_ = 0, total_ = 0;
     double percent_ = 0;
     QString name_;
+};
+
+// The termination request (SIGINT, SIGTERM) that stops the export: the
+// handler only notes it; the export's poll cancels, and the export removes
+// the file it was writing before the command ends with 128 + the signal.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void noteStopSignal(int signal) { g_stopSignal = signal; }
+
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = noteStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    static int received() { return g_stopSignal; }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
 };
 
 QString stateWord(const NVXTransResultEntry &e)
@@ -140,6 +190,7 @@ int ExportCommand::run()
     }
 
     auto op = MySyncImportOrExport::initWithexport(request.toDictionary(), target, device->record());
+    const StopSignals stopSignals;
     ProgressView view;
     std::atomic<bool> complete{false};
     NotificationCenter &nc = NotificationCenter::defaultCenter();
@@ -160,6 +211,8 @@ int ExportCommand::run()
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (device->hasLeft())
             op->setIsProgress(true);
+        if (StopSignals::received() != 0)
+            op->setThreadBreak(true);
         if (complete && !op->isRunning())
             loop.quit();
     });
@@ -181,7 +234,8 @@ int ExportCommand::run()
                                      {"state", stateWord(*e)},
                                      {"code", e->resultState()},
                                      {"message", e->messageID()},
-                                     {"reason", e->reason()}});
+                                     {"reason", e->reason()},
+                                     {"savedAs", e->savedPath().isEmpty() ? QJsonValue() : e->savedPath()}});
         out = QJsonDocument(QJsonObject{{"exportFolder", folder},
                                         {"transferred", transferred},
                                         {"failed", failed},
@@ -193,6 +247,8 @@ int ExportCommand::run()
             out += stateWord(*e).toUtf8() + '\t' + printable(e->itemName());
             if (!e->succeeded())
                 out += '\t' + printable(e->reason());
+            else if (!e->savedUnderOtherName().isEmpty())
+                out += "\tsaved as " + printable(e->savedUnderOtherName());
             out += '\n';
         }
         out += "exported to " + printable(folder) + ": " + QByteArray::number(transferred) + " transferred, " +
@@ -200,5 +256,10 @@ int ExportCommand::run()
     }
     if (!writeOut(out))
         return fail(QStringLiteral("could not write the results"));
+    if (const int signal = StopSignals::received()) {
+        std::fprintf(stderr, "snapvale-cli: stopped by %s; the picture being copied was not kept\n",
+                     signal == SIGINT ? "an interrupt" : "a termination request");
+        return 128 + signal;
+    }
     return failed > 0 ? 1 : 0;
 }

@@ -7,7 +7,10 @@
 // (a category or albums, one folder each; chosen pictures, flat), runs the
 // export operation, shows its progress from the "Trans_" notifications (a
 // bar on a terminal, plain lines otherwise, on standard error) and prints
-// each picture's outcome. Exit status 1 when any picture failed.
+// each picture's outcome. Exit status 1 when any picture failed. SIGINT and
+// SIGTERM cancel the export: the picture being copied is not kept (its
+// temporary file is removed), the outcomes so far are printed, and the
+// status is 128 + the signal (130, 143).
 class ExportCommand {
 public:
     QString deviceFolder;

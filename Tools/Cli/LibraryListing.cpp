@@ -1,6 +1,7 @@
 #include "LibraryListing.h"
 
 #include "CliOutput.h"
+#include "JsonStream.h"
 #include "MyHelper.h"
 #include "ReleaseQuerySet.h"
 #include "SqliteDatabase.h"
@@ -121,136 +122,7 @@ QString LibraryListing::albumUuidText(const NVXPhotoData &a) const
 
 namespace {
 
-// Output is appended straight into one buffer: listing tens of thousands of
-// photos through document objects costs several times the queries.
-class JsonOut {
-public:
-    explicit JsonOut(FILE *sink) : sink_(sink) { buf.reserve(kChunk + 4096); }
-
-    std::string buf;
-
-    // Hands the text written so far to the output once a chunk is full, so
-    // the whole listing never sits in memory at once.
-    void flushIfFull()
-    {
-        if (buf.size() >= kChunk)
-            flush();
-    }
-    bool flush()
-    {
-        if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), sink_) != buf.size())
-            failed_ = true;
-        buf.clear();
-        return !failed_;
-    }
-
-    JsonOut &operator<<(const char *text)
-    {
-        buf += text;
-        return *this;
-    }
-    void number(qint64 value)
-    {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        buf.append(digits, size_t(end - digits));
-    }
-    // A JSON string (UTF-8, escaped) or null. Written through a pointer
-    // into room reserved up front: at most six output bytes per UTF-16 unit.
-    void string(const QString &s)
-    {
-        if (s.isNull()) {
-            buf += "null";
-            return;
-        }
-        const size_t start = buf.size();
-        buf.resize(start + 2 + 6 * size_t(s.size()));
-        char *o = buf.data() + start;
-        *o++ = '"';
-        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
-        const char16_t *end = p + s.size();
-        static const char hex[] = "0123456789abcdef";
-        for (; p < end; ++p) {
-            char32_t c = *p;
-            if (c < 0x80) {
-                if (c >= 0x20 && c != '"' && c != '\\') {
-                    *o++ = char(c);
-                    continue;
-                }
-                *o++ = '\\';
-                switch (c) {
-                case '"': *o++ = '"'; break;
-                case '\\': *o++ = '\\'; break;
-                case '\n': *o++ = 'n'; break;
-                case '\r': *o++ = 'r'; break;
-                case '\t': *o++ = 't'; break;
-                default:
-                    *o++ = 'u';
-                    *o++ = '0';
-                    *o++ = '0';
-                    *o++ = hex[c >> 4];
-                    *o++ = hex[c & 0xF];
-                }
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
-                c = QChar::surrogateToUcs4(char16_t(c), *++p);
-            else if (QChar::isSurrogate(c))
-                c = 0xFFFD; // a lone surrogate is not text
-            if (c < 0x800) {
-                *o++ = char(0xC0 | (c >> 6));
-            } else if (c < 0x10000) {
-                *o++ = char(0xE0 | (c >> 12));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            } else {
-                *o++ = char(0xF0 | (c >> 18));
-                *o++ = char(0x80 | ((c >> 12) & 0x3F));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            }
-            *o++ = char(0x80 | (c & 0x3F));
-        }
-        *o++ = '"';
-        buf.resize(size_t(o - buf.data()));
-    }
-    void field(const char *key, qint64 value, bool first = false)
-    {
-        key_(key, first);
-        number(value);
-    }
-    void dateField(const char *key, quint64 seconds)
-    {
-        key_(key, false);
-        char text[19];
-        if (MyHelper::dateToChars(seconds, text)) {
-            buf += '"';
-            buf.append(text, sizeof text);
-            buf += '"';
-        } else {
-            buf += "null";
-        }
-    }
-    void field(const char *key, const QString &value)
-    {
-        key_(key, false);
-        string(value);
-    }
-
-private:
-    static constexpr size_t kChunk = 1 << 18;
-    FILE *sink_;
-    bool failed_ = false;
-
-    void key_(const char *key, bool first)
-    {
-        if (!first)
-            buf += ',';
-        buf += '"';
-        buf += key;
-        buf += "\":";
-    }
-};
-
-void appendPhotoJson(JsonOut &out, const LibraryListing &l, const NVXPhotoData &p)
+void appendPhotoJson(JsonStream &out, const LibraryListing &l, const NVXPhotoData &p)
 {
     out << "{";
     out.field("key", p.photoZpk, true);
@@ -269,7 +141,7 @@ void appendPhotoJson(JsonOut &out, const LibraryListing &l, const NVXPhotoData &
     out << "}";
 }
 
-void appendListJson(JsonOut &out, const LibraryListing &l, const NVXPhotoList &list, const char *indent)
+void appendListJson(JsonStream &out, const LibraryListing &l, const NVXPhotoList &list, const char *indent)
 {
     out << "[";
     bool first = true;
@@ -288,7 +160,7 @@ void appendListJson(JsonOut &out, const LibraryListing &l, const NVXPhotoList &l
 
 bool LibraryListing::writeJson(FILE *output) const
 {
-    JsonOut out(output);
+    JsonStream out(output);
     out << "{\n  \"database\": ";
     out.string(path_);
     out << ",\n  \"iosVersion\": ";

@@ -143,9 +143,11 @@ int load(const QStringList &args)
     // Kept until the process ends: tearing down tens of thousands of records
     // one by one would only delay the exit.
     auto *command = new DeviceLoad;
-    if (!command->run(record, &error))
+    // The listing goes out as it is made; a library read only in part is
+    // still listed (status 0), with the notice on standard error and in it.
+    if (!command->run(record, json ? DeviceLoad::Format::Json : DeviceLoad::Format::Text, stdout, &error))
         return fail(DeviceArrivals::explain(record, error));
-    if (!writeOut(json ? command->toJson() : command->toText()))
+    if (std::fflush(stdout) != 0)
         return fail(QStringLiteral("could not write the listing"));
     return 0;
 }
@@ -184,8 +186,9 @@ int library(const QStringList &args)
 
 // Writes the thumbnail container an import would upload for the picture: the
 // compact kind for family code 1003 on release 5 or later, the full one
-// otherwise. The output file appears only when the whole container was
-// written.
+// otherwise. A file an import refuses (not a raster picture it reads) is
+// refused here too. The output file appears only when the whole container
+// was written.
 int makeContainer(const QStringList &args)
 {
     QString picture, uuid, version, output;
@@ -214,6 +217,10 @@ int makeContainer(const QStringList &args)
         return usage();
 
     QString why;
+    // Only what an import takes: the same check, so the container of a
+    // file the device would never receive is not made either.
+    if (!MyHelper::isImportablePicture(picture, &why))
+        return fail(QStringLiteral("could not make the container of %1: %2 (an import refuses it too)").arg(picture, why));
     if (!RegularFile::isWritableTarget(output, &why))
         return fail(QStringLiteral("cannot write %1").arg(why));
     MySyncThbumcreate generator(familyCode, version);

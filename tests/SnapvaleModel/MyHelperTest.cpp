@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QRegularExpression>
@@ -344,24 +345,32 @@ TEST(MyHelperSizes, FileSizeString)
         int decimals;
         const char *text;
     } cases[] = {
-        {0, 2, "0B"},
-        {512, 2, "512B"},
-        {1023, 2, "1023B"},
-        {-5, 2, "-5B"},
+        {0, 2, "0 bytes"},
+        {1, 2, "1 byte"},
+        {28, 2, "28 bytes"},
+        {1023, 2, "1023 bytes"},
+        {-5, 2, "-5 bytes"},
         {1024, 2, "1.00 KB"},
         {1024, 0, "1.00 KB"},           // unsupported decimals fall back to 2
         {1536, 1, "1.5 KB"},
         {1048576, 2, "1024.00 KB"},     // the unit changes only above 1024
         {1048577, 2, "1.00 MB"},
+        {1258291, 1, "1.2 MB"},
         {1500000, 3, "1.431 MB"},
         {2621440, 4, "2.5000 MB"},
         {GB, 2, "1024.00 MB"},
         {GB + GB / 2, 0, "1.50 GB"},    // gigabytes always show 2 decimals
-        {GB + GB / 2, 1, "1.50 GB"},
         {GB + GB / 2, 4, "1.50 GB"},
     };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const auto &c : cases)
         EXPECT_EQ(MyHelper::getFileSizeString(c.size, c.decimals), c.text) << c.size << "/" << c.decimals;
+    // The number follows the person's locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(MyHelper::getFileSizeString(1536, 1), "1,5 KB");
+    EXPECT_EQ(MyHelper::getFileSizeString(GB + GB / 2, 2), "1,50 GB");
+    QLocale::setDefault(before);
 }
 
 TEST(MyHelperSizes, RoundingPrintsLikePrintf)
@@ -510,7 +519,8 @@ TEST(MyHelperPaths, PictureFilesAreFoundRecursively)
 TEST(MyHelperPaths, FilePathAliasFindsTheFirstFreeName)
 {
     TempDir dir;
-    for (const char *name : {"IMG_0001.JPG", "IMG_0001(1).JPG", "noext", "dir.v2/file", "a%1b.jpg"})
+    for (const char *name : {"IMG_0001.JPG", "IMG_0001(1).JPG", "noext", "NOEXT", "NOEXT(1)", ".hidden",
+                             ".hidden.jpg", "trailing.", "dir.v2/file", "a%1b.jpg"})
         writeFile(dir.file(name), "x");
     ASSERT_TRUE(QFile::link(dir.file("gone"), dir.file("dangling.jpg")));
 
@@ -520,8 +530,12 @@ TEST(MyHelperPaths, FilePathAliasFindsTheFirstFreeName)
     } cases[] = {
         {"new.jpg", "new.jpg"},
         {"IMG_0001.JPG", "IMG_0001(2).JPG"},
-        {"noext", "noext(1)."},             // empty extension still gets the point
-        {"dir.v2/file", "dir.v2/file(1)."}, // a point in a folder name is no extension
+        {"noext", "noext(1)"},              // no extension: no point added
+        {"NOEXT", "NOEXT(2)"},
+        {".hidden", ".hidden(1)"},          // a leading point names a hidden file
+        {".hidden.jpg", ".hidden(1).jpg"},
+        {"trailing.", "trailing(1)."},      // an empty extension keeps its point
+        {"dir.v2/file", "dir.v2/file(1)"},  // a point in a folder name is no extension
         {"a%1b.jpg", "a%1b(1).jpg"},
         {"dangling.jpg", "dangling(1).jpg"}, // a dangling link counts as taken
     };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -221,3 +222,40 @@ TEST(SoftWareInfoSingleton, UsesTheSupportFolderAndTheBuiltInVersion)
 }
 
 } // namespace
+
+// Every file dialog starts in the folder last used for its purpose, kept in
+// the settings file across runs; the Pictures folder the first time, and
+// again when the remembered folder has gone.
+TEST_F(SoftWareInfoTest, FileDialogsStartWhereTheyWereLastUsedForTheirPurpose)
+{
+    using Purpose = NVXSoftWareInfo::FolderPurpose;
+    // The person's Pictures folder, as the desktop names it.
+    const QString pictures = dir.file("My Pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    QDir().mkpath(config);
+    writeBytes(config + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), pictures);
+
+    const QString exportTo = dir.file("exports"), importFrom = dir.file("camera");
+    ASSERT_TRUE(QDir().mkpath(exportTo) && QDir().mkpath(importFrom));
+    {
+        NVXSoftWareInfo info(settings(), kSeed, "1.0.0");
+        for (Purpose p : {Purpose::Export, Purpose::ImportPictures, Purpose::ImportFolder})
+            EXPECT_EQ(info.startFolder(p), pictures) << int(p);
+        EXPECT_TRUE(info.rememberFolder(Purpose::Export, exportTo));
+        EXPECT_TRUE(info.rememberFolder(Purpose::ImportPictures, importFrom));
+        EXPECT_EQ(info.startFolder(Purpose::Export), exportTo);
+        EXPECT_EQ(info.startFolder(Purpose::ImportFolder), pictures) << "each purpose keeps its own";
+        EXPECT_TRUE(info.save()); // the other keys' save keeps the folders
+    }
+    NVXSoftWareInfo again(settings(), kSeed, "1.0.0");
+    EXPECT_EQ(again.startFolder(Purpose::Export), exportTo);
+    EXPECT_EQ(again.startFolder(Purpose::ImportPictures), importFrom);
+    const QVariantMap stored = PropertyList::readFile(settings()).toMap().value("LastFolders").toMap();
+    EXPECT_EQ(stored.value("Export").toString(), exportTo);
+
+    ASSERT_TRUE(QDir(exportTo).removeRecursively());
+    EXPECT_EQ(again.startFolder(Purpose::Export), pictures) << "a folder that has gone is not offered";
+}

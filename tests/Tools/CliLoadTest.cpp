@@ -67,6 +67,18 @@ TEST_F(CliLoad, LoadsEveryCategoryWithThumbnailsAndTheCountLines)
             for (const QJsonValue &p : root[list].toArray())
                 EXPECT_TRUE(p.toObject()["thumbExists"].toBool()) << list << " " << p.toObject()["name"].toString().toStdString();
         }
+        // Album pictures too, also those listed before (in a category or
+        // another album), whose thumbnail the loader may already hold.
+        int albumPhotos = 0;
+        for (const QJsonValue &a : root["albums"].toArray()) {
+            for (const QJsonValue &p : a.toObject()["photos"].toArray()) {
+                ++albumPhotos;
+                EXPECT_TRUE(p.toObject()["thumbExists"].toBool())
+                    << a.toObject()["title"].toString().toStdString() << " " << p.toObject()["name"].toString().toStdString();
+            }
+        }
+        EXPECT_GT(albumPhotos, 0);
+        EXPECT_TRUE(root["libraryNotice"].isNull());
         const QJsonArray lines = root["countLines"].toArray();
         ASSERT_EQ(lines.size(), 7);
         EXPECT_EQ(lines[1].toString(), QStringLiteral("In device, all photo counts: %1").arg(o.cameraRoll + o.library + o.stream));
@@ -232,3 +244,28 @@ TEST_F(CliLoad, ADeviceTakenByAnotherProcessIsRefusedAndTwoDevicesLoadAtOnce)
 }
 
 } // namespace
+
+// A log file the database cannot use is told, never dropped in silence: the
+// load lists what it could read (status 0) and says the library may be
+// incomplete, with the reason, on standard error and in the listing.
+TEST_F(CliLoad, ADamagedLogIsToldAndTheRestIsListed)
+{
+    const QString folder = device("wal", options("8.3", "WAL1"));
+    {
+        QFile wal(folder + "/Media/PhotoData/Photos.sqlite-wal");
+        ASSERT_TRUE(wal.open(QIODevice::ReadWrite));
+        ASSERT_EQ(wal.write(QByteArray(32, 'x')), 32); // a header of garbage
+    }
+    const CliResult json = cli({"load", "--simulate", folder, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.err.contains("the photo library may be incomplete: ")) << json.err.toStdString();
+    EXPECT_TRUE(json.err.contains("Photos.sqlite-wal")) << json.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    EXPECT_TRUE(root["libraryNotice"].toString().contains("Photos.sqlite-wal")) << json.out.left(400).toStdString();
+    EXPECT_GT(root["allPhotos"].toInt(), 0);
+
+    const CliResult text = cli({"load", "--simulate", folder});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("\nNotice: ")) << text.out.left(400).toStdString();
+    EXPECT_TRUE(text.err.contains("the photo library may be incomplete: ")) << text.err.toStdString();
+}

@@ -3,6 +3,7 @@
 // failure leaves no output file behind.
 
 #include "CliProcess.h"
+#include "MyHelper.h"
 #include "MySyncThbumcreate.h"
 #include "TempDir.h"
 
@@ -69,6 +70,39 @@ TEST(CliMakeContainer, FailsWithoutLeavingAFile)
     EXPECT_EQ(noOutput.status, 2);
     EXPECT_TRUE(noOutput.err.contains("usage: snapvale-cli library")) << noOutput.err.toStdString();
     EXPECT_TRUE(noOutput.err.contains("make-container")) << noOutput.err.toStdString();
+}
+
+// make-container takes only what an import takes: a vector drawing or a
+// text is refused (whatever its name says), not wrapped as if it were a
+// picture.
+TEST(CliMakeContainer, RefusesWhatAnImportRefuses)
+{
+    TempDir dir;
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                           "<rect width=\"10\" height=\"10\"/></svg>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"drawing.svg", svg},
+        {"drawing.jpg", svg},
+        {"notes.txt", "just some words\n"},
+        {"notes.png", "just some words\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = dir.file(c.name);
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QString out = dir.file("container.bin");
+        const CliResult r = cli({"make-container", picture, "--uuid", kUUID, "-o", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains("not a readable picture")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(MyHelper::isImportablePicture(picture)); // the import's own check says the same
+    }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(ImportPicker, OffersThePicturesOfAFolderAndItsSubfoldersOnly)
     EXPECT_TRUE(picker->okButton()->isEnabled());
     EXPECT_TRUE(picker->tableHeader()->allCheckBox()->isChecked());
     const PickerRecordModel *model = picker->recordModel();
-    EXPECT_EQ(model->index(1, PickerRecordModel::ResolutionColumn).data().toString(), QStringLiteral("30*40"));
+    EXPECT_EQ(model->index(1, PickerRecordModel::ResolutionColumn).data().toString(), QString::fromUtf8("30 \u00d7 40"));
     EXPECT_EQ(model->index(1, PickerRecordModel::CheckColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
     QSignalSpy answers(picker.data(), &NVXDisplayImageWindowController::picturesChosen);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +156,28 @@ TEST(ProgressWindow, EndPointPicturesFollowTheTransferKinds)
     EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(5), "progress_pc");
     EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(6), "progress_music");
     EXPECT_TRUE(NVXProgressWindowController::pictureNameOfKind(7).isEmpty());
+}
+
+// Quitting the program (Ctrl+C, a termination request, the window system)
+// while a transfer runs: the window stops the transfer and lets the quit
+// through instead of holding it back with its cancel question.
+TEST(ProgressWindow, QuittingTheProgramStopsTheTransferAndIsNotHeldBack)
+{
+    QWidget main;
+    main.show();
+    FakeOperation op;
+    NVXProgressWindowController window(op.hooks(), 3, 5, &main);
+    WindowRun run(window);
+    ASSERT_TRUE(waitUntil([&] { return op.starts == 1; }));
+    QTimer::singleShot(20, [] { QCoreApplication::quit(); });
+    // A quit that is called off would leave the loop running: it is ended
+    // from outside with another status.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    limit.start(3000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit went through";
+    EXPECT_TRUE(op.threadBreak);
+    EXPECT_EQ(run.waitForEnd(), FeedbackWindow::Cancelled);
+    EXPECT_EQ(window.cancelConfirmation(), nullptr);
 }

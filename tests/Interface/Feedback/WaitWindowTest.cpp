@@ -3,6 +3,8 @@
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXWaitCompleteWindowController.h"
 #include "NVXWaitDisplayImageWindowController.h"
+#include "InterfaceStyle.h"
+#include "WaitSpinner.h"
 
 #include <QTest>
 
@@ -118,4 +120,37 @@ TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsPosted)
     EXPECT_TRUE(window.isDisconnect());
     EXPECT_EQ(disconnect.count, 0);
     EXPECT_FALSE(op.threadBreak);
+}
+
+// A final text never stands beside an indicator that still says "waiting":
+// the ring gives way to a tick when the work is done, to an exclamation mark
+// when it failed.
+TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
+{
+    const struct {
+        const char *note;
+        QColor centre;
+    } cases[] = {
+        {"Cameraroll_Complete", InterfaceStyle::linkColour()},
+        {"Cameraroll_Error", InterfaceStyle::failureColour()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note);
+        FakeOperation op;
+        NVXDeleteCameraRollWaitWindowController window(op.hooks());
+        WindowRun run(window);
+        auto *spinner = window.findChild<WaitSpinner *>();
+        ASSERT_NE(spinner, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return window.isSpinning(); }));
+        auto centre = [&] {
+            const QImage shot = spinner->grab().toImage();
+            return shot.pixelColor(shot.width() / 2 - 4, shot.height() / 2 - 4);
+        };
+        EXPECT_NE(centre(), c.centre) << "a ring while waiting";
+        postFromWorker(c.note, Localization::text("MSG_COM_Deleted"));
+        run.waitForEnd();
+        EXPECT_EQ(window.promptText(), Localization::text("MSG_COM_Deleted"));
+        EXPECT_FALSE(window.isSpinning());
+        EXPECT_EQ(centre(), c.centre);
+    }
 }

@@ -26,6 +26,7 @@
 #include "NVXPreviewWindow.h"
 #include "NVXStartViewController.h"
 #include "NotificationCenter.h"
+#include "NVXSoftWareInfo.h"
 #include "NVXDeleteCameraRollWaitWindowController.h"
 #include "NVXProgressWindowController.h"
 #include "NVXTransResDetailWindowController.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -617,4 +619,86 @@ TEST(StartWindow, ALockedDeviceAtTheStartIsAnAlertAndTheNoDeviceViewOpensWithIt)
     EXPECT_TRUE(spinUntil([&] { return app.alert() == nullptr; })); // went with the start window
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
     EXPECT_EQ(app.mainWindow()->alert()->text(), text("NoconectView_Need_Passcode"));
+}
+
+// A library read only in part (its write-ahead log cannot be used) is shown
+// with a notice that says so and why, never as if it were whole.
+TEST(MainWindow, ALibraryReadOnlyInPartComesWithANotice)
+{
+    Devices devices;
+    NVXMainWindowController window;
+    window.show();
+    window.startTakingDevices();
+    const QString folder = devices.make(QStringLiteral("PARTIAL"));
+    {
+        QFile wal(folder + "/Media/PhotoData/Photos.sqlite-wal");
+        ASSERT_TRUE(wal.open(QIODevice::ReadWrite));
+        ASSERT_EQ(wal.write(QByteArray(32, 'x')), 32);
+    }
+    devices.attach(folder);
+    ASSERT_TRUE(spinUntil([&] { return showsOverview(&window); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return window.alert() && window.alert()->isVisible(); }, 10000));
+    EXPECT_EQ(window.alert()->text(), text("NVXLibrary_May_Be_Incomplete"));
+    EXPECT_TRUE(window.alert()->informativeText().contains("Photos.sqlite-wal")) << window.alert()->informativeText().toStdString();
+}
+
+// The export folder dialog starts in the Pictures folder the first time and
+// then where the last export went.
+TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
+{
+    TempDir folders;
+    const QString pictures = folders.file("Pictures"), chosen = folders.file("chosen");
+    ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(chosen));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir().mkpath(config);
+    {
+        QFile dirs(config + "/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dirs.write("XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
+    }
+    NVXSoftWareInfo::singleton().rememberFolder(NVXSoftWareInfo::FolderPurpose::Export, folders.file("gone"));
+
+    Devices devices;
+    FeedbackWindow::setClosePause(0);
+    NVXMainWindowController window;
+    window.resize(1000, 680);
+    window.show();
+    window.startTakingDevices();
+    DeviceOptions o;
+    o.cameraRoll = 3;
+    devices.attach(devices.make(QStringLiteral("DIALOG"), o));
+    ASSERT_TRUE(opensBrowser(&window));
+    auto openDialog = [&]() -> QFileDialog * {
+        NVXCategoryViewController *roll = window.browser()->currentView();
+        QAbstractItemView *grid = roll->gridView();
+        grid->selectionModel()->select(grid->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        roll->button(NVXCategoryViewController::Action::Export)->click();
+        QFileDialog *shown = nullptr;
+        spinUntil([&] {
+            for (QFileDialog *d : window.findChildren<QFileDialog *>())
+                if (d->isVisible())
+                    shown = d;
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    QFileDialog *first = openDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->directory().absolutePath(), pictures);
+    first->selectFile(chosen);
+    static_cast<QDialog *>(first)->accept(); // as its Choose button does
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow()) != nullptr; }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(chosen + "/Snapvale export"));
+    ASSERT_TRUE(spinUntil([&] {
+        if (FeedbackWindow *w = window.feedbackWindow())
+            w->close();
+        return window.feedbackWindow() == nullptr;
+    }));
+
+    QFileDialog *second = openDialog();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->directory().absolutePath(), chosen);
+    static_cast<QDialog *>(second)->reject();
 }

@@ -1,6 +1,13 @@
 #include "TransferFixture.h"
+#include "../../Software/FailAfterFile.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -91,15 +98,18 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
     auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library(photos).toDictionary(), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
-    // The window's confirmed cancel, as the first copy ends.
-    NotificationCenter::defaultCenter().addObserver(&rec, AFCDirectoryAccess::kCopyDone, nullptr,
-                                                    [&](const Notification &) { op->setThreadBreak(true); });
+    // The window's confirmed cancel, as the second copy begins.
+    NotificationCenter::defaultCenter().addObserver(&rec, MySyncImportOrExport::kTransCounterProgress, op.get(),
+                                                    [&](const Notification &n) {
+                                                        if (n.userInfo.value("CurItemIndex").toInt() == 2)
+                                                            op->setThreadBreak(true);
+                                                    });
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
                                           line("IMG_0005.JPG", kCancelled)}));
-    EXPECT_EQ(rec.count(MySyncImportOrExport::kTransCounterProgress), 1);
+    EXPECT_EQ(rec.count(MySyncImportOrExport::kTransCounterProgress), 2);
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
 }
 
@@ -236,4 +246,157 @@ TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
     ASSERT_TRUE(failed.has_value());
     for (const auto &e : *failed)
         EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
+}
+
+// Whatever stops a picture midway (the disk refusing a write, a cancel, the
+// device leaving, the program quitting), nothing stays in the export folder
+// under the picture's name, and no hidden temporary file either.
+TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
+{
+    enum class Stop { FailingWrite, Cancel, Departure, Quit };
+    for (const Stop stop : {Stop::FailingWrite, Stop::Cancel, Stop::Departure, Stop::Quit}) {
+        SCOPED_TRACE(int(stop));
+        TransferFixture f;
+        ASSERT_TRUE(f.ok());
+        const auto small1 = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 20000);
+        const auto big = f.addFile("DCIM/101APPLE", "IMG_0002.JPG", 400000);
+        const auto small2 = f.addFile("DCIM/101APPLE", "IMG_0003.JPG", 20000);
+        auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library({small1, big, small2}).toDictionary(),
+                                                       f.target(), f.record());
+        OperationRecorder rec(op);
+        QStringList seenMidway; // what the folder holds while the big picture is half copied
+        std::atomic<bool> midway{false};
+        int opened = 0;
+        if (stop == Stop::FailingWrite) {
+            op->setExportOutput([&opened](const QString &path) -> std::unique_ptr<QFile> {
+                // The second picture meets a full disk after 100,000 bytes.
+                return std::make_unique<FailAfterFile>(path, ++opened == 2 ? 100000 : qint64(1) << 40);
+            });
+        }
+        NotificationCenter::defaultCenter().addObserver(
+            &rec, MySyncImportOrExport::kTransFileProgress, op.get(), [&](const Notification &) {
+                if (midway || rec.count(MySyncImportOrExport::kTransCounterProgress) != 2)
+                    return;
+                QDir folder(f.exportRoot());
+                const QStringList partial = folder.entryList({".IMG_0002.JPG.partial-*"}, QDir::Files | QDir::Hidden);
+                if (partial.isEmpty() || QFileInfo(folder.filePath(partial.first())).size() < 200000)
+                    return;
+                midway = true;
+                seenMidway = TransferFixture::filesBelow(f.exportRoot());
+                if (stop == Stop::Cancel)
+                    op->setThreadBreak(true);
+                if (stop == Stop::Departure)
+                    op->setIsProgress(true);
+                if (stop == Stop::Quit) {
+                    // Held here until the quit path has asked the export to stop.
+                    for (int i = 0; i < 1000 && !op->threadBreak(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        op->startTransProgress();
+        if (stop == Stop::Quit) {
+            // The application's quit path, as the window program takes it on
+            // a termination signal.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (midway)
+                    QCoreApplication::quit();
+            });
+            poll.start(5);
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::quit(); });
+            limit.start(20000);
+            QCoreApplication::exec();
+            EXPECT_TRUE(midway);
+            // The quit path has waited for the export to clean up.
+            EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
+        }
+        ASSERT_TRUE(rec.waitForCompletion());
+        MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+        if (stop == Stop::FailingWrite)
+            EXPECT_TRUE(seenMidway.isEmpty()) << "the failing file never reaches 200,000 bytes";
+        else
+            EXPECT_TRUE(seenMidway.contains("IMG_0001.JPG") && !seenMidway.contains("IMG_0002.JPG"))
+                << seenMidway.join(' ').toStdString();
+        const QStringList lines = resultLines();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], line("IMG_0001.JPG", kOk));
+        EXPECT_EQ(lines[1], line("IMG_0002.JPG", stop == Stop::Cancel || stop == Stop::Quit ? kCancelled : kFailed));
+        // A write that failed stops that picture only; a cancel, a departure
+        // or a quit stops the rest as well.
+        EXPECT_EQ(lines[2], line("IMG_0003.JPG", stop == Stop::FailingWrite ? kOk
+                                                 : stop == Stop::Departure ? kFailed
+                                                                           : kCancelled));
+        QStringList expected{"IMG_0001.JPG"};
+        if (stop == Stop::FailingWrite)
+            expected << "IMG_0003.JPG";
+        EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), expected);
+        if (stop == Stop::FailingWrite) {
+            const auto failed = NVXTransResult::singleton().photoFailedArray();
+            EXPECT_TRUE(failed && failed->size() == 1);
+            if (failed && !failed->isEmpty())
+                EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
+                    << failed->first()->reason().toStdString();
+        }
+    }
+}
+
+// The free name is taken when the finished file is put in place: a file that
+// appears under the picture's name while it is copied is never overwritten.
+TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 100000);
+    auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library({p}).toDictionary(), f.target(),
+                                                   f.record());
+    OperationRecorder rec(op);
+    bool placed = false;
+    NotificationCenter::defaultCenter().addObserver(&rec, MySyncImportOrExport::kTransFileProgress, op.get(),
+                                                    [&](const Notification &) {
+                                                        if (placed)
+                                                            return;
+                                                        placed = true;
+                                                        QFile other(f.exportRoot() + "/IMG_0001.JPG");
+                                                        if (other.open(QIODevice::WriteOnly))
+                                                            other.write("someone else's");
+                                                    });
+    op->startTransProgress();
+    ASSERT_TRUE(rec.waitForCompletion());
+    MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
+    EXPECT_EQ(read(f.exportRoot() + "/IMG_0001.JPG"), "someone else's");
+    EXPECT_EQ(read(f.exportRoot() + "/IMG_0001(1).JPG"), TransferFixture::contentOf("DCIM/101APPLE/IMG_0001.JPG", 100000));
+    // The result says where the picture went, and that it got another name.
+    const auto done = NVXTransResult::singleton().photoSucceedArray();
+    ASSERT_TRUE(done && done->size() == 1);
+    EXPECT_EQ(done->first()->savedPath(), f.exportRoot() + "/IMG_0001(1).JPG");
+    EXPECT_EQ(done->first()->savedUnderOtherName(), "IMG_0001(1).JPG");
+    EXPECT_EQ(NVXTransResult::singleton().destinationFolder(), f.exportRoot());
+}
+
+// An exported picture is dated when it was taken, not when it was copied:
+// the library's creation date, else its modification date.
+TEST(Export, ExportedFilesCarryTheCaptureTime)
+{
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const QDateTime created(QDate(2014, 7, 3), QTime(9, 41, 5), Qt::UTC);
+    const auto withCreation = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    withCreation->photoDate = created;
+    withCreation->photoDateData = 100; // the modification date yields to the creation date
+    const auto modifiedOnly = f.addFile("DCIM/101APPLE", "IMG_0002.JPG");
+    modifiedOnly->photoDateData = 426000000; // seconds after 2001-01-01 UTC
+    const auto camera = f.addFile("DCIM/100APPLE", "IMG_0003.JPG");
+    f.addFile("PhotoData/Metadata/DCIM/100APPLE", "IMG_0003.JPG", 1500);
+    camera->photoDate = created.addDays(1);
+    runExport(f, NVXExportRequest::library({withCreation, modifiedOnly, camera}));
+    auto modified = [&](const char *name) {
+        return QFileInfo(f.exportRoot() + '/' + name).fileTime(QFileDevice::FileModificationTime).toUTC();
+    };
+    EXPECT_EQ(modified("IMG_0001.JPG"), created);
+    EXPECT_EQ(modified("IMG_0002.JPG"), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(426000000));
+    EXPECT_EQ(modified("IMG_0003.JPG"), created.addDays(1)); // the edited version
+    EXPECT_EQ(modified("IMG_0003(1).JPG"), created.addDays(1));
 }
