@@ -172,7 +172,12 @@ TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
     EXPECT_FALSE(afc->lasterror().isEmpty());
     ASSERT_FALSE(spy.steps.empty());
     EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
-    EXPECT_GT(spy.steps.back().total, 0);
+    // Over the USB service the departure can cut the first block's answer
+    // itself (the fake leaves while that answer is on its way), so only the
+    // simulated connection surely delivers some bytes first.
+    if (GetParam() == BackendKind::Simulated) {
+        EXPECT_GT(spy.steps.back().total, 0);
+    }
     EXPECT_LT(spy.steps.back().total, size);
 }
 

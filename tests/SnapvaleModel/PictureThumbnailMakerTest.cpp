@@ -164,8 +164,9 @@ TEST_F(MadeDisplayThumbnails, EveryPictureEndsWithAnImageAndOneThatDoesNotDecode
     LoadedDevice again(device.record);
     ASSERT_TRUE(again.loader);
     for (const NVXPhotoDataPtr &p : again.records)
-        if (p->photoPath == broken->photoPath && p->photoName == broken->photoName)
+        if (p->photoPath == broken->photoPath && p->photoName == broken->photoName) {
             EXPECT_EQ(again.loader->state(p), ThumbnailState::Missing);
+        }
     EXPECT_EQ(log.lines().filter("does not decode").size(), 1);
 }
 

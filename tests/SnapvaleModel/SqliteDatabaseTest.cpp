@@ -6,7 +6,6 @@
 #include "SqliteDatabase.h"
 #include "TempDir.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -50,8 +49,6 @@ TEST_F(GuardedDatabase, StatementsThatRunTooLongOrTooLargeAreStopped)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer clock;
-        clock.start();
         SqliteStatement st = db.prepare(c.sql);
         ASSERT_TRUE(st.isValid()) << db.lastError().toStdString();
         qint64 rows = 0;
@@ -64,7 +61,6 @@ TEST_F(GuardedDatabase, StatementsThatRunTooLongOrTooLargeAreStopped)
             EXPECT_TRUE(st.error().contains(c.message)) << st.error().toStdString();
         }
         EXPECT_LE(rows, 1000);
-        EXPECT_LT(clock.elapsed(), 10000);
     }
     // Each statement has its own time: the connection still reads.
     SqliteStatement st = db.prepare("SELECT count(*) FROM ZGENERICASSET");

@@ -59,8 +59,8 @@ TEST(NVXIpodPoolUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
         const QString udid = fake.attach(folder);
         fake.setPairing(udid, c.pairing);
         // The arrival starts when this thread hears of it, so after the
-        // refusal was set.
-        ASSERT_TRUE(spinUntil([&] { return !passcode.isEmpty(); }));
+        // refusal was set. The handshake may be slow on a busy machine.
+        ASSERT_TRUE(spinUntil([&] { return !passcode.isEmpty(); }, 20000));
         EXPECT_EQ(passcode.front(), c.text);
         EXPECT_TRUE(connected.isEmpty());
         if (c.pairedEvent)

@@ -13,6 +13,7 @@
 #include "NVXSingleAlbumView.h"
 #include "PhotoCategory.h"
 #include "WidgetTestSupport.h"
+#include "ShownWindow.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -52,8 +53,7 @@ struct AlbumsFixture {
         members.insert(21, phone);
         view.resize(900, 560);
         view.setLists(albums, members, all);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_TRUE(showActive(&view)); // the keyboard needs an active window
     }
     NVXAlbumView *tile(int key) const { return view.card(key)->albumView(); }
 

@@ -2,6 +2,7 @@
 #include "NVXImageTableView.h"
 #include "PhotoListModel.h"
 #include "WidgetTestSupport.h"
+#include "ShownWindow.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -119,8 +120,7 @@ TEST(ListTable, RowsFollowTheDesktopRulesAndTheCurrentRowCarriesARing)
     column->insertWidget(0, &f.table);
     const auto release = qScopeGuard([&] { f.table.setParent(nullptr); });
     window.resize(700, 500);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showActive(&window)); // the keyboard needs an active window
 
     f.clickRow(1);
     f.clickRow(3);

@@ -4,6 +4,7 @@
 
 #include "DeviceEvents.h"
 #include "FocusReturn.h"
+#include "ShownWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,9 +25,7 @@ struct Window {
         second = new QPushButton(QStringLiteral("second"), &top);
         column->addWidget(first);
         column->addWidget(second);
-        top.show();
-        QApplication::setActiveWindow(&top);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
+        EXPECT_TRUE(showActive(&top));
         second->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(second->hasFocus());
     }
@@ -38,7 +37,8 @@ struct Window {
         auto *field = new QPushButton(QStringLiteral("inside"), dialog);
         field->setFocus();
         modal ? dialog->open() : dialog->show();
-        QApplication::setActiveWindow(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         return dialog;
     }

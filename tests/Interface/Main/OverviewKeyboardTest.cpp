@@ -38,6 +38,15 @@ void press(int key)
     QTest::keyClick(focused(), Qt::Key(key));
 }
 
+// What an X server without a window manager does when the active window
+// closes: no window is active. The offscreen platform keeps an active
+// window, so it is told; under a real server it happens by itself.
+void leaveNoWindowActive()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QApplication::setActiveWindow(nullptr);
+}
+
 // An overview of the demo device in an active main window, the focus on
 // the view itself (as after it opens).
 struct Keyboard {
@@ -45,7 +54,7 @@ struct Keyboard {
     {
         if (!f.window)
             return;
-        QApplication::setActiveWindow(f.window.get());
+        f.window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
         settleLayouts();
         if (o())
@@ -206,8 +215,8 @@ TEST(OverviewKeyboard, EnterOpensACategoryAndSpaceAPicturesPreviewAfterWhichTheF
     ASSERT_TRUE(QTest::qWaitForWindowActive(preview.data()));
     preview->close();
     // As on an X display without a window manager: the focus goes to no
-    // window when the preview closes.
-    QApplication::setActiveWindow(nullptr);
+    // window when the preview closes (a real X server does that itself).
+    leaveNoWindowActive();
     EXPECT_TRUE(spinUntil([&] { return focused() == still; })) << qPrintable(nameOf(focused()));
     EXPECT_TRUE(k.f.window->isActiveWindow());
 }
@@ -238,7 +247,7 @@ TEST(OverviewKeyboard, TheFocusComesBackAfterTheRefreshAndTheExportDialog)
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data()));
     dialog->reject();
-    QApplication::setActiveWindow(nullptr); // the focus went to no window
+    leaveNoWindowActive(); // the focus went to no window
     EXPECT_TRUE(spinUntil([&] { return focused() == exporting; })) << qPrintable(nameOf(focused()));
     EXPECT_TRUE(k.f.window->isActiveWindow());
 }

@@ -208,11 +208,18 @@ struct OverviewFixture {
         FeedbackWindow::setClosePause(0);
         window.resize(1000, 680);
         window.show();
+        // A real X server answers the mapping and the size later: the
+        // overview's layout must see the window's final width.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.startTakingDevices();
         device = devices.attach(options, serial, prepare);
         EXPECT_TRUE(spinUntil(
             [&] { return window.currentView() == NVXMainWindowController::View::Overview && window.overview(); },
             20000));
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     }
     NVXConnectViewController *overview() const { return window.overview(); }
     Devices devices;
@@ -622,8 +629,9 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
             if (a->albumTitle == QLatin1String("Harbour walk"))
                 made = a;
         ASSERT_EQ(made != nullptr, fromFolder);
-        if (made)
+        if (made) {
             EXPECT_EQ(onDevice.myAlbumsPhotos()->value(made->albumZpk)->size(), 3);
+        }
     }
 }
 

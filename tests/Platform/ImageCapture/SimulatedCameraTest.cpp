@@ -99,8 +99,9 @@ TEST(SimulatedCamera, DeletionNeverReachesThroughALinkOutOfTheDeviceFolder)
         }
         const QString link = media + "/" + c.link;
         QDir().mkpath(QFileInfo(link).path());
-        if (QFileInfo::exists(link))
+        if (QFileInfo::exists(link)) {
             ASSERT_TRUE(QDir().rename(link, dir.file("moved-aside")));
+        }
         ASSERT_TRUE(QFile::link(outside, link));
         const auto before = tree(outside);
 
@@ -115,8 +116,9 @@ TEST(SimulatedCamera, DeletionNeverReachesThroughALinkOutOfTheDeviceFolder)
         EXPECT_EQ(tree(outside), before) << "something outside the device folder changed";
         EXPECT_EQ(outcome->removed.size() + outcome->failed.size(), 1);
         EXPECT_EQ(outcome->removed.size(), c.removed ? 1 : 0);
-        if (c.removed)
+        if (c.removed) {
             EXPECT_FALSE(QFileInfo::exists(media + "/" + item.path()));
+        }
     }
 }
 

@@ -335,9 +335,10 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         if (stop == Stop::FailingWrite) {
             const auto failed = NVXTransResult::singleton().photoFailedArray();
             EXPECT_TRUE(failed && failed->size() == 1);
-            if (failed && !failed->isEmpty())
+            if (failed && !failed->isEmpty()) {
                 EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
                     << failed->first()->reason().toStdString();
+            }
         }
     }
 }

@@ -59,7 +59,7 @@ TEST(ProgramRestart, AStartAfterAHardEndClearsWhatTheEndedProgramLeft)
         first.setProcessEnvironment(h.environment());
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.setStandardOutputFile(QProcess::nullDevice());
-        first.start(SNAPVALE_PROGRAM_PATH, {"--demo"});
+        first.start(SNAPVALE_APP_PATH, {"--demo"});
         ASSERT_TRUE(first.waitForStarted());
         // The device is taken once its session lock is there.
         ASSERT_TRUE(waitUntil([&] { return !h.sessionLocks().isEmpty(); }, 120000));
@@ -75,7 +75,7 @@ TEST(ProgramRestart, AStartAfterAHardEndClearsWhatTheEndedProgramLeft)
     QProcess second;
     second.setProcessEnvironment(h.environment());
     const QString shot = h.home.file("shot.png");
-    second.start(SNAPVALE_PROGRAM_PATH, {"--demo", "--screenshot", shot});
+    second.start(SNAPVALE_APP_PATH, {"--demo", "--screenshot", shot});
     ASSERT_TRUE(second.waitForFinished(180000));
     const QByteArray err = second.readAllStandardError();
     ASSERT_EQ(second.exitStatus(), QProcess::NormalExit) << err.toStdString();
