@@ -2,10 +2,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
+
+class QPainter;
+class QRect;
 
 // The shared look of the desktop interface: the desktop's default
 // sans-serif font at the sizes the widgets use, and the neutral colours
-// next to the category colours (PhotoCategories::colour).
+// next to the category colours (PhotoCategories::colour). Every colour is
+// taken from, or mixed out of, the palette it is given (the palette of the
+// widget that paints), so the interface follows a light or a dark desktop
+// theme alike.
 class InterfaceStyle {
 public:
     InterfaceStyle() = delete;
@@ -16,13 +23,27 @@ public:
     // 104-point tiles and the other pictures at every scale).
     static QFont font(qreal designSize, bool bold = false);
 
-    static QColor titleColour() { return QColor(112, 115, 116); }      // normal button and entry titles
-    static QColor activeTitleColour() { return QColor(3, 122, 199); }  // hovered or pressed button titles
-    static QColor emptyColour() { return QColor(186, 186, 186); }      // titles of empty categories
-    static QColor nameColour() { return QColor(80, 80, 80); }          // overview name buttons
-    static QColor inactiveNameColour() { return QColor(173, 173, 173); }
-    static QColor textColour() { return QColor(40, 42, 44); }          // body text of windows
-    static QColor panelColour() { return QColor(240, 240, 240); }      // plain panels (0.9375 grey)
-    static QColor linkColour() { return QColor(3, 122, 199); }
-    static QColor failureColour() { return QColor(192, 57, 43); }
+    // `from` moved by `amount` (0 to 1) towards `to`, in every channel.
+    static QColor mix(const QColor &from, const QColor &to, qreal amount);
+    // Whether the palette's windows are dark (light text on a dark ground).
+    static bool isDark(const QPalette &p);
+
+    static QColor titleColour(const QPalette &p);        // normal button and entry titles
+    static QColor activeTitleColour(const QPalette &p);  // hovered or pressed button titles
+    static QColor emptyColour(const QPalette &p);        // titles of empty categories
+    static QColor nameColour(const QPalette &p);         // overview name buttons
+    static QColor inactiveNameColour(const QPalette &p);
+    static QColor textColour(const QPalette &p);         // body text of windows
+    static QColor quietTextColour(const QPalette &p);    // secondary text: figures, hints
+    static QColor panelColour(const QPalette &p);        // plain panels
+    static QColor cardColour(const QPalette &p);         // raised cards and boxes (white on a light theme)
+    static QColor sideColour(const QPalette &p);         // side bars, a shade off the window
+    static QColor lineColour(const QPalette &p);         // thin frames and separators
+    static QColor linkColour(const QPalette &p);
+    static QColor failureColour(const QPalette &p);
+
+    // Fills `area` as a band of the window's colour, a shade lighter at the
+    // top (darker when `pressed`): what replaces the drawn bands and
+    // backgrounds, made for a light theme, under a dark one.
+    static void fillBand(QPainter &painter, const QRect &area, const QPalette &p, bool pressed = false);
 };

@@ -14,6 +14,7 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     switch (index.column()) {
     case PhotoListModel::CheckColumn: {
         QStyleOptionButton box;
+        box.palette = option.palette;
         box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
         const QSize size = QApplication::style()->sizeFromContents(QStyle::CT_CheckBox, &box, QSize(), nullptr);
         const QSize indicator(QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth),
@@ -45,7 +46,7 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     default: {
         painter->setFont(InterfaceStyle::font(12));
-        painter->setPen(InterfaceStyle::textColour());
+        painter->setPen(option.palette.color(QPalette::Text));
         const QString text = index.data(Qt::DisplayRole).toString();
         const QRect area = option.rect.adjusted(4, 0, -4, 0);
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,5 +1,6 @@
 #include "NVXAddToAlbumWindowController.h"
 
+#include "AccessibleNames.h"
 #include "Localization.h"
 #include "MyHelper.h"
 
@@ -29,6 +30,7 @@ NVXAddToAlbumWindowController::NVXAddToAlbumWindowController(const NVXPhotoList 
     column->addWidget(new QLabel(Localization::text("addToAlubm_option"), this));
 
     auto *scroll = new QScrollArea(this);
+    AccessibleNames::set(scroll, "AddToAlbum_Access_Albums", "AddToAlbum_Access_Albums_Tip");
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
@@ -50,6 +52,7 @@ NVXAddToAlbumWindowController::NVXAddToAlbumWindowController(const NVXPhotoList 
             // ("&" would otherwise mark a shortcut letter).
             box->setText(box->fontMetrics().elidedText(title, Qt::ElideMiddle, 220).replace(u'&', QStringLiteral("&&")));
             box->setToolTip(title);
+            AccessibleNames::set(box, title, Localization::text("AddToAlbum_Access_Album_Tip"));
             const int index = int(boxes_.size());
             grid->addWidget(box, index / 2, index % 2);
             boxes_.append(box);

@@ -60,7 +60,7 @@ QColor NVXAlbumNameButton::currentTitleColour() const
 {
     if (hovered_)
         return PhotoCategories::colour(category_);
-    return isActive() ? InterfaceStyle::nameColour() : InterfaceStyle::inactiveNameColour();
+    return isActive() ? InterfaceStyle::nameColour(palette()) : InterfaceStyle::inactiveNameColour(palette());
 }
 
 QSize NVXAlbumNameButton::sizeHint() const

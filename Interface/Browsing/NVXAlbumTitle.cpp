@@ -1,6 +1,7 @@
 #include "NVXAlbumTitle.h"
 
 #include "InterfaceStyle.h"
+#include "PaletteFollower.h"
 
 #include <QResizeEvent>
 
@@ -9,9 +10,7 @@ NVXAlbumTitle::NVXAlbumTitle(const QString &title, qreal designSize, QWidget *pa
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setFont(InterfaceStyle::font(designSize));
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, InterfaceStyle::nameColour());
-    setPalette(p);
+    PaletteFollower::follow(this, QPalette::WindowText, &InterfaceStyle::nameColour);
     setTitle(title);
 }
 

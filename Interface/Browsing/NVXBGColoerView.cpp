@@ -1,11 +1,14 @@
 #include "NVXBGColoerView.h"
 
-#include "InterfaceStyle.h"
-
 #include <QPaintEvent>
 #include <QPainter>
 
-NVXBGColoerView::NVXBGColoerView(QWidget *parent) : QWidget(parent), background_(InterfaceStyle::panelColour()) {}
+NVXBGColoerView::NVXBGColoerView(QWidget *parent) : QWidget(parent) {}
+
+QColor NVXBGColoerView::background() const
+{
+    return background_.isValid() ? background_ : palette().color(backgroundRole());
+}
 
 void NVXBGColoerView::setBackground(const QColor &colour)
 {
@@ -16,5 +19,5 @@ void NVXBGColoerView::setBackground(const QColor &colour)
 void NVXBGColoerView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), background_);
+    painter.fillRect(event->rect(), background());
 }

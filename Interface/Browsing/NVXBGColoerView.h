@@ -3,13 +3,14 @@
 #include <QColor>
 #include <QWidget>
 
-// A plain coloured panel (light grey unless told).
+// A plain coloured panel: the palette's colour of its background role (the
+// window's colour) unless set to a colour of its own.
 class NVXBGColoerView : public QWidget {
     Q_OBJECT
 public:
     explicit NVXBGColoerView(QWidget *parent = nullptr);
     void setBackground(const QColor &colour);
-    QColor background() const { return background_; }
+    QColor background() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

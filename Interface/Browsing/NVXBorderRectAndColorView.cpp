@@ -6,8 +6,18 @@
 #include <QPainterPath>
 
 NVXBorderRectAndColorView::NVXBorderRectAndColorView(QWidget *parent)
-    : QWidget(parent), background_(InterfaceStyle::panelColour()), lineColour_(0, 0, 0, 51)
+    : QWidget(parent)
 {
+}
+
+QColor NVXBorderRectAndColorView::background() const
+{
+    return background_.isValid() ? background_ : palette().color(backgroundRole());
+}
+
+QColor NVXBorderRectAndColorView::lineColor() const
+{
+    return lineColour_.isValid() ? lineColour_ : InterfaceStyle::lineColour(palette());
 }
 
 void NVXBorderRectAndColorView::setBackground(const QColor &colour)
@@ -36,7 +46,7 @@ void NVXBorderRectAndColorView::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
     path.addRoundedRect(frame, 5, 5);
-    painter.fillPath(path, background_);
-    painter.setPen(QPen(lineColour_, lineWidth_));
+    painter.fillPath(path, background());
+    painter.setPen(QPen(lineColor(), lineWidth_));
     painter.drawPath(path);
 }

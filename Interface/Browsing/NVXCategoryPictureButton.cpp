@@ -154,6 +154,11 @@ void NVXCategoryPictureButton::paintEvent(QPaintEvent *)
         // The glyph keeps clear of the count badge at the top.
         ThumbnailPlaceholder::paint(&painter, QRectF(kCoverRect), coverState_, palette(), 0,
                                     QRectF(kCoverRect.adjusted(0, 36, 0, 0)));
+    } else if (InterfaceStyle::isDark(palette())) {
+        // The drawn empty cover is made for a light theme; a dark one gets
+        // the palette's tile with the no-picture glyph.
+        ThumbnailPlaceholder::paint(&painter, QRectF(kCoverRect), ThumbnailState::Missing, palette(), 0,
+                                    QRectF(kCoverRect.adjusted(0, 36, 0, 0)));
     } else {
         painter.drawPixmap(kCoverRect.topLeft(), Artwork::pixmap(QStringLiteral("default_image"), ratio));
     }

@@ -10,6 +10,7 @@
 #include "NVXTileBackgroundView.h"
 #include "PhotoListModel.h"
 #include "PictureGridLayout.h"
+#include "PaletteFollower.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -107,9 +108,7 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     empty_ = new QLabel(Localization::text("NVXBrowser_Empty_Category"), stack_);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setFont(InterfaceStyle::font(15));
-    QPalette ep = empty_->palette();
-    ep.setColor(QPalette::WindowText, InterfaceStyle::emptyColour());
-    empty_->setPalette(ep);
+    PaletteFollower::follow(empty_, QPalette::WindowText, &InterfaceStyle::emptyColour);
     stack_->addWidget(grid_view_);
     stack_->addWidget(table_);
     stack_->addWidget(empty_);
@@ -119,17 +118,13 @@ NVXCategoryViewController::NVXCategoryViewController(PhotoCategory category, con
     auto *statusBar = new QWidget(this);
     statusBar->setFixedHeight(kStatusHeight);
     statusBar->setAutoFillBackground(true);
-    QPalette sp = statusBar->palette();
-    sp.setColor(QPalette::Window, QColor(246, 247, 248));
-    statusBar->setPalette(sp);
+    PaletteFollower::follow(statusBar, QPalette::Window, &InterfaceStyle::sideColour);
     auto *statusRow = new QHBoxLayout(statusBar);
     statusRow->setContentsMargins(14, 0, 14, 0);
     status_ = new QLabel(statusBar);
     status_->setTextFormat(Qt::PlainText);
     status_->setFont(InterfaceStyle::font(11));
-    QPalette lp = status_->palette();
-    lp.setColor(QPalette::WindowText, InterfaceStyle::titleColour());
-    status_->setPalette(lp);
+    PaletteFollower::follow(status_, QPalette::WindowText, &InterfaceStyle::titleColour);
     status_->setAccessibleName(Localization::text("NVXBrowser_Access_Status"));
     statusRow->addWidget(status_, 1);
     slider_ = new QSlider(Qt::Horizontal, statusBar);

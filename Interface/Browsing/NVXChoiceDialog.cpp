@@ -1,5 +1,6 @@
 #include "NVXChoiceDialog.h"
 
+#include "AccessibleNames.h"
 #include "Localization.h"
 #include "NVXSoftWareInfo.h"
 #include "NotificationCenter.h"
@@ -37,6 +38,7 @@ QDialogButtonBox *NVXChoiceDialog::makeButtons()
     ok_ = buttons->addButton(Localization::text("MSG_COM_Confirm_OK"), QDialogButtonBox::AcceptRole);
     cancel_ = buttons->addButton(Localization::text("MSG_COM_Confirm_Cancel"), QDialogButtonBox::RejectRole);
     ok_->setDefault(true);
+    AccessibleNames::nameButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { confirm(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     return buttons;
@@ -48,6 +50,7 @@ void NVXChoiceDialog::showNotice(const char *titleKey, const char *messageKey, b
     auto *box = new QMessageBox(QMessageBox::Information, Localization::text(titleKey),
                                 Localization::text(messageKey), QMessageBox::NoButton, parent);
     box->addButton(Localization::text("MSG_COM_Confirm_OK"), QMessageBox::AcceptRole);
+    AccessibleNames::nameButtons(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     emit noticeShown(QString::fromLatin1(messageKey));

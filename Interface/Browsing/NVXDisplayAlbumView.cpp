@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "NVXAlbumView.h"
 #include "NVXSingleAlbumView.h"
+#include "PaletteFollower.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,14 +21,11 @@ NVXDisplayAlbumView::NVXDisplayAlbumView(QWidget *parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
     setFocusPolicy(Qt::StrongFocus);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    // The albums lie on the ground of a list (white on a light theme).
+    PaletteFollower::follow(this, QPalette::Window, QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    viewport()->setPalette(p);
     document_ = new QWidget;
     document_->setAutoFillBackground(true);
-    document_->setPalette(p);
     document_->installEventFilter(this);
     setWidget(document_);
     verticalScrollBar()->setSingleStep(24);

@@ -1,5 +1,6 @@
 #include "NVXDisplayImageWindowController.h"
 
+#include "AccessibleNames.h"
 #include "Localization.h"
 #include "NVXImageTableHeaderView.h"
 #include "PickerRecordLoader.h"
@@ -73,6 +74,7 @@ NVXDisplayImageWindowController::NVXDisplayImageWindowController(const QStringLi
     table_->setAlternatingRowColors(true);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::StrongFocus);
+    AccessibleNames::set(table_, "Picker_Access_List", "Picker_Access_List_Tip");
     table_->setIconSize(QSize(PickerRecordLoader::kPreviewSide, PickerRecordLoader::kPreviewSide));
     table_->verticalHeader()->setDefaultSectionSize(PickerRecordLoader::kPreviewSide + 6);
     header_->setSectionResizeMode(QHeaderView::Fixed);

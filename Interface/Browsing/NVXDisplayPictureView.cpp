@@ -30,9 +30,6 @@ NVXDisplayPictureView::NVXDisplayPictureView(QWidget *parent) : QAbstractItemVie
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     viewport()->setAutoFillBackground(true);
-    QPalette p = viewport()->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    viewport()->setPalette(p);
     setAccessibleName(Localization::text("NVXBrowser_Access_Grid"));
     setAccessibleDescription(Localization::text("NVXBrowser_Access_Grid_Tip"));
     observeNotifications();

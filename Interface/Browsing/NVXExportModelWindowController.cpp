@@ -1,5 +1,6 @@
 #include "NVXExportModelWindowController.h"
 
+#include "AccessibleNames.h"
 #include "AppFolders.h"
 #include "Localization.h"
 #include "NVXLogManager.h"
@@ -25,6 +26,7 @@ const QString kOutputPathKey = QStringLiteral("OutputPath");
 QCheckBox *categoryBox(const char *key, int count, QWidget *parent)
 {
     auto *box = new QCheckBox(Localization::text(key).arg(count), parent);
+    AccessibleNames::set(box, box->text(), Localization::text("Export_Access_Category_Tip"));
     box->setEnabled(count > 0);
     return box;
 }
@@ -57,6 +59,8 @@ NVXExportModelWindowController::NVXExportModelWindowController(int libCount, int
     folder_->setMinimumWidth(280);
     folder_->setFrameShape(QFrame::StyledPanel);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AccessibleNames::set(folder_, "export_option_output", "Export_Access_Folder_Tip");
+    AccessibleNames::set(browse_, "export_option_browse", "Export_Access_Browse_Tip");
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(browse_);
     column->addLayout(folderRow);

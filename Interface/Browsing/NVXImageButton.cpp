@@ -54,8 +54,8 @@ QString NVXImageButton::currentPictureName() const
 QColor NVXImageButton::currentTitleColour() const
 {
     if (!isEnabled())
-        return InterfaceStyle::emptyColour();
-    return (hovered_ || isDown()) ? InterfaceStyle::activeTitleColour() : InterfaceStyle::titleColour();
+        return InterfaceStyle::emptyColour(palette());
+    return (hovered_ || isDown()) ? InterfaceStyle::activeTitleColour(palette()) : InterfaceStyle::titleColour(palette());
 }
 
 QSize NVXImageButton::sizeHint() const

@@ -1,5 +1,6 @@
 #include "NVXImageTableHeaderView.h"
 
+#include "AccessibleNames.h"
 #include "Artwork.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
@@ -22,7 +23,7 @@ NVXImageTableHeaderView::NVXImageTableHeaderView(QWidget *parent)
     setFont(InterfaceStyle::font(12));
     box_->setFocusPolicy(Qt::TabFocus);
     box_->setToolTip(Localization::text("NVXBrowser_Select_All"));
-    box_->setAccessibleName(Localization::text("NVXBrowser_Select_All"));
+    AccessibleNames::set(box_, "NVXBrowser_Select_All", "NVXBrowser_Access_Select_All_Tip");
     box_->resize(box_->sizeHint());
     connect(box_, &QCheckBox::clicked, this, [this](bool checked) { checked ? emit checkAll() : emit unCheckAll(); });
     connect(this, &QHeaderView::sectionResized, this, [this] { placeBox(); });
@@ -56,7 +57,10 @@ void NVXImageTableHeaderView::paintEvent(QPaintEvent *event)
         QPainter painter(viewport());
         const QString name = pressed_ ? QStringLiteral("tvtitle_bg2") : QStringLiteral("tvtitle_bg");
         const QSize tile = Artwork::naturalSize(name);
-        if (!tile.isEmpty()) {
+        // The drawn band is made for a light theme.
+        if (InterfaceStyle::isDark(palette())) {
+            InterfaceStyle::fillBand(painter, viewport()->rect(), palette(), pressed_);
+        } else if (!tile.isEmpty()) {
             const QPixmap picture = Artwork::pixmap(name, QSize(tile.width(), height()), devicePixelRatioF());
             for (int x = 0; x < viewport()->width(); x += tile.width())
                 painter.drawPixmap(x, 0, picture);
@@ -75,7 +79,7 @@ void NVXImageTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
     constexpr int kArrow = 8;
     const QRect text = rect.adjusted(4, 0, sorted ? -(8 + kArrow) : -4, 0);
     painter->setFont(font());
-    painter->setPen(InterfaceStyle::textColour());
+    painter->setPen(InterfaceStyle::textColour(palette()));
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
     if (sorted) {
@@ -89,7 +93,7 @@ void NVXImageTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
         arrow.lineTo(centre.x(), centre.y() + dir * rise);
         arrow.closeSubpath();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(arrow, InterfaceStyle::titleColour());
+        painter->fillPath(arrow, InterfaceStyle::titleColour(palette()));
     }
     painter->restore();
 }

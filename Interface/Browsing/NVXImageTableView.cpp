@@ -1,10 +1,12 @@
 #include "NVXImageTableView.h"
 
+#include "InterfaceStyle.h"
 #include "ListRowDelegate.h"
 #include "Localization.h"
 #include "NVXImageTableHeaderView.h"
 #include "PhotoListModel.h"
 #include "SelectionGestures.h"
+#include "PaletteFollower.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -31,13 +33,15 @@ NVXImageTableView::NVXImageTableView(QWidget *parent) : QTableView(parent), head
     setFrameShape(QFrame::NoFrame);
     // Checked rows get only a faint tint, not the strong selection colour;
     // the palette's highlight colour marks the current row.
-    ring_ = palette().color(QPalette::Active, QPalette::Highlight);
-    QPalette quiet = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        quiet.setColor(group, QPalette::Highlight, QColor(225, 238, 249));
-        quiet.setColor(group, QPalette::HighlightedText, palette().color(QPalette::Text));
-    }
-    setPalette(quiet);
+    // The tint is the highlight colour faded into the rows' ground.
+    PaletteFollower::follow(this, QPalette::Highlight, [](const QPalette &p) {
+        return p.currentColorGroup() == QPalette::Disabled
+                   ? p.color(QPalette::Highlight)
+                   : InterfaceStyle::mix(p.color(QPalette::Base), p.color(QPalette::Active, QPalette::Highlight), 0.16);
+    });
+    PaletteFollower::follow(this, QPalette::HighlightedText, [](const QPalette &p) {
+        return p.currentColorGroup() == QPalette::Disabled ? p.color(QPalette::HighlightedText) : p.color(QPalette::Text);
+    });
     setAccessibleName(Localization::text("NVXBrowser_Access_List"));
     setAccessibleDescription(Localization::text("NVXBrowser_Access_List_Tip"));
     header_->setSortableSections({PhotoListModel::NameColumn, PhotoListModel::TimeColumn, PhotoListModel::SizeColumn});
@@ -228,6 +232,13 @@ void NVXImageTableView::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+// The strong highlight colour of the theme (the table's own is the faint
+// tint of checked rows).
+QColor NVXImageTableView::ringColour() const
+{
+    return PaletteFollower::inheritedPalette(this).color(QPalette::Active, QPalette::Highlight);
+}
+
 void NVXImageTableView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
@@ -238,7 +249,7 @@ void NVXImageTableView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ring_, 2));
+    painter.setPen(QPen(ringColour(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
 }

@@ -34,7 +34,7 @@ public:
     QList<int> checkedRows() const;
     int clickNum() const { return clickNum_; }
     // The colour of the current row's ring.
-    QColor ringColour() const { return ring_; }
+    QColor ringColour() const;
 
 signals:
     void pictureActivated(const QModelIndex &index);
@@ -59,7 +59,6 @@ private:
     PhotoListModel *model_ = nullptr;
     NVXImageTableHeaderView *header_;
     std::unique_ptr<SelectionGestures> gestures_;
-    QColor ring_;
     int clickNum_ = 0;
     bool pressPending_ = false; // see NVXDisplayPictureView
 };

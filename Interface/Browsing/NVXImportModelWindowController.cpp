@@ -1,5 +1,6 @@
 #include "NVXImportModelWindowController.h"
 
+#include "AccessibleNames.h"
 #include "Localization.h"
 
 #include <QButtonGroup>
@@ -20,6 +21,9 @@ NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent, 
     auto *text = new QLabel(Localization::text("import_option"), this);
     text->setWordWrap(true);
     column->addWidget(text);
+    AccessibleNames::set(pictures_, "import_option_checkbox_1", "Import_Access_Pictures_Tip");
+    AccessibleNames::set(folder_, "import_option_checkbox_2", "Import_Access_Folder_Tip");
+    AccessibleNames::set(subfolder_, "import_option_checkbox_3", "Import_Access_Subfolders_Tip");
     column->addWidget(pictures_);
     column->addWidget(folder_);
     auto *indent = new QHBoxLayout;
@@ -28,6 +32,7 @@ NVXImportModelWindowController::NVXImportModelWindowController(QWidget *parent, 
     column->addLayout(indent);
     if (withAlbumsOption) {
         albums_ = new QCheckBox(Localization::text("import_option_checkbox_4"), this);
+        AccessibleNames::set(albums_, "import_option_checkbox_4", "Import_Access_Albums_Tip");
         auto *albumsIndent = new QHBoxLayout;
         albumsIndent->setContentsMargins(22, 0, 0, 0);
         albumsIndent->addWidget(albums_);

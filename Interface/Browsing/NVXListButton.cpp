@@ -50,7 +50,7 @@ QColor NVXListButton::currentTextColour() const
 {
     if (selected_)
         return PhotoCategories::colour(category_);
-    return looksEmpty() ? InterfaceStyle::emptyColour() : InterfaceStyle::titleColour();
+    return looksEmpty() ? InterfaceStyle::emptyColour(palette()) : InterfaceStyle::titleColour(palette());
 }
 
 void NVXListButton::paintEvent(QPaintEvent *)
@@ -61,7 +61,13 @@ void NVXListButton::paintEvent(QPaintEvent *)
     if (selected_) {
         // Drawn over the whole entry, whatever part of it is being updated,
         // so that a partial update matches a full one.
-        painter.drawPixmap(rect(), Artwork::pixmap(QStringLiteral("menu_bg"), size(), ratio));
+        // The drawn ground is made for a light theme; under a dark one the
+        // entry is a shade lighter than the side bar.
+        if (InterfaceStyle::isDark(palette()))
+            painter.fillRect(rect(), InterfaceStyle::mix(palette().color(QPalette::Window),
+                                                         palette().color(QPalette::WindowText), 0.1));
+        else
+            painter.drawPixmap(rect(), Artwork::pixmap(QStringLiteral("menu_bg"), size(), ratio));
         const QSize bar = Artwork::naturalSize(QStringLiteral("menu_sg"));
         painter.drawPixmap(QRect(0, 0, bar.width(), height()),
                            Artwork::pixmap(QStringLiteral("menu_sg"), QSize(bar.width(), height()), ratio));

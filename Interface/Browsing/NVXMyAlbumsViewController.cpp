@@ -11,6 +11,7 @@
 #include "NVXTileBackgroundView.h"
 #include "PhotoCategory.h"
 #include "ThumbnailLoader.h"
+#include "PaletteFollower.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,10 +89,9 @@ NVXMyAlbumsViewController::NVXMyAlbumsViewController(ThumbnailLoader *loader, QW
     empty_->setWordWrap(true);
     empty_->setFont(InterfaceStyle::font(15));
     empty_->setAutoFillBackground(true);
-    QPalette ep = empty_->palette();
-    ep.setColor(QPalette::WindowText, InterfaceStyle::emptyColour());
-    ep.setColor(QPalette::Window, Qt::white);
-    empty_->setPalette(ep);
+    PaletteFollower::follow(empty_, QPalette::WindowText,
+                            [](const QPalette &p) { return InterfaceStyle::mix(p.color(QPalette::Text), p.color(QPalette::Base), 0.68); });
+    PaletteFollower::follow(empty_, QPalette::Window, QPalette::Base);
     customView_->addWidget(albDisplayView_);
     customView_->addWidget(empty_);
     column->addWidget(customView_, 1);

@@ -1,5 +1,6 @@
 #include "NVXPreviewWindow.h"
 
+#include "AccessibleNames.h"
 #include "ButtonPictures.h"
 #include "DeviceSession.h"
 #include "Localization.h"
@@ -63,6 +64,7 @@ NVXPreviewWindow *NVXPreviewWindow::openFor(DeviceSession *session, const NVXPho
         auto *box = new QMessageBox(QMessageBox::Information, Localization::text("NVXNoconnect_Warning"),
                                     Localization::text("photo_video_file"), QMessageBox::Ok, parent);
         box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+        AccessibleNames::nameButtons(box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return nullptr;
@@ -179,6 +181,23 @@ NVXImageButton *NVXPreviewWindow::addTool(Tool tool, const char *image, const QS
     auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(image)), QString(), this);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(tip);
+    // Icon-only buttons: an assistive tool reads their name and purpose.
+    const auto ids = [tool]() -> std::pair<const char *, const char *> {
+        switch (tool) {
+        case Tool::Strip: return {"Preview_Access_Strip", "Preview_Access_Strip_Tip"};
+        case Tool::Export: return {"Preview_Access_Export", "Preview_Access_Export_Tip"};
+        case Tool::TurnLeft: return {"Preview_Access_Turn_Left", "Preview_Access_Turn_Left_Tip"};
+        case Tool::Previous: return {"Preview_Access_Previous", "Preview_Access_Previous_Tip"};
+        case Tool::Next: return {"Preview_Access_Next", "Preview_Access_Next_Tip"};
+        case Tool::TurnRight: return {"Preview_Access_Turn_Right", "Preview_Access_Turn_Right_Tip"};
+        case Tool::ZoomOut: return {"Preview_Access_Zoom_Out", "Preview_Access_Zoom_Out_Tip"};
+        case Tool::Fit: return {"Preview_Access_Fit", "Preview_Access_Fit_Tip"};
+        case Tool::ActualSize: return {"Preview_Access_Actual_Size", "Preview_Access_Actual_Size_Tip"};
+        case Tool::ZoomIn: return {"Preview_Access_Zoom_In", "Preview_Access_Zoom_In_Tip"};
+        }
+        return {"Preview_Access_Fit", "Preview_Access_Fit_Tip"};
+    }();
+    AccessibleNames::set(b, ids.first, ids.second);
     bar->addWidget(b);
     buttons_.insert(tool, b);
     connect(b, &QAbstractButton::clicked, this, [this, tool] {
@@ -272,6 +291,11 @@ void NVXPreviewWindow::rebuildStrip()
         tile->setFixedSize(kTile, kTile);
         tile->setIconSize(QSize(kThumb, kThumb));
         tile->setToolTip(p->photoName.left(120));
+        AccessibleNames::set(tile,
+                             Localization::text(p->photoKind == 1 ? "Overview_Access_Video" : "Overview_Access_Picture")
+                                 .arg(i + 1)
+                                 .arg(pictures_.size()),
+                             Localization::text("Preview_Access_Strip_Tile").arg(p->photoName.left(120)));
         const QImage thumb = loader ? loader->image(p) : QImage(); // queues it when it is not at hand
         tile->setIcon(tileIcon(thumb, loader ? loader->state(p) : ThumbnailState::Loading, palette(),
                                devicePixelRatioF()));

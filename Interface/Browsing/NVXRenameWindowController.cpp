@@ -1,7 +1,9 @@
 #include "NVXRenameWindowController.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
+#include "PaletteFollower.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,11 +18,10 @@ NVXRenameWindowController::NVXRenameWindowController(const QString &name, QWidge
     column->setSpacing(8);
     column->addWidget(new QLabel(Localization::text("Rename_option"), this));
     field_->setMinimumWidth(300);
+    AccessibleNames::set(field_, "Rename_option", "Rename_Access_Field_Tip");
     field_->selectAll();
     column->addWidget(field_);
-    QPalette palette = problem_->palette();
-    palette.setColor(QPalette::WindowText, InterfaceStyle::failureColour());
-    problem_->setPalette(palette);
+    PaletteFollower::follow(problem_, QPalette::WindowText, &InterfaceStyle::failureColour);
     problem_->setWordWrap(true);
     problem_->hide();
     column->addWidget(problem_);

@@ -3,6 +3,8 @@
 #include "Localization.h"
 #include "NVXAlbumTitle.h"
 #include "NVXAlbumView.h"
+#include "InterfaceStyle.h"
+#include "PaletteFollower.h"
 
 NVXSingleAlbumView::NVXSingleAlbumView(const NVXPhotoDataPtr &album, const NVXPhotoDataPtr &cover, int counts,
                                        QWidget *parent)
@@ -27,9 +29,7 @@ void NVXSingleAlbumView::build(int counts, int kind, int albumZpk)
     textField_->setGeometry(0, 168, kWidth, 20);
     countTextField_ = new NVXAlbumTitle(countText(), 11, this);
     countTextField_->setGeometry(0, 188, kWidth, 16);
-    QPalette p = countTextField_->palette();
-    p.setColor(QPalette::WindowText, QColor(140, 143, 146));
-    countTextField_->setPalette(p);
+    PaletteFollower::follow(countTextField_, QPalette::WindowText, &InterfaceStyle::inactiveNameColour);
     setAccessibleName(title_);
 }
 

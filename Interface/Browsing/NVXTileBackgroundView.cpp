@@ -1,6 +1,7 @@
 #include "NVXTileBackgroundView.h"
 
 #include "Artwork.h"
+#include "InterfaceStyle.h"
 
 #include <QPainter>
 
@@ -12,6 +13,12 @@ NVXTileBackgroundView::NVXTileBackgroundView(const QString &imageName, QWidget *
 void NVXTileBackgroundView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The tiles are drawn for a light theme; under a dark one the view is
+    // a band of the palette's colours, a shade lighter at the top.
+    if (InterfaceStyle::isDark(palette())) {
+        InterfaceStyle::fillBand(painter, rect(), palette());
+        return;
+    }
     const QSize tile = Artwork::naturalSize(imageName_);
     if (tile.isEmpty())
         return;

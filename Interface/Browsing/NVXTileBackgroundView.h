@@ -4,6 +4,7 @@
 
 // Repeats one named picture from the left edge to the right at its own
 // size (window bands and backgrounds); the last copy is cut at the edge.
+// Under a dark palette it paints a band of the palette's colours instead.
 class NVXTileBackgroundView : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "PictureTileDelegate.h"
 
 #include "Artwork.h"
+#include "InterfaceStyle.h"
 #include "PhotoListModel.h"
 #include "ThumbnailPlaceholder.h"
 
@@ -25,7 +26,16 @@ void PictureTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor"), tile.size(), ratio));
+    // The tile's card: the drawn frame on a light theme, a card a shade off
+    // the list's ground under a dark one.
+    if (InterfaceStyle::isDark(option.palette)) {
+        const QColor ground = option.palette.color(QPalette::Base);
+        painter->setPen(QPen(InterfaceStyle::mix(ground, option.palette.color(QPalette::Text), 0.22), 1));
+        painter->setBrush(InterfaceStyle::mix(ground, option.palette.color(QPalette::Text), 0.1));
+        painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    } else {
+        painter->drawPixmap(tile.topLeft(), Artwork::pixmap(QStringLiteral("select-bor"), tile.size(), ratio));
+    }
     const QImage thumbnail = index.data(PhotoListModel::ThumbnailRole).value<QImage>();
     if (!thumbnail.isNull()) {
         painter->drawImage(thumbnailRect(tile, thumbnail.size()), thumbnail);

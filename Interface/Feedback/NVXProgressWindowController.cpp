@@ -1,7 +1,9 @@
 #include "NVXProgressWindowController.h"
 
+#include "AccessibleNames.h"
 #include "Artwork.h"
 #include "InterfaceStyle.h"
+#include "PaletteFollower.h"
 #include "Localization.h"
 
 #include <QCoreApplication>
@@ -67,7 +69,8 @@ NVXProgressWindowController::NVXProgressWindowController(FeedbackOperation opera
     status_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     status_->setTextFormat(Qt::PlainText);
     percent_->setFont(InterfaceStyle::font(12));
-    percent_->setStyleSheet(QStringLiteral("color: #707374"));
+    PaletteFollower::follow(percent_, QPalette::WindowText, &InterfaceStyle::quietTextColour);
+    AccessibleNames::set(cancel_, "MSG_COM_Confirm_Cancel", "Progress_Access_Cancel_Tip");
     connect(cancel_, &QPushButton::clicked, this, [this] { closeRequested(); });
 
     auto *buttons = new QHBoxLayout;
@@ -121,7 +124,7 @@ NVXProgressWindowController::NVXProgressWindowController(FeedbackOperation opera
             text = Localization::text("MSG_SystemError_Unknown_Error");
         setFailureText(text);
         status_->setText(text);
-        status_->setStyleSheet(QStringLiteral("color: %1").arg(InterfaceStyle::failureColour().name()));
+        PaletteFollower::follow(status_, QPalette::WindowText, &InterfaceStyle::failureColour);
         if (confirmation_)
             confirmation_->close();
         cancel_->setEnabled(false);
@@ -185,6 +188,8 @@ void NVXProgressWindowController::closeRequested()
                                 Localization::text("MSG_COM_Confirm_Cancel_Progress"), QMessageBox::NoButton, this);
     QPushButton *yes = box->addButton(Localization::text("MSG_COM_Confirm_OK"), QMessageBox::AcceptRole);
     QPushButton *no = box->addButton(Localization::text("MSG_COM_Confirm_Cancel"), QMessageBox::RejectRole);
+    AccessibleNames::set(yes, "MSG_COM_Confirm_OK", "Progress_Access_Stop_Tip");
+    AccessibleNames::set(no, "MSG_COM_Confirm_Cancel", "Progress_Access_Go_On_Tip");
     box->setDefaultButton(yes);
     box->setEscapeButton(no);
     box->setWindowModality(Qt::WindowModal);

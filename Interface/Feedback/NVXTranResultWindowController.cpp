@@ -1,5 +1,6 @@
 #include "NVXTranResultWindowController.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXBorderRectAndColorView.h"
@@ -7,6 +8,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -17,10 +19,10 @@
 
 namespace {
 
-QString link(const QString &address, int count)
+QString link(const QString &address, int count, const QPalette &palette)
 {
     return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline\">%3</a>")
-        .arg(address, InterfaceStyle::linkColour().name(),
+        .arg(address, InterfaceStyle::linkColour(palette).name(),
              NVXTransResDetailWindowController::itemCountText(count).toHtmlEscaped());
 }
 
@@ -41,9 +43,9 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
 
     auto *panel = new NVXBorderRectAndColorView(this);
     panel->setBorderLineSize(1.0);
-    panel->setLineColor(QColor(0, 0, 0, 64));
-    panel->setBackground(QColor(250, 250, 251));
+    panel->setBackgroundRole(QPalette::Base);
     summary_->setOpenLinks(false);
+    AccessibleNames::set(summary_, "NVXTransResult_Result_Title", "Result_Access_Summary_Tip");
     summary_->setFrameShape(QFrame::NoFrame);
     summary_->viewport()->setAutoFillBackground(false);
     summary_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
@@ -64,8 +66,10 @@ NVXTranResultWindowController::NVXTranResultWindowController(const TransferResul
     // The folder the pictures went to, one click away.
     if (!folder_.isEmpty() && !succeeded_.isEmpty()) {
         openFolder_ = buttons->addButton(Localization::text("NVXTransResult_Open_Folder"), QDialogButtonBox::ActionRole);
+        AccessibleNames::set(openFolder_, "NVXTransResult_Open_Folder", "Result_Access_Open_Folder_Tip");
         connect(openFolder_, &QPushButton::clicked, this, [this] { openFolder(); });
     }
+    AccessibleNames::nameButtons(buttons);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 18, 22, 14);
@@ -97,18 +101,21 @@ QString NVXTranResultWindowController::makeSummary() const
         html += QStringLiteral("<p>%1</p>").arg(why.toHtmlEscaped());
         if (skipped > 0)
             html += QStringLiteral("<p>%1 %2</p>")
-                        .arg(escaped("NVXTransResult_Not_Transferred"), link(QStringLiteral("skipped"), skipped));
+                        .arg(escaped("NVXTransResult_Not_Transferred"), link(QStringLiteral("skipped"), skipped, palette()));
         return html;
     }
     if (skipped == 0) {
         html = QStringLiteral("<p>%1 %2 %3</p>")
-                   .arg(escaped("NVXTransResult_AllSuccess_Content1"), link(QStringLiteral("succeed"), succeeded),
+                   .arg(escaped("NVXTransResult_AllSuccess_Content1"), link(QStringLiteral("succeed"), succeeded, palette()),
                         escaped("NVXTransResult_AllSuccess_Content2"));
     } else {
-        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p><p>%2 %3 %4 %5</p><p style=\"color:#707374\">%6</p>")
+        html = QStringLiteral("<p style=\"font-size:large; font-weight:600\">%1</p><p>%2 %3 %4 %5</p><p style=\"color:%7\">%6</p>")
                    .arg(escaped("NVXTransResult_SuccessAndSkip_Head"), escaped("NVXTransResult_SuccessAndSkip_Content1"),
-                        link(QStringLiteral("succeed"), succeeded), escaped("NVXTransResult_SuccessAndSkip_Content2"),
-                        link(QStringLiteral("skipped"), skipped), escaped("NVXTransResult_SuccessAndSkip_Content3"));
+                        link(QStringLiteral("succeed"), succeeded, palette()),
+                        escaped("NVXTransResult_SuccessAndSkip_Content2"),
+                        link(QStringLiteral("skipped"), skipped, palette()),
+                        escaped("NVXTransResult_SuccessAndSkip_Content3"),
+                        InterfaceStyle::quietTextColour(palette()).name());
     }
     if (!folder_.isEmpty())
         html += QStringLiteral("<p>%1</p>")
@@ -175,6 +182,13 @@ void NVXTranResultWindowController::showDetail(const QList<TransferResultItem> &
     detail->setWindowModality(Qt::WindowModal);
     detail_ = detail;
     detail->open();
+}
+
+void NVXTranResultWindowController::changeEvent(QEvent *event)
+{
+    FeedbackWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && summary_)
+        summary_->setHtml(makeSummary());
 }
 
 void NVXTranResultWindowController::deviceLeft()

@@ -44,6 +44,9 @@ public:
 protected:
     void deviceLeft() override;
     void closeRequested() override { finish(Finished); }
+    // The summary carries its colours in its markup: written again when the
+    // palette changes.
+    void changeEvent(QEvent *event) override;
 
 private:
     void showDetail(const QList<TransferResultItem> &items);

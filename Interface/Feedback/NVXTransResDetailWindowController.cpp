@@ -1,5 +1,6 @@
 #include "NVXTransResDetailWindowController.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXSoftWareInfo.h"
@@ -57,6 +58,8 @@ NVXTransResDetailWindowController::NVXTransResDetailWindowController(const QList
     count_->setFont(InterfaceStyle::font(12));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(Localization::text("MSG_COM_Close"));
+    AccessibleNames::nameButtons(buttons);
+    AccessibleNames::set(table_, "Result_Access_Items", "Result_Access_Items_Tip");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(count_, 1);

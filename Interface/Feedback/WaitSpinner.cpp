@@ -61,7 +61,7 @@ void WaitSpinner::paintEvent(QPaintEvent *)
         const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         const bool done = state() == State::Done;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(done ? InterfaceStyle::linkColour() : InterfaceStyle::failureColour());
+        painter.setBrush(done ? InterfaceStyle::linkColour(palette()) : InterfaceStyle::failureColour(palette()));
         painter.drawEllipse(circle);
         QPen pen(Qt::white, side / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);

@@ -2,6 +2,7 @@
 
 #include "InterfaceStyle.h"
 #include "Localization.h"
+#include "PaletteFollower.h"
 #include "WaitSpinner.h"
 
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ void WaitWindow::fail(const QString &text, int code)
         return;
     setFailureText(text);
     prompt_->setText(text);
-    prompt_->setStyleSheet(QStringLiteral("color: %1").arg(InterfaceStyle::failureColour().name()));
+    PaletteFollower::follow(prompt_, QPalette::WindowText, &InterfaceStyle::failureColour);
     spinner_->showFailed();
     finishAfterPause(code);
 }

@@ -1,5 +1,6 @@
 #include "NVXAboutSnapvaleWindowController.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXLogManager.h"
@@ -7,6 +8,7 @@
 #include "NVXUpdateInfo.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QLabel>
@@ -49,6 +51,7 @@ NVXAboutSnapvaleWindowController::NVXAboutSnapvaleWindowController(QWidget *pare
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(Localization::text("NVXTrans_Check_Update_Close"));
+    AccessibleNames::nameButtons(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -70,22 +73,50 @@ NVXAboutSnapvaleWindowController::NVXAboutSnapvaleWindowController(QWidget *pare
 }
 
 QString NVXAboutSnapvaleWindowController::linkLine(const QString &leading, const QString &linkText,
-                                                  const QString &address)
+                                                  const QString &address, const QColor &colour)
 {
     // Opaque red, single underline, the address as the link's target.
-    return QStringLiteral("%1<a href=\"%2\" style=\"color:#ff0000; text-decoration:underline;\">%3</a>")
-        .arg(leading.toHtmlEscaped(), address.toHtmlEscaped(), linkText.toHtmlEscaped());
+    const QString red = colour.isValid() ? colour.name() : QStringLiteral("#ff0000");
+    return QStringLiteral("%1<a href=\"%2\" style=\"color:%4; text-decoration:underline;\">%3</a>")
+        .arg(leading.toHtmlEscaped(), address.toHtmlEscaped(), linkText.toHtmlEscaped(), red);
+}
+
+QColor NVXAboutSnapvaleWindowController::linkRed(const QPalette &palette)
+{
+    return InterfaceStyle::isDark(palette) ? QColor(255, 112, 104) : QColor(255, 0, 0);
+}
+
+// The link lines carry their colour in their markup: they are written again
+// for the palette when it changes.
+void NVXAboutSnapvaleWindowController::writeLinkLines()
+{
+    const QColor red = linkRed(palette());
+    supportURLTextView_->setText(linkLine(Localization::text("NVXTrans_About_Support"),
+                                          Localization::text("NVXTrans_About_Support_String"),
+                                          Localization::text("NVXTrans_About_Support_URL"), red));
+    homeURLTextView_->setText(linkLine(Localization::text("NVXTrans_About_Home"),
+                                       Localization::text("NVXTrans_About_Home_String"),
+                                       Localization::text("NVXTrans_About_Home_URL"), red));
+}
+
+void NVXAboutSnapvaleWindowController::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && supportURLTextView_ && homeURLTextView_)
+        writeLinkLines();
 }
 
 QLabel *NVXAboutSnapvaleWindowController::linkLabel(const char *leadingKey, const char *textKey, const char *urlKey)
 {
     auto *label = new QLabel(this);
     label->setTextFormat(Qt::RichText);
-    label->setText(linkLine(Localization::text(leadingKey), Localization::text(textKey), Localization::text(urlKey)));
+    label->setText(linkLine(Localization::text(leadingKey), Localization::text(textKey), Localization::text(urlKey),
+                            linkRed(palette())));
     label->setFont(InterfaceStyle::font(12));
     label->setAlignment(Qt::AlignCenter);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    AccessibleNames::set(label, Localization::text(textKey), Localization::text("About_Access_Link_Tip"));
     connect(label, &QLabel::linkActivated, this, [this](const QString &address) { openLink(address); });
     return label;
 }

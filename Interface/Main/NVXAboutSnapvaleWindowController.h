@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <QUrl>
 
 #include <functional>
@@ -27,15 +29,23 @@ public:
     QLabel *homeLine() const { return homeURLTextView_; }
     QLabel *noticeText() const { return norvixText_; }
 
-    // A line of the leading text and a link, as label markup.
-    static QString linkLine(const QString &leading, const QString &linkText, const QString &address);
+    // A line of the leading text and a link, as label markup; the link in
+    // opaque red, or in `colour` when one is given.
+    static QString linkLine(const QString &leading, const QString &linkText, const QString &address,
+                            const QColor &colour = QColor());
+    // The links' red for `palette`: opaque red, lighter on a dark theme.
+    static QColor linkRed(const QPalette &palette);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     QLabel *linkLabel(const char *leadingKey, const char *textKey, const char *urlKey);
+    void writeLinkLines();
 
     std::function<bool(const QUrl &)> openUrl_;
-    QLabel *versionText_;
-    QLabel *supportURLTextView_;
-    QLabel *homeURLTextView_;
-    QLabel *norvixText_;
+    QLabel *versionText_ = nullptr;
+    QLabel *supportURLTextView_ = nullptr;
+    QLabel *homeURLTextView_ = nullptr;
+    QLabel *norvixText_ = nullptr;
 };

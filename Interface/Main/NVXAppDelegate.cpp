@@ -1,5 +1,6 @@
 #include "NVXAppDelegate.h"
 
+#include "AccessibleNames.h"
 #include "DeviceSession.h"
 #include "Localization.h"
 #include "NVXBaseInfo.h"
@@ -71,6 +72,7 @@ void NVXAppDelegate::start()
                 auto *box = new QMessageBox(QMessageBox::Information, mainWindow_->windowTitle(), message,
                                             QMessageBox::Ok, startView_);
                 box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
+                AccessibleNames::nameButtons(box);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 alert_ = box;
                 box->open();

@@ -1,10 +1,12 @@
 #include "NVXCheckUpdatesWindowController.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXCheckUpdater.h"
 #include "NVXLogManager.h"
 #include "NVXSoftWareInfo.h"
+#include "PaletteFollower.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -62,9 +64,7 @@ void NVXCheckUpdatesWindowController::build()
         updateLogs_.append(note);
     }
     versionText_ = plainLabel(this, 11);
-    QPalette grey = versionText_->palette();
-    grey.setColor(QPalette::WindowText, InterfaceStyle::titleColour());
-    versionText_->setPalette(grey);
+    PaletteFollower::follow(versionText_, QPalette::WindowText, &InterfaceStyle::titleColour);
     versionText_->setText(QStringLiteral("%1 %2.%3").arg(Localization::text("NVXTrans_Check_Update_Version"),
                                                           software.version(), software.buildDate()));
 
@@ -75,6 +75,8 @@ void NVXCheckUpdatesWindowController::build()
     buttons->addButton(updateBtn_, QDialogButtonBox::ActionRole);
     QPushButton *close = buttons->addButton(QDialogButtonBox::Close);
     close->setText(Localization::text("NVXTrans_Check_Update_Close"));
+    AccessibleNames::set(updateBtn_, "NVXTrans_Check_Update_Download", "Update_Access_Download_Tip");
+    AccessibleNames::nameButtons(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *column = new QVBoxLayout;

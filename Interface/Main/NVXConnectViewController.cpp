@@ -1,5 +1,6 @@
 #include "NVXConnectViewController.h"
 
+#include "AccessibleNames.h"
 #include "Artwork.h"
 #include "ButtonPictures.h"
 #include "FocusReturn.h"
@@ -20,6 +21,7 @@
 #include "NVXWaitDisplayImageWindowController.h"
 #include "NotificationCenter.h"
 #include "ThumbnailLoader.h"
+#include "PaletteFollower.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,14 +52,13 @@ constexpr int kDeviceImageWidth = 96;
 // main window's first size).
 const QSize kFirstSpace(1000, 560);
 
-QLabel *label(const QString &text, QWidget *parent, const QColor &colour = InterfaceStyle::titleColour(),
-              qreal size = 12, bool bold = false)
+QLabel *label(const QString &text, QWidget *parent,
+              const PaletteFollower::Derivation &colour = &InterfaceStyle::titleColour, qreal size = 12,
+              bool bold = false)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(InterfaceStyle::font(size, bold));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
+    PaletteFollower::follow(l, QPalette::WindowText, colour);
     return l;
 }
 
@@ -95,9 +96,8 @@ NVXConnectViewController::NVXConnectViewController(DeviceSession *session, QWidg
     // The view itself holds the keyboard focus when shown, so that no
     // button starts out with a focus frame; Tab reaches the buttons.
     setFocusPolicy(Qt::StrongFocus);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(246, 247, 248));
-    setPalette(p);
+    AccessibleNames::set(this, "DeviceOptions_Title", "Overview_Access_View_Tip");
+    PaletteFollower::follow(this, QPalette::Window, &InterfaceStyle::sideColour);
 
     const int kind = MyHelper::getProgressTransSub(session ? session->record() : nullptr);
     deviceImage_ = kind == 4 ? QStringLiteral("ipad") : kind == 2 ? QStringLiteral("itouch") : QStringLiteral("iphone");
@@ -153,7 +153,7 @@ QWidget *NVXConnectViewController::makeTopBand()
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(18, 0, 14, 0);
     row->setSpacing(14);
-    bandTitle_ = label(Localization::text("DeviceOptions_Title"), band, InterfaceStyle::titleColour(), 13, true);
+    bandTitle_ = label(Localization::text("DeviceOptions_Title"), band, &InterfaceStyle::titleColour, 13, true);
     row->addWidget(bandTitle_, 1);
     const std::tuple<Function, const char *, const char *> buttons[] = {
         {Function::Refresh, "refresh", "MSG_Function_Name_Prompt_Refresh"},
@@ -198,8 +198,7 @@ QWidget *NVXConnectViewController::makeDevicePanel()
 {
     auto *panel = new NVXBorderRectAndColorView(this);
     panel_ = panel;
-    panel->setBackground(Qt::white);
-    panel->setLineColor(QColor(0, 0, 0, 30));
+    panel->setBackgroundRole(QPalette::Base);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(kPanelLeft, kPanelTopBottom, kPanelRight, kPanelTopBottom);
     row->setSpacing(kPanelSpacing);
@@ -215,7 +214,7 @@ QWidget *NVXConnectViewController::makeDevicePanel()
     info->addStretch(1);
     // A long name is cut with an ellipsis (showDeviceName), never clipped
     // and never widening the panel.
-    deviceNameText_ = label(QString(), panel, InterfaceStyle::textColour(), 22, true);
+    deviceNameText_ = label(QString(), panel, &InterfaceStyle::textColour, 22, true);
     deviceNameText_->setTextFormat(Qt::PlainText);
     deviceNameText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     new ResizeWatcher(deviceNameText_, [this] { showDeviceName(); });
@@ -224,7 +223,7 @@ QWidget *NVXConnectViewController::makeDevicePanel()
     auto *capacityRow = new QHBoxLayout;
     capacityRow->setSpacing(6);
     capacityRow->addWidget(label(Localization::text("DeviceOptions_DeviceBaseInfo_Capacity"), panel));
-    figures_.insert(Figure::Total, label(QString(), panel, InterfaceStyle::textColour(), 12, true));
+    figures_.insert(Figure::Total, label(QString(), panel, &InterfaceStyle::textColour, 12, true));
     capacityRow->addWidget(figures_[Figure::Total]);
     capacityRow->addStretch(1);
     info->addLayout(capacityRow);
@@ -266,7 +265,7 @@ QWidget *NVXConnectViewController::makeDevicePanel()
         mark->setFixedSize(12, 12);
         legend->addWidget(mark);
         legend->addWidget(label(Localization::text(name), panel));
-        QLabel *value = label(QString(), panel, InterfaceStyle::textColour(), 12, true);
+        QLabel *value = label(QString(), panel, &InterfaceStyle::textColour, 12, true);
         figures_.insert(figure, value);
         legend->addWidget(value);
         legend->addSpacing(22);
@@ -349,11 +348,11 @@ QWidget *NVXConnectViewController::makeStrip()
     auto *pageRow = new QHBoxLayout;
     pageRow->setSpacing(4);
     pageRow->addStretch(1);
-    pageRow->addWidget(label(Localization::text("DeviceOptions_Page"), strip, InterfaceStyle::titleColour(), 11));
-    pageUp_ = label(QString(), strip, InterfaceStyle::titleColour(), 11, true);
+    pageRow->addWidget(label(Localization::text("DeviceOptions_Page"), strip, &InterfaceStyle::titleColour, 11));
+    pageUp_ = label(QString(), strip, &InterfaceStyle::titleColour, 11, true);
     pageRow->addWidget(pageUp_);
-    pageRow->addWidget(label(QStringLiteral("/"), strip, InterfaceStyle::titleColour(), 11));
-    pageDown_ = label(QString(), strip, InterfaceStyle::titleColour(), 11);
+    pageRow->addWidget(label(QStringLiteral("/"), strip, &InterfaceStyle::titleColour, 11));
+    pageDown_ = label(QString(), strip, &InterfaceStyle::titleColour, 11);
     pageRow->addWidget(pageDown_);
     pageRow->addStretch(1);
     column->addLayout(pageRow);

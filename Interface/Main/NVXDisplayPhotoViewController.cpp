@@ -4,6 +4,7 @@
 #include "ButtonPictures.h"
 #include "NVXImageButton.h"
 #include "Localization.h"
+#include "InterfaceStyle.h"
 #include "NVXBGColoerView.h"
 #include "NVXDisplayAlbumView.h"
 #include "NVXListButton.h"
@@ -14,6 +15,7 @@
 #include "PictureGridLayout.h"
 #include "ThumbnailLoader.h"
 #include "NotificationCenter.h"
+#include "PaletteFollower.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -49,7 +51,7 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
     row->setSpacing(0);
 
     auto *menu = new NVXBGColoerView(this);
-    menu->setBackground(QColor(238, 241, 245));
+    PaletteFollower::follow(menu, QPalette::Window, &InterfaceStyle::sideColour);
     menu->setFixedWidth(NVXListButton::kWidth);
     menu_ = menu;
     auto *entries = new QVBoxLayout(menu);
@@ -82,9 +84,7 @@ NVXDisplayPhotoViewController::NVXDisplayPhotoViewController(DeviceSession *sess
     auto *line = new QWidget(this);
     line->setFixedWidth(1);
     line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, QColor(208, 212, 217));
-    line->setPalette(lp);
+    PaletteFollower::follow(line, QPalette::Window, &InterfaceStyle::lineColour);
     row->addWidget(line);
 
     content_ = new QStackedWidget(this);

@@ -1,5 +1,6 @@
 #include "NVXMainWindowController.h"
 
+#include "AccessibleNames.h"
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "FocusKeeper.h"
@@ -22,6 +23,7 @@
 #include "NVXSoftWareInfo.h"
 #include "NVXTileBackgroundView.h"
 #include "NotificationCenter.h"
+#include "PaletteFollower.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,9 +75,7 @@ NVXMainWindowController::NVXMainWindowController(QWidget *parent) : QMainWindow(
                                                                   software.buildDate()),
                                   bottom);
     softWareVersion_->setFont(InterfaceStyle::font(11));
-    QPalette vp = softWareVersion_->palette();
-    vp.setColor(QPalette::WindowText, QColor(112, 115, 116));
-    softWareVersion_->setPalette(vp);
+    PaletteFollower::follow(softWareVersion_, QPalette::WindowText, &InterfaceStyle::titleColour);
     bottomRow->addWidget(softWareVersion_);
     column->addWidget(bottom);
 
@@ -604,6 +604,7 @@ void NVXMainWindowController::showAlert(const QString &message, const QString &i
                                 QMessageBox::Ok, this);
     box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
     box->setInformativeText(informative);
+    AccessibleNames::nameButtons(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     alert_ = box;
     if (isVisible())

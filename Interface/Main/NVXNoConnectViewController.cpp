@@ -4,6 +4,7 @@
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXTileBackgroundView.h"
+#include "PaletteFollower.h"
 #include "PhotoCategory.h"
 
 #include <QGridLayout>
@@ -13,14 +14,13 @@
 
 namespace {
 
-QLabel *line(const QString &text, qreal size, const QColor &colour, QWidget *parent, bool bold = false)
+QLabel *line(const QString &text, qreal size, const PaletteFollower::Derivation &colour, QWidget *parent,
+            bool bold = false)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(InterfaceStyle::font(size, bold));
     label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    PaletteFollower::follow(label, QPalette::WindowText, colour);
     return label;
 }
 
@@ -34,7 +34,7 @@ NVXNoConnectViewController::NVXNoConnectViewController(QWidget *parent) : QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);
 
-    const QColor grey(112, 116, 115);
+    const PaletteFollower::Derivation grey = &InterfaceStyle::titleColour;
     auto *column = new QVBoxLayout(background);
     column->setContentsMargins(32, 28, 32, 28);
     column->setSpacing(0);
@@ -44,7 +44,7 @@ NVXNoConnectViewController::NVXNoConnectViewController(QWidget *parent) : QWidge
     column->addWidget(dateText_);
     column->addStretch(2);
 
-    auto *welcome = line(Localization::text("NVXNoconnect_Welcome"), 28, QColor(63, 135, 194), background, true);
+    auto *welcome = line(Localization::text("NVXNoconnect_Welcome"), 28, &InterfaceStyle::linkColour, background, true);
     welcome->setAlignment(Qt::AlignCenter);
     column->addWidget(welcome);
     column->addSpacing(28);
@@ -87,7 +87,7 @@ NVXNoConnectViewController::NVXNoConnectViewController(QWidget *parent) : QWidge
     promptText_->setWordWrap(true);
     column->addWidget(promptText_);
     column->addSpacing(10);
-    problemText_ = line(QString(), 12, InterfaceStyle::failureColour(), background);
+    problemText_ = line(QString(), 12, &InterfaceStyle::failureColour, background);
     problemText_->setAlignment(Qt::AlignCenter);
     problemText_->setWordWrap(true);
     problemText_->hide();

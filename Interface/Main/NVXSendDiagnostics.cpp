@@ -1,5 +1,6 @@
 #include "NVXSendDiagnostics.h"
 
+#include "AccessibleNames.h"
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "NVXDeviceBaseInfo.h"
@@ -103,6 +104,7 @@ void NVXSendDiagnostics::showMessage(bool ok, const QString &text, const QString
         else
             box->setText(text + QStringLiteral("\n\n") + details);
     }
+    AccessibleNames::nameButtons(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     message_ = box;
     box->open();

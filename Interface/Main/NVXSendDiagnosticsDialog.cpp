@@ -1,9 +1,11 @@
 #include "NVXSendDiagnosticsDialog.h"
 
+#include "AccessibleNames.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "MyHelper.h"
 #include "NVXSoftWareInfo.h"
+#include "PaletteFollower.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -64,6 +66,7 @@ NVXSendDiagnosticsDialog::NVXSendDiagnosticsDialog(NVXSendLogFile::Options optio
     database_ = new QCheckBox(this);
     database_->setFont(InterfaceStyle::font(12));
     database_->setChecked(false);
+    AccessibleNames::set(database_, "SendLog_Access_Database", "SendLog_Access_Database_Tip");
     if (databaseBytes > 0) {
         database_->setText(Localization::text("SendLog_Item_Database").arg(MyHelper::getFileSizeString(databaseBytes, 1)));
     } else {
@@ -72,13 +75,13 @@ NVXSendDiagnosticsDialog::NVXSendDiagnosticsDialog(NVXSendLogFile::Options optio
     }
     auto *databaseNote = textLabel(Localization::text("SendLog_Database_Note"), this);
     databaseNote->setContentsMargins(24, 0, 0, 0);
-    QPalette grey = databaseNote->palette();
-    grey.setColor(QPalette::WindowText, InterfaceStyle::titleColour());
-    databaseNote->setPalette(grey);
+    PaletteFollower::follow(databaseNote, QPalette::WindowText, &InterfaceStyle::titleColour);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Localization::text("SendLog_Create"));
     buttons->button(QDialogButtonBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
+    AccessibleNames::set(buttons->button(QDialogButtonBox::Ok), "SendLog_Create", "SendLog_Access_Create_Tip");
+    AccessibleNames::nameButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -4,6 +4,7 @@
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "NVXSoftWareInfo.h"
+#include "PaletteFollower.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,9 +21,7 @@ NVXStartViewController::NVXStartViewController(QWidget *parent) : QWidget(parent
     auto *product = new QLabel(NVXSoftWareInfo::singleton().getProductTitle(), this);
     product->setFont(InterfaceStyle::font(26, true));
     product->setAlignment(Qt::AlignCenter);
-    QPalette pp = product->palette();
-    pp.setColor(QPalette::WindowText, InterfaceStyle::activeTitleColour());
-    product->setPalette(pp);
+    PaletteFollower::follow(product, QPalette::WindowText, &InterfaceStyle::activeTitleColour);
     column->addWidget(product);
 
     versionText_ = new QLabel(Localization::text("MSG_Product_Start_Load_Version")
@@ -44,12 +43,8 @@ NVXStartViewController::NVXStartViewController(QWidget *parent) : QWidget(parent
     tabelText_->setWordWrap(true);
     column->addWidget(tabelText_);
 
-    const QColor grey(112, 115, 116);
-    for (QLabel *label : {versionText_, tabelText_}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, grey);
-        label->setPalette(p);
-    }
+    for (QLabel *label : {versionText_, tabelText_})
+        PaletteFollower::follow(label, QPalette::WindowText, &InterfaceStyle::titleColour);
 }
 
 void NVXStartViewController::setStatus(const QString &text)
@@ -69,12 +64,13 @@ QString NVXStartViewController::versionText() const
 
 void NVXStartViewController::paintEvent(QPaintEvent *)
 {
-    // A white card with a thin border, so the borderless window has an edge.
+    // A card (white on a light theme) with a thin border, so the borderless
+    // window has an edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(card, Qt::white);
-    painter.setPen(QColor(200, 204, 209));
+    painter.fillPath(card, InterfaceStyle::cardColour(palette()));
+    painter.setPen(InterfaceStyle::lineColour(palette()));
     painter.drawPath(card);
 }

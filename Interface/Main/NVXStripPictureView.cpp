@@ -45,7 +45,7 @@ void NVXStripPictureView::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath rounded;
     rounded.addRoundedRect(frame, 4, 4);
-    painter.fillPath(rounded, QColor(255, 255, 255));
+    painter.fillPath(rounded, palette().color(QPalette::Base));
     // The thumbnail fitted into the frame with a 2-pixel margin.
     const QRect inner = rect().adjusted(3, 3, -3, -3);
     if (!thumbnail_.isNull()) {
@@ -62,7 +62,7 @@ void NVXStripPictureView::paintEvent(QPaintEvent *)
         painter.drawPixmap(QPoint(inner.left() + 2, inner.bottom() - mark.height() - 1),
                            Artwork::pixmap(QStringLiteral("video"), mark, devicePixelRatioF()));
     }
-    painter.setPen(QPen(hovered_ || isDown() ? InterfaceStyle::activeTitleColour() : QColor(208, 212, 217),
+    painter.setPen(QPen(hovered_ || isDown() ? InterfaceStyle::activeTitleColour(palette()) : InterfaceStyle::lineColour(palette()),
                         hovered_ || isDown() ? 2.0 : 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);

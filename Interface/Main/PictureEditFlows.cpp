@@ -1,5 +1,6 @@
 #include "PictureEditFlows.h"
 
+#include "AccessibleNames.h"
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "Localization.h"
@@ -73,6 +74,7 @@ void PictureEditFlows::installDefaultHooks()
                                     QMessageBox::Ok | QMessageBox::Cancel, parent);
         box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
         box->button(QMessageBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
+        AccessibleNames::nameButtons(box);
         box->setDefaultButton(QMessageBox::Cancel);
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QMessageBox::finished, this, [yes](int result) {

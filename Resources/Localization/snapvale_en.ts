@@ -1102,5 +1102,209 @@ Make one with New Album, or import a folder as an album.</translation>
         <source>Add the pictures to these albums:</source>
         <translation>Add the pictures to these albums:</translation>
     </message>
+    <message id="Access_Button_Confirm">
+        <source>Carries out what the window asks and closes it</source>
+        <translation>Carries out what the window asks and closes it</translation>
+    </message>
+    <message id="Access_Button_Close">
+        <source>Closes the window</source>
+        <translation>Closes the window</translation>
+    </message>
+    <message id="Access_Button_Cancel">
+        <source>Closes the window without doing anything</source>
+        <translation>Closes the window without doing anything</translation>
+    </message>
+    <message id="NVXBrowser_Access_Select_All_Tip">
+        <source>Ticks or unticks every picture of the list</source>
+        <translation>Ticks or unticks every picture of the list</translation>
+    </message>
+    <message id="Preview_Access_Strip_Tile">
+        <source>Shows %1 in the preview</source>
+        <translation>Shows %1 in the preview</translation>
+    </message>
+    <message id="Preview_Access_Strip">
+        <source>Film Strip</source>
+        <translation>Film Strip</translation>
+    </message>
+    <message id="Preview_Access_Strip_Tip">
+        <source>Shows or hides the film strip of the pictures around this one</source>
+        <translation>Shows or hides the film strip of the pictures around this one</translation>
+    </message>
+    <message id="Preview_Access_Export">
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message id="Preview_Access_Export_Tip">
+        <source>Copies this picture to a folder on this computer</source>
+        <translation>Copies this picture to a folder on this computer</translation>
+    </message>
+    <message id="Preview_Access_Turn_Left">
+        <source>Turn Left</source>
+        <translation>Turn Left</translation>
+    </message>
+    <message id="Preview_Access_Turn_Left_Tip">
+        <source>Turns the picture a quarter to the left</source>
+        <translation>Turns the picture a quarter to the left</translation>
+    </message>
+    <message id="Preview_Access_Previous">
+        <source>Previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message id="Preview_Access_Previous_Tip">
+        <source>Shows the previous picture</source>
+        <translation>Shows the previous picture</translation>
+    </message>
+    <message id="Preview_Access_Next">
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message id="Preview_Access_Next_Tip">
+        <source>Shows the next picture</source>
+        <translation>Shows the next picture</translation>
+    </message>
+    <message id="Preview_Access_Turn_Right">
+        <source>Turn Right</source>
+        <translation>Turn Right</translation>
+    </message>
+    <message id="Preview_Access_Turn_Right_Tip">
+        <source>Turns the picture a quarter to the right</source>
+        <translation>Turns the picture a quarter to the right</translation>
+    </message>
+    <message id="Preview_Access_Zoom_Out">
+        <source>Zoom Out</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message id="Preview_Access_Zoom_Out_Tip">
+        <source>Shows the picture smaller</source>
+        <translation>Shows the picture smaller</translation>
+    </message>
+    <message id="Preview_Access_Fit">
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message id="Preview_Access_Fit_Tip">
+        <source>Fits the whole picture into the window</source>
+        <translation>Fits the whole picture into the window</translation>
+    </message>
+    <message id="Preview_Access_Actual_Size">
+        <source>Actual Size</source>
+        <translation>Actual Size</translation>
+    </message>
+    <message id="Preview_Access_Actual_Size_Tip">
+        <source>Shows the picture at its own size</source>
+        <translation>Shows the picture at its own size</translation>
+    </message>
+    <message id="Preview_Access_Zoom_In">
+        <source>Zoom In</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message id="Preview_Access_Zoom_In_Tip">
+        <source>Shows the picture larger</source>
+        <translation>Shows the picture larger</translation>
+    </message>
+    <message id="AddToAlbum_Access_Album_Tip">
+        <source>When ticked, the pictures are added to this album</source>
+        <translation>When ticked, the pictures are added to this album</translation>
+    </message>
+    <message id="AddToAlbum_Access_Albums">
+        <source>Albums</source>
+        <translation>Albums</translation>
+    </message>
+    <message id="AddToAlbum_Access_Albums_Tip">
+        <source>The albums the pictures can be added to</source>
+        <translation>The albums the pictures can be added to</translation>
+    </message>
+    <message id="Export_Access_Category_Tip">
+        <source>When ticked, the pictures of this category are copied</source>
+        <translation>When ticked, the pictures of this category are copied</translation>
+    </message>
+    <message id="Export_Access_Folder_Tip">
+        <source>The folder on this computer the pictures are copied to</source>
+        <translation>The folder on this computer the pictures are copied to</translation>
+    </message>
+    <message id="Export_Access_Browse_Tip">
+        <source>Chooses the folder the pictures are copied to</source>
+        <translation>Chooses the folder the pictures are copied to</translation>
+    </message>
+    <message id="Import_Access_Pictures_Tip">
+        <source>Chooses single pictures on this computer to add to the device</source>
+        <translation>Chooses single pictures on this computer to add to the device</translation>
+    </message>
+    <message id="Import_Access_Folder_Tip">
+        <source>Chooses a folder on this computer whose pictures are added to the device</source>
+        <translation>Chooses a folder on this computer whose pictures are added to the device</translation>
+    </message>
+    <message id="Import_Access_Subfolders_Tip">
+        <source>Also adds the pictures of the folder's subfolders</source>
+        <translation>Also adds the pictures of the folder's subfolders</translation>
+    </message>
+    <message id="Import_Access_Albums_Tip">
+        <source>Makes an album on the device for each subfolder</source>
+        <translation>Makes an album on the device for each subfolder</translation>
+    </message>
+    <message id="Rename_Access_Field_Tip">
+        <source>The new name; a name may not be empty, hold a slash or be taken</source>
+        <translation>The new name; a name may not be empty, hold a slash or be taken</translation>
+    </message>
+    <message id="Picker_Access_List">
+        <source>Pictures to import</source>
+        <translation>Pictures to import</translation>
+    </message>
+    <message id="Picker_Access_List_Tip">
+        <source>The pictures found; the ticked ones are added to the device</source>
+        <translation>The pictures found; the ticked ones are added to the device</translation>
+    </message>
+    <message id="Progress_Access_Cancel_Tip">
+        <source>Stops the transfer after asking</source>
+        <translation>Stops the transfer after asking</translation>
+    </message>
+    <message id="Progress_Access_Stop_Tip">
+        <source>Stops the transfer</source>
+        <translation>Stops the transfer</translation>
+    </message>
+    <message id="Progress_Access_Go_On_Tip">
+        <source>Goes on with the transfer</source>
+        <translation>Goes on with the transfer</translation>
+    </message>
+    <message id="Result_Access_Open_Folder_Tip">
+        <source>Shows the folder the pictures were copied to</source>
+        <translation>Shows the folder the pictures were copied to</translation>
+    </message>
+    <message id="Result_Access_Summary_Tip">
+        <source>What was transferred and what was not; the counts open the list of pictures</source>
+        <translation>What was transferred and what was not; the counts open the list of pictures</translation>
+    </message>
+    <message id="Result_Access_Items">
+        <source>Pictures</source>
+        <translation>Pictures</translation>
+    </message>
+    <message id="Result_Access_Items_Tip">
+        <source>Each picture with what became of it</source>
+        <translation>Each picture with what became of it</translation>
+    </message>
+    <message id="SendLog_Access_Create_Tip">
+        <source>Makes the diagnostics package in a folder on this computer</source>
+        <translation>Makes the diagnostics package in a folder on this computer</translation>
+    </message>
+    <message id="SendLog_Access_Database">
+        <source>Photo database</source>
+        <translation>Photo database</translation>
+    </message>
+    <message id="SendLog_Access_Database_Tip">
+        <source>When ticked, a working copy of the device's photo database goes into the package</source>
+        <translation>When ticked, a working copy of the device's photo database goes into the package</translation>
+    </message>
+    <message id="Update_Access_Download_Tip">
+        <source>Opens the download page of the new version in the web browser</source>
+        <translation>Opens the download page of the new version in the web browser</translation>
+    </message>
+    <message id="About_Access_Link_Tip">
+        <source>Opens the page in the web browser</source>
+        <translation>Opens the page in the web browser</translation>
+    </message>
+    <message id="Overview_Access_View_Tip">
+        <source>The device's name, capacity and picture categories; Tab reaches its buttons</source>
+        <translation>The device's name, capacity and picture categories; Tab reaches its buttons</translation>
+    </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
+#include "InterfaceStyle.h"
 #include "Localization.h"
 #include "MobileDevice.h"
 #include "NVXAboutSnapvaleWindowController.h"
@@ -51,6 +52,7 @@
 #include "NotificationCenter.h"
 #include "PhotoCategory.h"
 #include "PhotoListModel.h"
+#include "PaletteFollower.h"
 #include "PickerRecordModel.h"
 #include "ReleaseFamily.h"
 #include "SimulatedDeviceHub.h"
@@ -119,12 +121,13 @@ void hover(QWidget *w)
     QCoreApplication::sendEvent(w, &enter);
 }
 
-QWidget *page(QWidget *content, const QColor &background = Qt::white)
+// A sheet around `content`, on the ground of a list (white on a light
+// theme) unless told.
+QWidget *page(QWidget *content, const PaletteFollower::Derivation &background =
+                                    [](const QPalette &p) { return p.color(QPalette::Base); })
 {
     auto *frame = new QWidget;
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, background);
-    frame->setPalette(p);
+    PaletteFollower::follow(frame, QPalette::Window, background);
     frame->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -170,7 +173,7 @@ void shootArtwork()
         v->addWidget(label);
         grid->addWidget(cell, i / columns, i % columns);
     }
-    QWidget *framed = page(sheet, QColor(250, 250, 250));
+    QWidget *framed = page(sheet);
     shoot(framed, QStringLiteral("artwork"));
     delete framed;
 }
@@ -236,7 +239,7 @@ void shootMenu(const DeviceLists &lists)
     // An empty Photo Stream, for its disabled look.
     column->addWidget(new NVXListButton(PhotoCategory::PhotoStream,
                                         PhotoCategories::displayName(PhotoCategory::PhotoStream), 0));
-    QWidget *framed = page(menu, QColor(246, 247, 248));
+    QWidget *framed = page(menu, &InterfaceStyle::sideColour);
     shoot(framed, QStringLiteral("category-menu"));
     delete framed;
 }
@@ -852,4 +855,32 @@ int GalleryScenes::run()
     MobileDevice::setBackend(nullptr);
     g_present = nullptr;
     return status;
+}
+
+QPalette GalleryScenes::darkPalette()
+{
+    QPalette p;
+    const QColor window(45, 47, 50), base(32, 33, 36), text(232, 234, 237), disabled(128, 130, 134);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, window.lighter(150));
+    p.setColor(QPalette::Midlight, window.lighter(125));
+    p.setColor(QPalette::Mid, window.darker(120));
+    p.setColor(QPalette::Dark, window.darker(150));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Link, QColor(96, 170, 255));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QSize>
 #include <QString>
 
@@ -26,6 +27,10 @@ public:
     // scenes (the overview alone gets it less the menu and status bars).
     static QSize defaultWindowSize() { return QSize(1000, 680); }
     void setWindowSize(const QSize &size) { windowSize_ = size; }
+
+    // A dark palette for the Fusion style, as a dark desktop theme gives
+    // the program: how the windows look under it.
+    static QPalette darkPalette();
 
     // Runs every scene; 0, or 1 when the demo device could not be made or
     // loaded (the reason on standard error). Attaches the device through

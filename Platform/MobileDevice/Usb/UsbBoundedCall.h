@@ -15,9 +15,20 @@
 // `interrupted` is set. A call still running then is left to finish by
 // itself: it owns everything it touches (the function and what it captured
 // by value), and `discard` disposes of a result nobody takes any more.
+//
+// Such a call may still be inside the library when the process ends; the
+// library's and the runtime's globals are torn down then. So the calls
+// still running are counted, and the end of the process waits a short,
+// bounded time for them (a call whose device or service has gone returns
+// soon once its connection closes).
 class UsbBoundedCall {
 public:
     UsbBoundedCall() = delete;
+
+    // The calls whose threads have not finished.
+    static int running();
+    // Waits until no call runs or `limit` has passed; answers whether none runs.
+    static bool waitForRunning(std::chrono::milliseconds limit);
 
     template <typename T>
     static std::optional<T> run(std::function<T()> call, std::function<void(T &)> discard,
@@ -31,17 +42,26 @@ public:
             bool abandoned = false;
         };
         auto state = std::make_shared<State>();
+        started();
         std::thread([state, call = std::move(call), discard = std::move(discard)]() mutable {
-            T result = call();
-            std::unique_lock lock(state->mutex);
-            if (state->abandoned) {
-                lock.unlock();
-                if (discard)
-                    discard(result);
-                return;
+            {
+                // Everything the call owns goes before the thread counts as
+                // finished.
+                const auto shared = std::move(state);
+                const auto work = std::move(call);
+                const auto dispose = std::move(discard);
+                T result = work();
+                std::unique_lock lock(shared->mutex);
+                if (shared->abandoned) {
+                    lock.unlock();
+                    if (dispose)
+                        dispose(result);
+                } else {
+                    shared->result = std::move(result);
+                    shared->done.notify_all();
+                }
             }
-            state->result = std::move(result);
-            state->done.notify_all();
+            finished();
         }).detach();
         std::unique_lock lock(state->mutex);
         while (!state->result) {
@@ -57,4 +77,8 @@ public:
             state->abandoned = true;
         return std::move(state->result);
     }
+
+private:
+    static void started();
+    static void finished();
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void hover(QWidget &w, bool on)
@@ -46,10 +48,10 @@ TEST(ImageButton, PicturesFollowHoverPressAndDisabledForEveryMember)
         SCOPED_TRACE(c.what);
         NVXImageButton button(c.pictures, QStringLiteral("Export"));
         EXPECT_EQ(button.currentPictureName(), c.normal);
-        EXPECT_EQ(button.currentTitleColour(), InterfaceStyle::titleColour());
+        EXPECT_EQ(button.currentTitleColour(), InterfaceStyle::titleColour(button.palette()));
         hover(button, true);
         EXPECT_EQ(button.currentPictureName(), c.hovered);
-        EXPECT_EQ(button.currentTitleColour(), InterfaceStyle::activeTitleColour());
+        EXPECT_EQ(button.currentTitleColour(), InterfaceStyle::activeTitleColour(button.palette()));
         button.setDown(true);
         EXPECT_EQ(button.currentPictureName(), c.pressed);
         button.setDown(false);
@@ -68,18 +70,21 @@ TEST(ListButton, EmptyCategoriesLookDisabledOnlyWhereTheyCannotOpen)
         int count;
         bool selected;
         const char *picture;
-        QColor colour;
+        std::function<QColor(const QPalette &)> colour;
     };
+    const auto empty = &InterfaceStyle::emptyColour;
+    const auto title = &InterfaceStyle::titleColour;
+    const auto category = [](PhotoCategory c) { return [c](const QPalette &) { return PhotoCategories::colour(c); }; };
     const Case cases[] = {
-        {PhotoCategory::PhotoStream, 0, false, "menu-photo-stream-no", QColor(186, 186, 186)},
-        {PhotoCategory::CameraRoll, 0, false, "menu-camera-roll-no", QColor(186, 186, 186)},
-        {PhotoCategory::PhotoLibrary, 0, false, "menu-photo-library", QColor(112, 115, 116)},
-        {PhotoCategory::MyAlbums, 0, false, "menu-albums", QColor(112, 115, 116)},
-        {PhotoCategory::CameraRoll, 4, false, "menu-camera-roll", QColor(112, 115, 116)},
-        {PhotoCategory::CameraRoll, 4, true, "menu-camera-roll-hover", QColor(83, 121, 189)},
-        {PhotoCategory::PhotoLibrary, 0, true, "menu-photo-library-hover", QColor(201, 133, 56)},
-        {PhotoCategory::PhotoStream, 2, true, "menu-photo-stream-hover", QColor(107, 177, 27)},
-        {PhotoCategory::MyAlbums, 3, true, "menu-albums-hover", QColor(211, 140, 19)},
+        {PhotoCategory::PhotoStream, 0, false, "menu-photo-stream-no", empty},
+        {PhotoCategory::CameraRoll, 0, false, "menu-camera-roll-no", empty},
+        {PhotoCategory::PhotoLibrary, 0, false, "menu-photo-library", title},
+        {PhotoCategory::MyAlbums, 0, false, "menu-albums", title},
+        {PhotoCategory::CameraRoll, 4, false, "menu-camera-roll", title},
+        {PhotoCategory::CameraRoll, 4, true, "menu-camera-roll-hover", category(PhotoCategory::CameraRoll)},
+        {PhotoCategory::PhotoLibrary, 0, true, "menu-photo-library-hover", category(PhotoCategory::PhotoLibrary)},
+        {PhotoCategory::PhotoStream, 2, true, "menu-photo-stream-hover", category(PhotoCategory::PhotoStream)},
+        {PhotoCategory::MyAlbums, 3, true, "menu-albums-hover", category(PhotoCategory::MyAlbums)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture);
@@ -87,7 +92,7 @@ TEST(ListButton, EmptyCategoriesLookDisabledOnlyWhereTheyCannotOpen)
         NVXListButton entry(c.category, QStringLiteral("Anything"), c.count);
         entry.setIsHover(c.selected);
         EXPECT_EQ(entry.currentPictureName(), c.picture);
-        EXPECT_EQ(entry.currentTextColour(), c.colour);
+        EXPECT_EQ(entry.currentTextColour(), c.colour(entry.palette()));
     }
 }
 
@@ -107,17 +112,17 @@ TEST(AlbumNameButton, ActivityComesFromTheCategoryNotTheDisplayedName)
     NVXAlbumNameButton library(PhotoCategory::PhotoLibrary, QStringLiteral("Fototeca"), 0);
     EXPECT_TRUE(library.isActive());
     EXPECT_EQ(library.currentPictureName(), "photo-library-ico.png");
-    EXPECT_EQ(library.currentTitleColour(), QColor(80, 80, 80));
+    EXPECT_EQ(library.currentTitleColour(), InterfaceStyle::nameColour(library.palette()));
     library.enteredBtn();
     EXPECT_EQ(library.currentPictureName(), "photo-library-hover.png");
-    EXPECT_EQ(library.currentTitleColour(), QColor(201, 133, 56));
+    EXPECT_EQ(library.currentTitleColour(), PhotoCategories::colour(PhotoCategory::PhotoLibrary));
     library.exitBtn();
     EXPECT_EQ(library.currentPictureName(), "photo-library-ico.png");
 
     NVXAlbumNameButton camera(PhotoCategory::CameraRoll, QStringLiteral("Photo Library"), 0);
     EXPECT_FALSE(camera.isActive());
     EXPECT_EQ(camera.currentPictureName(), "camera-roll-default.png");
-    EXPECT_EQ(camera.currentTitleColour(), QColor(173, 173, 173));
+    EXPECT_EQ(camera.currentTitleColour(), InterfaceStyle::inactiveNameColour(camera.palette()));
     camera.enteredBtn();
     EXPECT_FALSE(camera.isHovered()) << "an inactive name button ignores hover";
     camera.setCount(5);

@@ -129,10 +129,10 @@ TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
 {
     const struct {
         const char *note;
-        QColor centre;
+        QColor (*centre)(const QPalette &);
     } cases[] = {
-        {"Cameraroll_Complete", InterfaceStyle::linkColour()},
-        {"Cameraroll_Error", InterfaceStyle::failureColour()},
+        {"Cameraroll_Complete", &InterfaceStyle::linkColour},
+        {"Cameraroll_Error", &InterfaceStyle::failureColour},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
@@ -146,11 +146,11 @@ TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
             const QImage shot = spinner->grab().toImage();
             return shot.pixelColor(shot.width() / 2 - 4, shot.height() / 2 - 4);
         };
-        EXPECT_NE(centre(), c.centre) << "a ring while waiting";
+        EXPECT_NE(centre(), c.centre(spinner->palette())) << "a ring while waiting";
         postFromWorker(c.note, Localization::text("MSG_COM_Deleted"));
         run.waitForEnd();
         EXPECT_EQ(window.promptText(), Localization::text("MSG_COM_Deleted"));
         EXPECT_FALSE(window.isSpinning());
-        EXPECT_EQ(centre(), c.centre);
+        EXPECT_EQ(centre(), c.centre(spinner->palette()));
     }
 }
