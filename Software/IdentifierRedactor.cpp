@@ -104,9 +104,8 @@ bool matchesAt(const QByteArray &bytes, qsizetype at, const Needle &needle)
 
 } // namespace
 
-QByteArray IdentifierRedactor::redactText(const QByteArray &text) const
+QByteArray IdentifierRedactor::replaceKnown(const QByteArray &text) const
 {
-    // Known identifiers, the home folder and the login name, in one pass.
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
@@ -123,6 +122,13 @@ QByteArray IdentifierRedactor::redactText(const QByteArray &text) const
             out += text[i++];
         }
     }
+    return out;
+}
+
+QByteArray IdentifierRedactor::redactText(const QByteArray &text) const
+{
+    // Known identifiers, the home folder and the login name, in one pass.
+    const QByteArray out = replaceKnown(text);
     // Identifiers of devices the package does not know, by their labels and
     // shapes. Bytes are taken one for one (Latin-1), so text that is not
     // UTF-8 passes unchanged.
@@ -194,25 +200,7 @@ QVariant IdentifierRedactor::redactValue(const QVariant &value) const
 {
     // Structured values: known identifiers only (no shapes, which could hit
     // values that merely look like them).
-    auto text = [this](const QString &s) {
-        QByteArray out;
-        const QByteArray in = s.toUtf8();
-        for (qsizetype i = 0; i < in.size();) {
-            const Needle *found = nullptr;
-            for (const Needle &n : needles_)
-                if (matchesAt(in, i, n)) {
-                    found = &n;
-                    break;
-                }
-            if (found) {
-                out += found->replacement;
-                i += found->text.size();
-            } else {
-                out += in[i++];
-            }
-        }
-        return QString::fromUtf8(out);
-    };
+    auto text = [this](const QString &s) { return QString::fromUtf8(replaceKnown(s.toUtf8())); };
     switch (value.typeId()) {
     case QMetaType::QVariantMap: {
         QVariantMap out;

@@ -70,5 +70,8 @@ private:
         QByteArray replacement; // the shortened form (texts)
         bool wholeSegment = false;
     };
+    // `text` with every known identifier replaced by its shortened form.
+    QByteArray replaceKnown(const QByteArray &text) const;
+
     QList<Needle> needles_;
 };
