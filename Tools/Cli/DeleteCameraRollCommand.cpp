@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "NVXDeleteCameraRollPhotos.h"
 #include "SimulatedImageCapture.h"
+#include "KeptUntilExit.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -20,7 +21,7 @@ int DeleteCameraRollCommand::run()
         return 2;
     }
     SimulatedImageCapture::install();
-    auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
+    auto *device = keptUntilExit<CliDevice>(); // kept to the end of the process, like the loaded lists
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);

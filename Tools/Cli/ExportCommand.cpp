@@ -6,6 +6,7 @@
 #include "NVXExportRequest.h"
 #include "NVXTransResult.h"
 #include "NotificationCenter.h"
+#include "KeptUntilExit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -138,7 +139,7 @@ int ExportCommand::run()
     if (!QFileInfo(target).isDir())
         return fail(QStringLiteral("the export folder %1 is not a folder").arg(target));
 
-    auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
+    auto *device = keptUntilExit<CliDevice>(); // kept to the end of the process, like the loaded lists
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);

@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "ReleaseFamily.h"
 #include "SimulatedSyncAgent.h"
+#include "KeptUntilExit.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -61,7 +62,7 @@ int LibraryEditCommand::run()
         return 2;
     }
     SimulatedSyncAgent::install();
-    auto *device = new CliDevice; // kept to the end of the process, like the loaded lists
+    auto *device = keptUntilExit<CliDevice>(); // kept to the end of the process, like the loaded lists
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);

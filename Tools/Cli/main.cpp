@@ -26,6 +26,8 @@
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
 #include "RegularFile.h"
+#include "KeptUntilExit.h"
+#include "UsbBoundedCall.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -142,7 +144,7 @@ int load(const QStringList &args)
     }
     // Kept until the process ends: tearing down tens of thousands of records
     // one by one would only delay the exit.
-    auto *command = new DeviceLoad;
+    auto *command = keptUntilExit<DeviceLoad>();
     // The listing goes out as it is made; a library read only in part is
     // still listed (status 0), with the notice on standard error and in it.
     if (!command->run(record, json ? DeviceLoad::Format::Json : DeviceLoad::Format::Text, stdout, &error))
@@ -174,7 +176,7 @@ int library(const QStringList &args)
         return usage();
     // The listing lives until the process ends: tearing down tens of
     // thousands of records one by one would only delay the exit.
-    auto *listing = new LibraryListing;
+    auto *listing = keptUntilExit<LibraryListing>();
     QString error;
     if (!listing->load(path, version, &error))
         return fail(error);
@@ -371,9 +373,7 @@ int editLibrary(LibraryEditCommand::Kind kind, const QStringList &args)
     return status == 2 && !unconfirmed ? usage() : status;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -408,4 +408,13 @@ int main(int argc, char **argv)
     if (verb == "delete-albums")
         return editLibrary(Kind::DeleteAlbums, args);
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A real device's call may still be running (a pairing that makes keys):
+    // the process then ends without pulling the libraries from under it.
+    return UsbBoundedCall::settleBeforeExit(run(argc, argv));
 }

@@ -3,6 +3,7 @@
 #include "FakeUsbService.h"
 #include "MobileDevice.h"
 #include "SimulatedDeviceHub.h"
+#include "UsbBoundedCall.h"
 #include "UsbDeviceBackend.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,9 @@ public:
         if (kind_ == BackendKind::Usb) {
             UsbDeviceBackend::instance().unsubscribe(watch_);
             UsbDeviceBackend::instance().allowWritesForTesting(false);
+            // A device call given up (a pairing still making keys) ends
+            // before the fake service and the process go.
+            UsbBoundedCall::waitForRunning(std::chrono::seconds(60));
         }
         MobileDevice::setBackend(nullptr);
     }

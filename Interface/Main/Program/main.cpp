@@ -28,6 +28,7 @@
 #include "SimulatedImageCapture.h"
 #include "SimulatedSyncAgent.h"
 #include "ThumbnailLoader.h"
+#include "UsbBoundedCall.h"
 #include "UsbDeviceBackend.h"
 
 #include <QApplication>
@@ -264,5 +265,9 @@ int main(int argc, char **argv)
     MobileDevice::setBackend(nullptr);
     // The temporary folder is this instance's alone (the lock above).
     QDir(MyHelper::getAppTempPath()).removeRecursively();
-    return status;
+    // What the end of the process would otherwise leave to destructors, in
+    // case a device call still running makes it end at once.
+    demoFolder.reset();
+    instanceLock.release();
+    return UsbBoundedCall::settleBeforeExit(status);
 }

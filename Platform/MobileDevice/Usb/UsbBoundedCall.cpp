@@ -1,5 +1,8 @@
 #include "UsbBoundedCall.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 struct Running {
@@ -13,18 +16,6 @@ Running &runningCalls()
     // Never destroyed: a call's thread may finish while the process ends.
     static Running *calls = new Running;
     return *calls;
-}
-
-// At the end of the process (static destruction, before the libraries'
-// own teardown), calls still inside the library get a moment to return.
-struct WaitAtExit {
-    ~WaitAtExit() { UsbBoundedCall::waitForRunning(std::chrono::seconds(1)); }
-};
-
-WaitAtExit &waitAtExit()
-{
-    static WaitAtExit wait;
-    return wait;
 }
 
 } // namespace
@@ -45,7 +36,6 @@ bool UsbBoundedCall::waitForRunning(std::chrono::milliseconds limit)
 
 void UsbBoundedCall::started()
 {
-    waitAtExit(); // made before the first call, so it is undone after it
     Running &calls = runningCalls();
     std::lock_guard lock(calls.mutex);
     ++calls.count;
@@ -57,4 +47,13 @@ void UsbBoundedCall::finished()
     std::lock_guard lock(calls.mutex);
     --calls.count;
     calls.changed.notify_all();
+}
+
+int UsbBoundedCall::settleBeforeExit(int status)
+{
+    if (waitForRunning(std::chrono::seconds(1)))
+        return status;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

@@ -16,11 +16,11 @@
 // itself: it owns everything it touches (the function and what it captured
 // by value), and `discard` disposes of a result nobody takes any more.
 //
-// Such a call may still be inside the library when the process ends; the
-// library's and the runtime's globals are torn down then. So the calls
-// still running are counted, and the end of the process waits a short,
-// bounded time for them (a call whose device or service has gone returns
-// soon once its connection closes).
+// Such a call may still be inside the library when the process ends (a
+// pairing that makes keys, a device that never answers); the ordinary exit
+// then tears down the globals it uses (the cryptography library's among
+// them) under it. So the calls still running are counted, and a program
+// ends through settleBeforeExit().
 class UsbBoundedCall {
 public:
     UsbBoundedCall() = delete;
@@ -29,6 +29,11 @@ public:
     static int running();
     // Waits until no call runs or `limit` has passed; answers whether none runs.
     static bool waitForRunning(std::chrono::milliseconds limit);
+    // For the end of main(): answers `status` once no call runs, waiting a
+    // second at most; with a call still running it flushes the standard
+    // streams and ends the process at once with `status`, without the
+    // teardown that would pull the globals from under that call.
+    static int settleBeforeExit(int status);
 
     template <typename T>
     static std::optional<T> run(std::function<T()> call, std::function<void(T &)> discard,

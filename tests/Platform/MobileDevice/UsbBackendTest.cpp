@@ -8,6 +8,7 @@
 #include "DeviceStatusText.h"
 #include "UsbDeviceBackend.h"
 #include "UsbLimits.h"
+#include "UsbBoundedCall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +70,13 @@ protected:
         });
         ASSERT_NE(subscription, 0u);
     }
-    void TearDown() override { backend.unsubscribe(subscription); }
+    void TearDown() override
+    {
+        backend.unsubscribe(subscription);
+        // A device call given up (a pairing still making keys) ends before
+        // the fake service and the process go.
+        UsbBoundedCall::waitForRunning(std::chrono::seconds(60));
+    }
     // The newest device announced as attached with this identifier. A
     // device announced again after the person trusted this computer comes
     // after the library's pairing, which makes keys: slow on a busy machine.
