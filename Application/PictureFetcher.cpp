@@ -15,19 +15,6 @@
 
 namespace {
 
-// A device folder that stays inside the media area.
-bool staysInMedia(const QString &path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
-        path.contains(QChar(0)))
-        return false;
-    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-    }
-    return true;
-}
-
 // The largest reduction (1/2, 1/4, 1/8) the JPEG decoder can make that still
 // covers `box` (already turned like the stored picture); 1 when none does.
 int reductionFor(const QSize &stored, const QSize &box)
@@ -75,7 +62,7 @@ void PictureFetcher::stop()
 
 QString PictureFetcher::remotePathOf(const NVXPhotoData &photo, bool edited)
 {
-    if (!staysInMedia(photo.photoPath) || !MyPhotos::isPlainFileName(photo.photoName))
+    if (!MyPhotos::isMediaFolder(photo.photoPath) || !MyPhotos::isPlainFileName(photo.photoName))
         return {};
     const QString original = photo.photoPath + QLatin1Char('/') + photo.photoName;
     return edited ? QStringLiteral("PhotoData/Metadata/") + original : original;

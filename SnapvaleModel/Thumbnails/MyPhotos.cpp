@@ -49,6 +49,18 @@ bool MyPhotos::isPlainFileName(const QString &name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+bool MyPhotos::isMediaFolder(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
+        path.contains(QChar(0)))
+        return false;
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+
 qint64 MyPhotos::timeText() const { return qint64(_photoData->photoDateData) + kEpochOffset; }
 
 void MyPhotos::setThumbForedName()

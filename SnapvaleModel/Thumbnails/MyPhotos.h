@@ -71,6 +71,9 @@ public:
 
     // Whether a device-given name may name a local file.
     static bool isPlainFileName(const QString &name);
+    // Whether a picture's folder as the device names it stays inside the
+    // media area: relative, no empty, "." or ".." segment, no backslash or NUL.
+    static bool isMediaFolder(const QString &path);
 
 private:
     void setThumbForedName();

@@ -22,19 +22,6 @@ namespace {
 const QString kEditedRoot = QStringLiteral("PhotoData/Metadata/");
 const QString kBadSuffix = QStringLiteral(".bad");
 
-// A device folder that stays inside the media area.
-bool staysInMedia(const QString &path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
-        path.contains(QChar(0)))
-        return false;
-    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 PictureThumbnailMaker::PictureThumbnailMaker(AFCDirectoryAccess *media, QString cacheFolder)
@@ -49,7 +36,7 @@ QString PictureThumbnailMaker::cacheFolderIn(const QString &sessionFolder)
 
 QString PictureThumbnailMaker::cachePathOf(const NVXPhotoData &photo, const QString &cacheFolder)
 {
-    if (photo.photoKind != 0 || cacheFolder.isEmpty() || !staysInMedia(photo.photoPath) ||
+    if (photo.photoKind != 0 || cacheFolder.isEmpty() || !MyPhotos::isMediaFolder(photo.photoPath) ||
         !MyPhotos::isPlainFileName(photo.photoName))
         return {};
     // Everything that tells this picture, and this state of it, apart: the
