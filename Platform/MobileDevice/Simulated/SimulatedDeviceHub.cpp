@@ -10,32 +10,16 @@
 
 #include <atomic>
 
-struct SimulatedDeviceHub::Subscriber {
-    Subscription id = 0;
-    Callback callback;
-    // Lives in the subscribing thread; queued calls on it run there.
-    QPointer<QObject> receiver;
-    std::atomic<bool> active{true};
-};
+SimulatedDeviceHub::~SimulatedDeviceHub()
+{
+    for (const auto &s : std::as_const(subscribers_))
+        s->end();
+}
 
 SimulatedDeviceHub &SimulatedDeviceHub::instance()
 {
     static SimulatedDeviceHub hub;
     return hub;
-}
-
-void SimulatedDeviceHub::deliver(const std::shared_ptr<Subscriber> &s, const std::shared_ptr<SimulatedDevice> &device,
-                                 Message message)
-{
-    if (!s->receiver)
-        return;
-    QMetaObject::invokeMethod(
-        s->receiver,
-        [s, device, message] {
-            if (s->active.load())
-                s->callback(device, message);
-        },
-        Qt::QueuedConnection);
 }
 
 std::shared_ptr<SimulatedDevice> SimulatedDeviceHub::attach(const QString &folder, QString *error)
@@ -55,7 +39,7 @@ std::shared_ptr<SimulatedDevice> SimulatedDeviceHub::attach(const QString &folde
         awaited_.removeAll(device->folder());
         devices_.append(device);
         for (const auto &s : subscribers_)
-            deliver(s, device, Attached);
+            BackendSubscriber::deliver(s, device, Attached);
     }
     watch();
     return device;
@@ -71,7 +55,7 @@ void SimulatedDeviceHub::detach(const std::shared_ptr<SimulatedDevice> &device)
         if (!devices_.removeOne(device))
             return; // already detached
         for (const auto &s : subscribers_)
-            deliver(s, device, Detached);
+            BackendSubscriber::deliver(s, device, Detached);
     }
     watch();
 }
@@ -172,26 +156,23 @@ QList<std::shared_ptr<SimulatedDevice>> SimulatedDeviceHub::attachedDevices() co
 
 SimulatedDeviceHub::Subscription SimulatedDeviceHub::subscribe(Callback callback)
 {
-    auto s = std::make_shared<Subscriber>();
-    s->callback = std::move(callback);
-    s->receiver = new QObject; // made here, so it belongs to this thread
     std::lock_guard lock(mutex_);
-    s->id = next_++;
+    auto s = std::make_shared<BackendSubscriber>(next_++, std::move(callback));
     subscribers_.append(s);
     // Devices attached before the subscription are reported first, as the
     // platform does.
     for (const auto &d : devices_)
-        deliver(s, d, Attached);
-    return s->id;
+        BackendSubscriber::deliver(s, d, Attached);
+    return s->id();
 }
 
 void SimulatedDeviceHub::unsubscribe(Subscription subscription)
 {
-    std::shared_ptr<Subscriber> s;
+    std::shared_ptr<BackendSubscriber> s;
     {
         std::lock_guard lock(mutex_);
         for (qsizetype i = 0; i < subscribers_.size(); ++i) {
-            if (subscribers_[i]->id == subscription) {
+            if (subscribers_[i]->id() == subscription) {
                 s = subscribers_.takeAt(i);
                 break;
             }
@@ -199,7 +180,5 @@ void SimulatedDeviceHub::unsubscribe(Subscription subscription)
     }
     if (!s)
         return;
-    s->active.store(false);
-    if (s->receiver)
-        s->receiver->deleteLater();
+    s->end();
 }

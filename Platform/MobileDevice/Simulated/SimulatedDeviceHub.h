@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackendSubscriber.h"
 #include "DeviceBackend.h"
 #include "SimulatedDevice.h"
 
@@ -33,6 +34,7 @@ class QObject;
 // object: then only the device calls notice).
 class SimulatedDeviceHub : public DeviceBackend {
 public:
+    ~SimulatedDeviceHub() override;
 
     static SimulatedDeviceHub &instance();
 
@@ -59,9 +61,6 @@ public:
     void unsubscribe(Subscription subscription) override;
 
 private:
-    struct Subscriber;
-    void deliver(const std::shared_ptr<Subscriber> &s, const std::shared_ptr<SimulatedDevice> &device,
-                 Message message);
     // A device left on its own (a fault, or its folder went).
     void departed(const std::shared_ptr<SimulatedDevice> &device);
     // Brings the watched paths up to date, on the main thread.
@@ -70,7 +69,7 @@ private:
 
     mutable std::mutex mutex_;
     QList<std::shared_ptr<SimulatedDevice>> devices_;
-    QList<std::shared_ptr<Subscriber>> subscribers_;
+    QList<std::shared_ptr<BackendSubscriber>> subscribers_;
     Subscription next_ = 1;
     QStringList awaited_;
     bool watchQueued_ = false;

@@ -18,13 +18,6 @@
 
 using namespace MobileDeviceStatus;
 
-struct UsbDeviceBackend::Subscriber {
-    Subscription id = 0;
-    Callback callback;
-    QPointer<QObject> receiver; // lives in the subscribing thread
-    std::atomic<bool> active{true};
-};
-
 namespace {
 int interfaceTypeOf(int connectionType) { return connectionType == CONNECTION_NETWORK ? 2 : 1; }
 
@@ -63,6 +56,8 @@ UsbDeviceBackend::~UsbDeviceBackend()
 {
     std::lock_guard lifecycle(lifecycle_);
     stopEvents();
+    for (const auto &s : std::as_const(subscribers_))
+        s->end();
 }
 
 QString UsbDeviceBackend::serviceProblem()
@@ -115,20 +110,6 @@ std::shared_ptr<UsbDevice> UsbDeviceBackend::makeDevice(const QString &udid, int
     return d;
 }
 
-void UsbDeviceBackend::deliver(const std::shared_ptr<Subscriber> &s, const std::shared_ptr<BackendDevice> &device,
-                               Message message)
-{
-    if (!s->receiver)
-        return;
-    QMetaObject::invokeMethod(
-        s->receiver,
-        [s, device, message] {
-            if (s->active.load())
-                s->callback(device, message);
-        },
-        Qt::QueuedConnection);
-}
-
 void UsbDeviceBackend::onLibraryEvent(const void *event, void *self)
 {
     const auto *e = static_cast<const idevice_event_t *>(event);
@@ -153,7 +134,7 @@ void UsbDeviceBackend::handleEvent(int event, const QString &udid, int interface
         auto d = makeDevice(udid, interfaceType);
         devices_.append(d);
         for (const auto &s : subscribers_)
-            deliver(s, d, Attached);
+            BackendSubscriber::deliver(s, d, Attached);
     } else if (event == IDEVICE_DEVICE_REMOVE) {
         if (!known)
             return;
@@ -163,7 +144,7 @@ void UsbDeviceBackend::handleEvent(int event, const QString &udid, int interface
             if (waiting_[i].device == known)
                 waiting_.removeAt(i);
         for (const auto &s : subscribers_)
-            deliver(s, known, Detached);
+            BackendSubscriber::deliver(s, known, Detached);
     } else if (event == IDEVICE_DEVICE_PAIRED) {
         // The person trusted this computer: try the waiting device now.
         for (auto &w : waiting_)
@@ -198,8 +179,8 @@ void UsbDeviceBackend::reannounce(const std::shared_ptr<UsbDevice> &device)
     device->markGone();
     devices_[at] = fresh;
     for (const auto &s : subscribers_) {
-        deliver(s, device, Detached);
-        deliver(s, fresh, Attached);
+        BackendSubscriber::deliver(s, device, Detached);
+        BackendSubscriber::deliver(s, fresh, Attached);
     }
 }
 
@@ -255,9 +236,6 @@ void UsbDeviceBackend::retryLoop()
 UsbDeviceBackend::Subscription UsbDeviceBackend::subscribe(Callback callback)
 {
     std::lock_guard lifecycle(lifecycle_);
-    auto s = std::make_shared<Subscriber>();
-    s->callback = std::move(callback);
-    s->receiver = new QObject; // made here, so it belongs to this thread
     bool start = false;
     {
         std::lock_guard lock(mutex_);
@@ -281,30 +259,28 @@ UsbDeviceBackend::Subscription UsbDeviceBackend::subscribe(Callback callback)
         retrier_ = std::thread([this] { retryLoop(); });
     }
     std::lock_guard lock(mutex_);
-    s->id = next_++;
+    auto s = std::make_shared<BackendSubscriber>(next_++, std::move(callback));
     subscribers_.append(s);
     for (const auto &d : devices_)
-        deliver(s, d, Attached);
-    return s->id;
+        BackendSubscriber::deliver(s, d, Attached);
+    return s->id();
 }
 
 void UsbDeviceBackend::unsubscribe(Subscription subscription)
 {
     std::lock_guard lifecycle(lifecycle_);
-    std::shared_ptr<Subscriber> s;
+    std::shared_ptr<BackendSubscriber> s;
     bool last = false;
     {
         std::lock_guard lock(mutex_);
         for (qsizetype i = 0; i < subscribers_.size(); ++i)
-            if (subscribers_[i]->id == subscription)
+            if (subscribers_[i]->id() == subscription)
                 s = subscribers_.takeAt(i);
         last = s && subscribers_.isEmpty();
     }
     if (!s)
         return;
-    s->active.store(false);
-    if (s->receiver)
-        s->receiver->deleteLater();
+    s->end();
     if (last)
         stopEvents();
 }

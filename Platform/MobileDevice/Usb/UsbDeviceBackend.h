@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackendSubscriber.h"
 #include "DeviceBackend.h"
 #include "UsbDevice.h"
 
@@ -50,7 +51,6 @@ public:
 
 private:
     UsbDeviceBackend() = default;
-    struct Subscriber;
     struct Waiting {
         std::shared_ptr<UsbDevice> device;
         int attemptsLeft = 0;
@@ -58,7 +58,6 @@ private:
     };
     static void onLibraryEvent(const void *event, void *self);
     void handleEvent(int event, const QString &udid, int interfaceType);
-    void deliver(const std::shared_ptr<Subscriber> &s, const std::shared_ptr<BackendDevice> &device, Message message);
     std::shared_ptr<UsbDevice> makeDevice(const QString &udid, int interfaceType);
     void needsPerson(const std::weak_ptr<UsbDevice> &device);
     void retryLoop();
@@ -72,7 +71,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     QList<std::shared_ptr<UsbDevice>> devices_;
-    QList<std::shared_ptr<Subscriber>> subscribers_;
+    QList<std::shared_ptr<BackendSubscriber>> subscribers_;
     QList<Waiting> waiting_;
     Subscription next_ = 1;
     bool listening_ = false;
