@@ -1,5 +1,6 @@
 #include "AFCDirectoryAccess.h"
 
+#include "NVXLogManager.h"
 #include "AMService.h"
 #include "NotificationCenter.h"
 #include "RegularFile.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <unistd.h>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -39,7 +39,7 @@ std::unique_ptr<AFCDirectoryAccess> AFCDirectoryAccess::open(const std::shared_p
         return nullptr;
     AFCConnectionRef afc = device->newFileService(serviceName);
     if (!afc) {
-        std::fprintf(stderr, "AFCConnectionOpen failed: %d\n", int(kAfcNotConnected));
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
         return nullptr;
     }
     return std::unique_ptr<AFCDirectoryAccess>(new AFCDirectoryAccess(std::move(afc)));
@@ -57,7 +57,7 @@ void AFCDirectoryAccess::close()
         return;
     const std::uint32_t status = AFCConnectionClose(afc_);
     if (status != kSuccess)
-        std::fprintf(stderr, "AFCConnectionClose failed: %d\n", int(status));
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionClose failed: %d", int(status)));
     afc_.reset();
 }
 
@@ -478,8 +478,8 @@ bool AFCDirectoryAccess::copyLocalFileToRemoteDir(const QString &localPath, cons
         QDir(localPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (!copyLocalFileToRemoteDir(localPath + QLatin1Char('/') + entry, target)) {
-            std::fprintf(stderr, "failed on %s/%s: %s\n", localPath.toUtf8().constData(), entry.toUtf8().constData(),
-                         lasterror_.toUtf8().constData());
+            NVXLogManager::singleton().writeWarnLog(QString::asprintf("failed on %s/%s: %s", localPath.toUtf8().constData(), entry.toUtf8().constData(),
+                         lasterror_.toUtf8().constData()));
             return false;
         }
     }
@@ -622,18 +622,18 @@ std::unique_ptr<AFCDirectoryAccess> AFCApplicationDirectory::open(const std::sha
     if (service->sendXMLRequest(request))
         reply = service->readXMLReply();
     if (!reply.isValid()) {
-        std::fprintf(stderr, "%s\n", service->lasterror().toUtf8().constData());
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("%s", service->lasterror().toUtf8().constData()));
         return nullptr;
     }
     const QVariantMap answer = reply.toMap();
     if (answer.contains(QStringLiteral("Error"))) {
-        std::fprintf(stderr, "House Arrest failed, %s\n",
-                     answer.value(QStringLiteral("Error")).toString().toUtf8().constData());
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("House Arrest failed, %s",
+                     answer.value(QStringLiteral("Error")).toString().toUtf8().constData()));
         return nullptr;
     }
     AFCConnectionRef afc;
     if (AFCConnectionOpen(service->handle(), 0, &afc) != kSuccess) {
-        std::fprintf(stderr, "AFCConnectionOpen failed: %d\n", int(kAfcNotConnected));
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
         return nullptr;
     }
     return std::unique_ptr<AFCDirectoryAccess>(new AFCApplicationDirectory(std::move(afc)));

@@ -1,6 +1,6 @@
 #include "AMDevice.h"
 
-#include <cstdio>
+#include "NVXLogManager.h"
 
 using namespace MobileDeviceStatus;
 
@@ -8,7 +8,7 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &handle)
 {
     std::shared_ptr<AMDevice> d(new AMDevice(handle));
     if (!d->deviceConnect()) {
-        std::fprintf(stderr, "Failed to create AMDevice: %s\n", d->lasterror().toUtf8().constData());
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("Failed to create AMDevice: %s", d->lasterror().toUtf8().constData()));
         d->device_.reset();
         return nullptr;
     }
@@ -193,8 +193,8 @@ AMServiceRef AMDevice::newServiceHandle(const QString &serviceName)
     if (startSessionLocked()) {
         const std::uint32_t status = AMDeviceStartService(device_, serviceName, &service);
         if (status != kSuccess) {
-            std::fprintf(stderr, "AMDeviceStartService failed: %#x,%#x,%#x\n", status >> 26, (status >> 14) & 0xfff,
-                         status & 0x3fff);
+            NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceStartService failed: %#x,%#x,%#x", status >> 26, (status >> 14) & 0xfff,
+                         status & 0x3fff));
             checkStatus(status, "AMDeviceStartService");
         }
         stopSessionLocked();

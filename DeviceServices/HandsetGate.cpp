@@ -1,11 +1,11 @@
 #include "HandsetGate.h"
 
+#include "NVXLogManager.h"
 #include "NVXSoftWareInfo.h"
 
 #include <QMetaObject>
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 struct HandsetGate::Arrival {
@@ -40,7 +40,7 @@ bool HandsetGate::setListener(HandsetGateListener *listener)
         presentReported_ = false;
         const std::uint32_t status = AMDeviceNotificationSubscribe(onDeviceEvent, 0, 0, this, &notification_);
         if (status != MobileDeviceStatus::kSuccess)
-            std::fprintf(stderr, "AMDeviceNotificationSubscribe failed: %d\n", int(status));
+            NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationSubscribe failed: %d", int(status)));
         else
             subscribed_ = true;
         // Subscribing queued one event per device attached now; this comes
@@ -74,7 +74,7 @@ bool HandsetGate::stopListener()
     if (!ended) {
         // A worker may still hand its arrival to the receiver: it is left
         // alive rather than deleted under it.
-        std::fputs("Device arrivals did not end in time\n", stderr);
+        NVXLogManager::singleton().writeWarnLog(QStringLiteral("Device arrivals did not end in time"));
         (void)receiver_.release();
     }
     for (const auto &a : arrivals_)
@@ -85,7 +85,7 @@ bool HandsetGate::stopListener()
     receiver_.reset();
     const std::uint32_t status = AMDeviceNotificationUnsubscribe(notification_);
     if (status != MobileDeviceStatus::kSuccess)
-        std::fprintf(stderr, "AMDeviceNotificationUnsubscribe failed: %d\n", int(status));
+        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationUnsubscribe failed: %d", int(status)));
     else
         subscribed_ = false;
     presentReported_ = false;
@@ -103,12 +103,12 @@ bool HandsetGate::waitForConnection()
 {
     if (!subscribed_)
         return false;
-    std::fputs("calling CFRunLoopRun(), plug iPod in now!!!\n", stderr);
+    NVXLogManager::singleton().writeInfoLog(QStringLiteral("waiting for a device event"));
     QEventLoop loop;
     waitingLoop_ = &loop;
     loop.exec();
     waitingLoop_ = nullptr;
-    std::fputs("back from calling CFRunLoopRun()\n", stderr);
+    NVXLogManager::singleton().writeInfoLog(QStringLiteral("a device event ended the wait"));
     return true;
 }
 
@@ -212,6 +212,6 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
     case 3:
         return;
     default:
-        std::fprintf(stderr, "Ignoring unknown message: %d\n", info.message);
+        NVXLogManager::singleton().writeInfoLog(QString::asprintf("Ignoring unknown message: %d", info.message));
     }
 }

@@ -644,7 +644,6 @@ const char *const kDatabaseSuffixes[] = {"", "-shm", "-wal"};
 
 bool MyHelper::isExistDatabase(const NVXIPodPtr &ipod)
 {
-    std::fputs("isExistDatabase\n", stderr);
     if (!ipod)
         return false;
     const auto media = AFCMediaDirectory::open(ipod->deviceHandle());

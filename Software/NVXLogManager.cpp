@@ -34,6 +34,31 @@ spdlog::level::level_enum toSpdlog(NVXLogManager::Level level)
 
 } // namespace
 
+// Marks a line written while the echo was on. The choice is made when the
+// line is written, not when the logging thread gets to it, so turning the
+// echo on or off never changes lines already queued.
+const char *const kEchoed = "echo";
+
+// Hands the console only the lines marked for the echo.
+class EchoFilterSink final : public spdlog::sinks::sink {
+public:
+    explicit EchoFilterSink(spdlog::sink_ptr console) : console_(std::move(console)) {}
+    void log(const spdlog::details::log_msg &msg) override
+    {
+        if (msg.source.funcname == kEchoed)
+            console_->log(msg);
+    }
+    void flush() override { console_->flush(); }
+    void set_pattern(const std::string &pattern) override { console_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override
+    {
+        console_->set_formatter(std::move(formatter));
+    }
+
+private:
+    spdlog::sink_ptr console_;
+};
+
 // The last sink of the logger: it counts the error lines and flush requests
 // that the logging thread has finished (every sink before it has written, and
 // for an error flushed, the line), so that their writers can stop waiting.
@@ -75,6 +100,7 @@ NVXLogManager &NVXLogManager::singleton()
     static NVXLogManager manager([] {
         Options options;
         options.logsFolder = defaultLogsFolder();
+        options.echo = false;
         return options;
     }());
     return manager;
@@ -93,7 +119,9 @@ NVXLogManager::NVXLogManager(Options options)
     if (options.console) {
         auto console = std::make_shared<spdlog::sinks::stdout_sink_base<spdlog::details::console_mutex>>(options.console);
         console->set_formatter(std::make_unique<NVXLogLineFormatter>());
-        sinks.push_back(console);
+        sinks.push_back(std::make_shared<EchoFilterSink>(console));
+        hasConsole_ = true;
+        setConsoleEcho(options.echo);
     }
     sinks.push_back(fileSink_);
     sinks.push_back(barrier_); // must stay last
@@ -127,6 +155,11 @@ NVXLogManager::~NVXLogManager()
 void NVXLogManager::writeInfoLog(const QString &message) { write(Level::Info, message); }
 void NVXLogManager::writeWarnLog(const QString &message) { write(Level::Warn, message); }
 void NVXLogManager::writeErrorLog(const QString &message) { write(Level::Error, message); }
+
+void NVXLogManager::setConsoleEcho(bool on)
+{
+    echo_.store(on && hasConsole_, std::memory_order_relaxed);
+}
 
 QString NVXLogManager::currentLogFilePath() const { return fileSink_->currentFilePath(); }
 
@@ -163,15 +196,17 @@ void NVXLogManager::write(Level level, const QString &message)
         payload = spdlog::string_view_t(heap.constData(), size_t(heap.size()));
     }
 
+    const spdlog::source_loc where = echo_.load(std::memory_order_relaxed) ? spdlog::source_loc{nullptr, 0, kEchoed}
+                                                                           : spdlog::source_loc{};
     if (level != Level::Error) {
-        logger_->log(spdlog::source_loc{}, toSpdlog(level), payload);
+        logger_->log(where, toSpdlog(level), payload);
         return;
     }
     std::uint64_t ticket;
     {
         std::lock_guard lock(barrierMutex_);
         ticket = ++ticketsTaken_;
-        logger_->log(spdlog::source_loc{}, spdlog::level::err, payload);
+        logger_->log(where, spdlog::level::err, payload);
     }
     waitForBarrier(ticket);
 }

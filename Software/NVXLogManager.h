@@ -30,7 +30,9 @@ class thread_pool;
 // logging thread in call order; the caller does not wait. An error line is
 // queued behind them and the call returns once it is in the file (and on the
 // console), so the file keeps call order and an error survives a crash that
-// follows it. Every line also goes to standard error. Messages are written
+// follows it. Lines are echoed to the options' console while the echo is on
+// (the process-wide facade starts with it off: a person asks for the log
+// lines with --verbose). Messages are written
 // literally: "%@", "%d" or "{}" in a message are text, not format directives.
 //
 // No line is ever dropped: when the logging thread falls a whole queue
@@ -53,6 +55,8 @@ public:
         Clock clock;
         // Where every line is echoed; nullptr: nowhere.
         std::FILE *console = stderr;
+        // Whether the echo starts on (setConsoleEcho changes it).
+        bool echo = true;
         NVXLogFileRules rules;
         // How often the age of the current file is checked (and buffered
         // lines are pushed to the file) between writes.
@@ -86,6 +90,10 @@ public:
     // Returns once every line written before the call is in the file.
     void flush();
 
+    // Turns the echo of every line to the options' console on or off.
+    void setConsoleEcho(bool on);
+    bool consoleEcho() const { return echo_.load(std::memory_order_relaxed); }
+
     // Installs a function that sees every line on the writer's thread before
     // it is queued (tests use it to check the lines a component writes); an
     // empty function removes it.
@@ -99,6 +107,8 @@ private:
     QString logsFolderPath_;
     QString logFilePath_;
     std::shared_ptr<NVXLogFileSink> fileSink_;
+    bool hasConsole_ = false;
+    std::atomic<bool> echo_{false};
     std::shared_ptr<NVXLogBarrierSink> barrier_;
     std::shared_ptr<spdlog::details::thread_pool> pool_;
     std::shared_ptr<spdlog::async_logger> logger_;

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -408,17 +407,13 @@ NVXPhotoList NVXGetAllPhotoData::pickByUuid(const QStringList &uuids)
     return picked;
 }
 
-void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys)
+void NVXGetAllPhotoData::placeNewAlbums(int previousMax, const NVXPhotoList &added)
 {
     const NVXPhotoList albums = getMyAlbums();
     if (!albums || !_loadError.isEmpty())
         return; // the albums shown stay as they are rather than vanish
     _myAlbums = albums;
     for (const NVXPhotoDataPtr &album : *_myAlbums) {
-        if (printKeys) {
-            std::fprintf(stderr, "pd.albumzpk:%d\n", album->albumZpk);
-            std::fprintf(stderr, "albumMaxZpk:%d\n", previousMax);
-        }
         if (album->albumZpk <= previousMax)
             continue;
         const NVXPhotoList photos = thumbnails(getSingleAlbumPhotos(album->albumZpk), Category::SingleAlbum);
@@ -440,7 +435,7 @@ void NVXGetAllPhotoData::importChangePhotoData(const QStringList &uuids, const Q
     NVXPhotoList added = makePhotoList();
     NVXPhotoList library = _photoLibPhotos ? _photoLibPhotos : makePhotoList();
     if (flag == QLatin1String("albumImport")) {
-        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added, false);
+        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added);
         append(library, added);
     } else if (flag == QLatin1String("libraryImport")) {
         logInfo(QStringLiteral("Need update photo counts: %1 (Import)").arg(uuids.size()));
@@ -478,7 +473,7 @@ void NVXGetAllPhotoData::importChangePhotoDataSingle(const QStringList &uuids, c
         }
     } else if (counts == 0) {
         NVXPhotoList added = makePhotoList();
-        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added, true);
+        placeNewAlbums(MyHelper::getMaxAlbumZpk(_myAlbums), added);
         append(library, added);
     }
     _photoLibPhotos = sortPicturesByTime(library);

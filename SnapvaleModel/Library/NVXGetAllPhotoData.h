@@ -161,7 +161,7 @@ private:
     // Keeps the first reason of the current operation and logs it.
     void noteLoadError(const QString &why);
     // Albums created by an import: those with a key above `previousMax`.
-    void placeNewAlbums(int previousMax, const NVXPhotoList &added, bool printKeys);
+    void placeNewAlbums(int previousMax, const NVXPhotoList &added);
     // Library records whose UUID text is one of `uuids`, in query order.
     NVXPhotoList pickByUuid(const QStringList &uuids);
     QString uuidText(const NVXPhotoData &photo) const;

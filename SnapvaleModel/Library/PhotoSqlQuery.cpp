@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace {
 void logInfo(const char *line) { NVXLogManager::singleton().writeInfoLog(QString::fromLatin1(line)); }
@@ -21,7 +20,6 @@ PhotoSqlQuery::PhotoSqlQuery(const QString &path) : path_(path)
 {
     const QFileInfo info(path);
     const bool exists = info.isFile();
-    std::fprintf(stderr, "DB path : %s %s\n", path.toUtf8().constData(), exists ? "exist" : "not exist");
     // Opening never creates the file: a missing copy is an error, not an
     // empty library.
     setDb(std::make_unique<SqliteDatabase>(path, SqliteDatabase::Mode::DeviceData));

@@ -3,7 +3,6 @@
 #include "ReleaseQuerySet.h"
 #include "VersionCompare.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -35,15 +34,8 @@ ReleaseFamily::ReleaseFamily(const QString &productVersion) : version_(productVe
 
 std::unique_ptr<ReleaseQuerySet> ReleaseFamily::openQuerySet(const QString &databasePath) const
 {
-    // The lines the console has always shown when a family's query set is
-    // chosen, spelling included.
-    switch (code_) {
-    case 5: std::fputs("ios5 sysytem\n", stderr); break;
-    case 6: std::fputs("ios6 systen\n", stderr); break;
-    case 7: std::fputs("ios7 systen\n", stderr); break;
-    case 8: std::fputs("ios8 systen\n", stderr); break;
-    default: return nullptr;
-    }
+    if (code_ < 5 || code_ > 8)
+        return nullptr;
     return std::make_unique<ReleaseQuerySet>(databasePath, *schema_);
 }
 

@@ -1,8 +1,8 @@
 #include "SqliteStatement.h"
 
-#include <sqlite3.h>
+#include "NVXLogManager.h"
 
-#include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 // 2001-01-01 00:00:00 UTC, the epoch of the device database's dates, in
@@ -75,7 +75,7 @@ bool SqliteStatement::step()
         failed_ = true;
         error_ = QStringLiteral("a query answers more than %1 rows, more than any real library holds")
                      .arg(limits_.maxRows);
-        std::fprintf(stderr, "sqlite step stopped: %s\n", error_.toUtf8().constData());
+        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite step stopped: %1").arg(error_));
         return false;
     }
     if (rc != SQLITE_DONE) {
@@ -89,7 +89,7 @@ bool SqliteStatement::step()
                          .arg(QString::fromUtf8(sqlite3_errmsg(db_)));
         else
             error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        std::fprintf(stderr, "sqlite step failed (%d): %s\n", rc, sqlite3_errmsg(db_));
+        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite step failed (%1): %2").arg(rc).arg(error_));
     }
     return false;
 }

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -74,8 +73,8 @@ MyCreatePlist::MyCreatePlist(QVariantMap removeAlbums, QList<int> removePhotos, 
       libraryUuidSource_(std::move(device.currentLibraryUuidPlist))
 {
     const bool exists = !sqlPath_.isEmpty() && QFileInfo(sqlPath_).isFile();
-    std::fprintf(stderr, "createPlist DB path:%s %s\n", sqlPath_.toUtf8().constData(),
-                 exists ? "exist" : "not exist");
+    if (!exists)
+        NVXLogManager::singleton().writeWarnLog(QStringLiteral("describing the library: no database copy at %1").arg(sqlPath_));
     // Never open a missing copy (reading it as an empty library would
     // describe a library without its pictures); opening never creates one.
     if (exists)

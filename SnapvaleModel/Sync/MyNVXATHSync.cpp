@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <future>
-#include <cstdio>
 
 const QString MyNVXATHSync::kDescriptionFolder = QStringLiteral("/Photos/Sync/");
 const QString MyNVXATHSync::kDescriptionPath = QStringLiteral("/Photos/Sync/PhotoLibrary.plist");
@@ -50,7 +49,6 @@ MyNVXATHSync::~MyNVXATHSync() { closeConnection(); }
 void MyNVXATHSync::setListener(ATHCopyFileToDeviceListener *listener)
 {
     listener_ = listener;
-    std::fprintf(stderr, "listener:%p\n", static_cast<void *>(listener));
 }
 
 void MyNVXATHSync::logInfo(const QString &line) { NVXLogManager::singleton().writeInfoLog(line); }
@@ -201,7 +199,6 @@ MyNVXATHSync::StartEnd MyNVXATHSync::startOnce(QVariantMap *ready)
     const QString lib = libraryIdentifier();
     QString reason;
     const ATHostConnectionRef c = ATHostConnectionCreateWithLibrary(lib, iPod_->deviceHandle()->handle(), 0, &reason);
-    std::fprintf(stderr, "threadvalue:%d\n", c ? 1 : 0);
     if (!c) {
         fail(reason);
         return StartEnd::Failed;

@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -262,7 +261,6 @@ void MySyncImportOrExport::runOnWorker(bool transfer)
                 post(kTransError, kUnknownError);
                 post(kTransComplete);
             } else {
-                std::fputs("try-catch.......\n", stderr);
                 post(kProcedureError, kUnknownError);
                 post(kProcedureComplete);
             }

@@ -6,7 +6,6 @@
 #include "NVXOperationQueue.h"
 #include "NotificationCenter.h"
 
-#include <cstdio>
 
 const QString NVXDeleteCameraRollPhotos::kMessage = QStringLiteral("Cameraroll_Message");
 const QString NVXDeleteCameraRollPhotos::kComplete = QStringLiteral("Cameraroll_Complete");
@@ -161,7 +160,6 @@ QString NVXDeleteCameraRollPhotos::failureReason() const
 
 void NVXDeleteCameraRollPhotos::didAddDevice(ICDeviceBrowser &, const std::shared_ptr<ICDevice> &device, bool)
 {
-    std::fprintf(stderr, "Device Name is %s\n", qPrintable(device->name()));
     if (!isMine(*device))
         return;
     log(QStringLiteral("Add device, device serialNumberForHashing: %1").arg(device->serialNumberString()));
@@ -193,16 +191,15 @@ void NVXDeleteCameraRollPhotos::didRemoveDevice(ICDeviceBrowser &, const std::sh
 
 void NVXDeleteCameraRollPhotos::didRemoveDevice(ICDevice &device)
 {
-    std::fprintf(stderr, "didRemoveDevice: \n%s\n", qPrintable(device.name()));
     if (!isMine(device))
         return;
+    log(QStringLiteral("The camera left"));
     std::lock_guard lock(mutex_);
     finishLocked(QStringLiteral("the device has left"));
 }
 
 void NVXDeleteCameraRollPhotos::didOpenSessionWithError(ICDevice &device, const QString &error)
 {
-    std::fprintf(stderr, "%s: open session: %s\n", qPrintable(device.name()), qPrintable(error));
     std::lock_guard lock(mutex_);
     if (mDevice_.get() != &device)
         return;
@@ -212,9 +209,8 @@ void NVXDeleteCameraRollPhotos::didOpenSessionWithError(ICDevice &device, const 
         finishLocked(QStringLiteral("the camera session did not open: %1").arg(error));
 }
 
-void NVXDeleteCameraRollPhotos::didCloseSessionWithError(ICDevice &device, const QString &error)
+void NVXDeleteCameraRollPhotos::didCloseSessionWithError(ICDevice &, const QString &error)
 {
-    std::fprintf(stderr, "%s: close session: %s\n", qPrintable(device.name()), qPrintable(error));
     log(QStringLiteral("Camera close session erroe is %1").arg(error.isEmpty() ? QStringLiteral("(null)") : error));
 }
 

@@ -25,6 +25,8 @@
 #include "LibraryListing.h"
 #include "MyHelper.h"
 #include "MySyncThbumcreate.h"
+#include "NVXLogManager.h"
+#include "QtMessageCapture.h"
 #include "RegularFile.h"
 #include "KeptUntilExit.h"
 #include "UsbBoundedCall.h"
@@ -56,7 +58,8 @@ int usage()
                  "       snapvale-cli rename-album [--simulate <device folder> | --device <UDID>] --album <key> --to <title>\n"
                  "       snapvale-cli add-to-album [--simulate <device folder> | --device <UDID>] --album <key> --photo <key>...\n"
                  "       snapvale-cli delete-photos [--simulate <device folder> | --device <UDID>] --photo <key>... --yes\n"
-                 "       snapvale-cli delete-albums [--simulate <device folder> | --device <UDID>] --album <key>... --yes\n");
+                 "       snapvale-cli delete-albums [--simulate <device folder> | --device <UDID>] --album <key>... --yes\n"
+                 "Every verb also takes --verbose, which shows the log's lines on standard error.\n");
     return 2;
 }
 
@@ -377,6 +380,11 @@ int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    // The log's lines (and Qt's information lines) stay in the log file;
+    // --verbose, anywhere among the arguments, shows them on standard error.
+    if (args.removeAll(QStringLiteral("--verbose")) > 0)
+        NVXLogManager::singleton().setConsoleEcho(true);
+    const QtMessageCapture capture;
     if (args.isEmpty())
         return usage();
     const QString verb = args.takeFirst();

@@ -2,6 +2,7 @@
 #include "AppFolders.h"
 #include "NVXLogFileSink.h"
 #include "NVXLogManager.h"
+#include "QtMessageCapture.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -145,6 +146,50 @@ TEST_F(LogManagerTest, MessagesAreWrittenLiterallyToTheFileAndTheConsole)
         EXPECT_EQ(echo.readAll(), contents(log.logFilePath()));
     }
     std::fclose(console);
+}
+
+// The echo can be turned off and on; Qt's own messages reach the log while
+// a capture lives, and with the echo off only warnings and worse still go
+// on to the handler before it (standard error in a real process).
+TEST_F(LogManagerTest, EchoSwitchAndQtMessagesCapturedIntoTheLog)
+{
+    std::FILE *console = std::tmpfile();
+    ASSERT_NE(console, nullptr);
+    NVXLogManager::Options o = options();
+    o.console = console;
+    o.echo = false;
+    static QStringList passedOn;
+    passedOn.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { passedOn << m; });
+    {
+        NVXLogManager log(o);
+        EXPECT_FALSE(log.consoleEcho());
+        {
+            const QtMessageCapture capture(&log);
+            log.writeInfoLog("quiet line");
+            qInfo("qt information");
+            qWarning("qt warning");
+            log.setConsoleEcho(true);
+            log.writeInfoLog("echoed line");
+            qWarning("echoed warning");
+        }
+        qInfo("after the capture");
+        log.flush();
+        EXPECT_EQ(messages(log.logFilePath()),
+                  QStringList({"quiet line", "qt information", "qt warning", "echoed line", "echoed warning"}));
+        std::fflush(console);
+        std::rewind(console);
+        QFile echo;
+        ASSERT_TRUE(echo.open(console, QIODevice::ReadOnly));
+        const QString echoed = QString::fromUtf8(echo.readAll());
+        EXPECT_TRUE(echoed.contains("echoed line") && echoed.contains("echoed warning")) << echoed.toStdString();
+        EXPECT_FALSE(echoed.contains("quiet line") || echoed.contains("qt information") || echoed.contains("qt warning"))
+            << echoed.toStdString();
+    }
+    qInstallMessageHandler(before);
+    std::fclose(console);
+    EXPECT_EQ(passedOn, QStringList({"qt warning", "after the capture"}));
 }
 
 TEST_F(LogManagerTest, ErrorLineIsInTheFileWhenTheCallReturns)

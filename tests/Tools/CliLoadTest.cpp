@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,21 @@ TEST_F(CliLoad, LoadsEveryCategoryWithThumbnailsAndTheCountLines)
         EXPECT_EQ(lines[1].toString(), QStringLiteral("In device, all photo counts: %1").arg(o.cameraRoll + o.library + o.stream));
         EXPECT_EQ(lines[5].toString(), QStringLiteral("In device, album counts: %1").arg(root["albums"].toArray().size()));
     }
+}
+
+// Standard error holds no log line unless asked for with --verbose;
+// standard output is the same either way.
+TEST_F(CliLoad, LogLinesReachStandardErrorOnlyWhenVerbose)
+{
+    const QString folder = device("quiet", options("8.3", "QUIET83"));
+    const QRegularExpression logLine(QStringLiteral("(^|\\n)\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3}  "));
+    const CliResult quiet = cli({"load", "--simulate", folder, "--json"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(quiet.err).contains(logLine)) << quiet.err.toStdString();
+    const CliResult verbose = cli({"load", "--verbose", "--simulate", folder, "--json"});
+    ASSERT_EQ(verbose.status, 0) << verbose.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(verbose.err).contains(logLine)) << verbose.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(verbose.out), QJsonDocument::fromJson(quiet.out));
 }
 
 TEST_F(CliLoad, DevicesListsEachDeviceAndLockedOnesFailTheLoad)

@@ -18,9 +18,11 @@
 #include "MyHelper.h"
 #include "NVXAppDelegate.h"
 #include "NVXUpdateChecks.h"
+#include "QtMessageCapture.h"
 #include "RunningInstance.h"
 #include "NVXDisplayPhotoViewController.h"
 #include "NVXIpodPool.h"
+#include "NVXLogManager.h"
 #include "NVXMainWindowController.h"
 #include "NVXNoConnectViewController.h"
 #include "NVXSoftWareInfo.h"
@@ -132,8 +134,15 @@ int main(int argc, char **argv)
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"), QStringLiteral("Save the main window to FILE once shown, then quit."),
         QStringLiteral("FILE"));
-    parser.addOptions({demoOption, simulateOption, screenshotOption});
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Show the log's lines on standard error."));
+    parser.addOptions({demoOption, simulateOption, screenshotOption, verboseOption});
     parser.process(app);
+    // The log's lines and Qt's information lines go to the log file; Qt's
+    // warnings also to standard error, all of them with --verbose.
+    if (parser.isSet(verboseOption))
+        NVXLogManager::singleton().setConsoleEcho(true);
+    const QtMessageCapture capture;
 
     QStringList folders = parser.values(simulateOption);
     // One instance at a time: a second one would share (and at quit delete)

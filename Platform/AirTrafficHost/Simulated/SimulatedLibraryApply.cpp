@@ -375,7 +375,7 @@ bool SimulatedLibraryApply::receive(const QString &uuidText, const QByteArray &c
         const QString thumbFile = r.thumbnailFolder + '/' + family_.thumbnailFirstChoice();
         if (thumb.isNull() || !buffer.open(QIODevice::WriteOnly) || !thumb.save(&buffer, "JPG", 85) ||
             media_.makePath(r.thumbnailFolder) != 0 || (media_.remove(thumbFile), media_.writeNew(thumbFile, jpeg)) != 0)
-            std::fprintf(stderr, "sync agent: no display thumbnail for %s\n", qPrintable(uuid));
+            qInfo("sync agent: no display thumbnail for %s", qUtf8Printable(uuid));
     }
     received_.append(r);
     return true;
@@ -476,7 +476,7 @@ bool SimulatedLibraryApply::apply(QString *why)
     for (const Album &a : std::as_const(albums_)) {
         const int kind = a.subclass == 5 ? 1552 : 1550;
         if (a.subclass == 1 && a.uuid.isEmpty()) {
-            std::fprintf(stderr, "sync agent: album \"%s\" without a UUID skipped\n", qPrintable(a.name));
+            qInfo("sync agent: album \"%s\" without a UUID skipped", qUtf8Printable(a.name));
             continue;
         }
         int key = 0;

@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,7 +15,7 @@ namespace {
 constexpr qint64 kMaxContainerBytes = 512LL * 1024 * 1024;
 constexpr auto kSlice = std::chrono::milliseconds(10);
 
-void note(const QString &line) { std::fprintf(stderr, "sync agent: %s\n", qPrintable(line)); }
+void note(const QString &line) { qInfo("sync agent: %s", qUtf8Printable(line)); }
 
 } // namespace
 
