@@ -99,19 +99,6 @@ void HandsetGate::applicationWillTerminate()
         d->applicationWillTerminate();
 }
 
-bool HandsetGate::waitForConnection()
-{
-    if (!subscribed_)
-        return false;
-    NVXLogManager::singleton().writeInfoLog(QStringLiteral("waiting for a device event"));
-    QEventLoop loop;
-    waitingLoop_ = &loop;
-    loop.exec();
-    waitingLoop_ = nullptr;
-    NVXLogManager::singleton().writeInfoLog(QStringLiteral("a device event ended the wait"));
-    return true;
-}
-
 void HandsetGate::startArrival(const AMDeviceRef &handle, bool wifi)
 {
     auto arrival = std::make_shared<Arrival>();
@@ -160,8 +147,6 @@ void HandsetGate::finishArrival(const std::shared_ptr<Arrival> &arrival)
         devices_.append(arrival->device);
         listener_->deviceConnected(arrival->device, arrival->prepared);
     }
-    if (waitingLoop_ && announce)
-        waitingLoop_->quit();
     checkSettled();
 }
 
@@ -187,9 +172,6 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
         return;
     }
     case 2: {
-        // A departure ends a wait for an event, whatever it turns out to be.
-        if (waitingLoop_)
-            waitingLoop_->quit();
         // An arrival still running is dropped: never announced, so never
         // reported as gone either.
         for (const auto &a : arrivals_)

@@ -3,7 +3,6 @@
 #include "AMDevice.h"
 #include "HandsetGateListener.h"
 
-#include <QEventLoop>
 #include <QList>
 #include <QObject>
 
@@ -39,9 +38,6 @@ public:
     void detachDevice(const std::shared_ptr<AMDevice> &device) { devices_.removeOne(device); }
     void applicationWillTerminate();
 
-    // Runs the event loop until the next device is announced or leaves;
-    // false when not subscribed (nothing could end the wait).
-    bool waitForConnection();
     QString clientVersion() const { return AFCGetClientVersionString(); }
 
     // Arrivals still talking to their device.
@@ -64,7 +60,6 @@ private:
     bool subscribed_ = false;
     AMDeviceNotificationRef notification_ = 0;
     QList<std::shared_ptr<AMDevice>> devices_;
-    QEventLoop *waitingLoop_ = nullptr; // set while waitForConnection runs
     // Lives on the listening thread; finished arrivals are handed to it.
     std::unique_ptr<QObject> receiver_;
     QList<std::shared_ptr<Arrival>> arrivals_;

@@ -4,8 +4,6 @@
 #include "AppFolders.h"
 #include "Localization.h"
 #include "RasterPictureReader.h"
-#include "ReleaseFamily.h"
-#include "VersionCompare.h"
 #include "WriteAheadLogCheck.h"
 
 #include <QDir>
@@ -14,16 +12,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QtEndian>
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <cmath>
@@ -41,32 +35,6 @@ constexpr qint64 kMaxCanvasPixels = qint64(1) << 26;
 
 // A path that cannot be handed to the C library unchanged.
 bool hasNul(const QString &path) { return path.contains(QChar(0)); }
-
-// printf("%.*f") in the C locale: exact binary-to-decimal rounding (exact
-// ties go to even, as printf does) and always a '.' whatever the process
-// locale is.
-QString fixedText(double value, int decimals)
-{
-    char buffer[512];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return QString::number(value, 'f', decimals);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
-
-QString icuToQString(const icu::UnicodeString &text)
-{
-    if (text.isEmpty())
-        return QStringLiteral("");  // empty, but not null: the group did match
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
-icu::UnicodeString qtToIcu(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
 
 // Decodes a picture file at its stored orientation (the orientation tag is
 // applied elsewhere). The leading bytes decide among the raster formats, so
@@ -104,11 +72,6 @@ QString MyHelper::deviceWorkPath(const NVXIPodPtr &ipod)
     return getAppTempPath();
 }
 
-QString MyHelper::resourcePathOfAppDir(const QString &name, const QString &type)
-{
-    return AppFolders::resourcePath(name, type);
-}
-
 qint32 MyHelper::getFileLength(const QString &path)
 {
     if (path.isEmpty() || hasNul(path))
@@ -120,65 +83,6 @@ qint32 MyHelper::getFileLength(const QString &path)
     return st.st_size > std::numeric_limits<qint32>::max()
                ? std::numeric_limits<qint32>::max()
                : static_cast<qint32>(st.st_size);
-}
-
-qint64 MyHelper::fileSizeAtPath(const QString &path)
-{
-    if (path.isEmpty() || hasNul(path))
-        return 0;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return static_cast<qint64>(st.st_size);
-}
-
-bool MyHelper::stringIsNilOrEmpty(const QString &string)
-{
-    return string.isEmpty();  // true for a null string too
-}
-
-// ---- Versions --------------------------------------------------------------
-
-int MyHelper::compareVersions(const QString &a, const QString &b) { return VersionCompare::compare(a, b); }
-
-int MyHelper::judgeVersion(const QString &version)
-{
-    return ReleaseFamily(version).code();
-}
-
-QString MyHelper::osVersion()
-{
-    // The system has no single version sentence, so make one in the usual
-    // "Version <number> (Build <build>)" shape and extract the number from
-    // it the same way on every platform.
-    const QString description = QStringLiteral("Version %1 (Build %2)")
-                                    .arg(QSysInfo::productVersion(), QSysInfo::kernelVersion());
-    return getStringWithRegEx(description, QStringLiteral("[V|v]ersion ((\\d+|\\.)*)"));
-}
-
-QString MyHelper::getStringWithRegEx(const QString &text, const QString &pattern)
-{
-    if (pattern.isEmpty() || text.size() > std::numeric_limits<int32_t>::max()
-        || pattern.size() > std::numeric_limits<int32_t>::max())
-        return {};
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString icuPattern = qtToIcu(pattern);
-    const icu::UnicodeString icuText = qtToIcu(text);  // must outlive the matcher
-    icu::RegexMatcher matcher(icuPattern, icuText, 0, status);
-    if (U_FAILURE(status) || matcher.groupCount() < 1)
-        return {};
-    // A pathological pattern must not hang the caller: give up after a
-    // generous number of match steps (roughly seconds of work).
-    matcher.setTimeLimit(1000, status);
-    if (!matcher.find(0, status) || U_FAILURE(status))
-        return {};
-    const int32_t start = matcher.start(1, status);
-    if (U_FAILURE(status) || start < 0)
-        return {};  // the group did not take part in the match
-    const icu::UnicodeString group = matcher.group(1, status);
-    if (U_FAILURE(status))
-        return {};
-    return icuToQString(group);
 }
 
 // ---- Dates -----------------------------------------------------------------
@@ -352,12 +256,6 @@ QString MyHelper::getFileSizeString(qint64 size, int reserved)
     return Localization::text("MSG_Size_KB").arg(locale.toString(s / 1024.0, 'f', decimals));
 }
 
-QString MyHelper::Rounding(double value, int reserved, const QString &unit)
-{
-    const int decimals = (reserved == 1 || reserved == 3 || reserved == 4) ? reserved : 2;
-    return fixedText(value, decimals) + u' ' + unit;
-}
-
 qint64 MyHelper::getPhotosTotalSize(const NVXPhotoList &photos)
 {
     qint64 total = 0;
@@ -482,32 +380,6 @@ bool MyHelper::isImportablePicture(const QString &path, QString *why)
 }
 
 // ---- Images ----------------------------------------------------------------
-
-QImage MyHelper::getIOS7thumbnails(const QString &path, int length)
-{
-    return scalingImage(path, length);
-}
-
-QImage MyHelper::scalingImage(const QString &path, int length)
-{
-    if (length <= 0)
-        return {};
-    const QImage picture = decodePicture(path);
-    if (picture.isNull())
-        return {};
-    const int W = picture.width();
-    const int H = picture.height();
-    if (W > H) {
-        int h = static_cast<int>(double(length) * H / W);
-        if (h == 0)
-            h = H;
-        return suchAsScalingImage(picture, length, h);
-    }
-    int w = static_cast<int>(double(length) * W / H);
-    if (w == 0)
-        w = W;
-    return suchAsScalingImage(picture, w, length);
-}
 
 QImage MyHelper::getAlbumCoverImage(const QString &path, int length)
 {

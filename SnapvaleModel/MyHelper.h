@@ -42,35 +42,9 @@ public:
     // scratch files): the record's own session folder, so that no two
     // devices share a file; the temporary folder without a record.
     static QString deviceWorkPath(const NVXIPodPtr &ipod);
-    // Application support folder + "/" + name + "." + type. When no file is
-    // there yet, the seed resource ":/seed/<name>.<type>" is copied there
-    // first (copy errors ignored). An empty name, or a name or type holding a
-    // path separator (which could leave the folder), gives a null path.
-    static QString resourcePathOfAppDir(const QString &name, const QString &type);
     // Size of the file (symbolic links followed); 0 when it cannot be read,
     // INT32_MAX for files too large for 32 bits.
     static qint32 getFileLength(const QString &path);
-    // Size of the path itself (a symbolic link is measured, not followed);
-    // 0 on failure.
-    static qint64 fileSizeAtPath(const QString &path);
-    static bool stringIsNilOrEmpty(const QString &string);
-
-    // ---- Versions ----------------------------------------------------------
-
-    // Numeric-aware comparison: runs of ASCII digits compare by numeric value
-    // (any length), every other character by its UTF-16 code; when one string
-    // is a prefix of the other the shorter orders first. Answers <0, 0, >0.
-    static int compareVersions(const QString &a, const QString &b);
-    // Release family of a device product version: 5, 6, 7, 8, or 1 for
-    // anything before "5.0".
-    static int judgeVersion(const QString &version);
-    // The computer's operating-system version (on Debian 12: "12"); null
-    // when the version description does not match.
-    static QString osVersion();
-    // First capture group of the ICU regular expression `pattern` in `text`;
-    // null when it does not match, the group did not take part, or the
-    // pattern is invalid.
-    static QString getStringWithRegEx(const QString &text, const QString &pattern);
 
     // ---- Dates -------------------------------------------------------------
 
@@ -110,9 +84,6 @@ public:
     // otherwise) for KB and MB; gigabytes always show two. The unit changes
     // only above 1024 of the smaller one.
     static QString getFileSizeString(qint64 size, int reserved);
-    // `value` printed with 1, 3 or 4 decimals when `reserved` is 1, 3 or 4
-    // and with 2 otherwise, then a space and `unit`.
-    static QString Rounding(double value, int reserved, const QString &unit);
     static qint64 getPhotosTotalSize(const NVXPhotoList &photos);
     // Largest albumZpk of the list; 0 for a null or empty list.
     static int getMaxAlbumZpk(const NVXPhotoList &albums);
@@ -140,10 +111,6 @@ public:
 
     // ---- Images ------------------------------------------------------------
 
-    // Display thumbnail: the picture scaled so that its longer side is
-    // `length`. Null when the file does not decode.
-    static QImage getIOS7thumbnails(const QString &path, int length);
-    static QImage scalingImage(const QString &path, int length);
     // Centred square of the picture scaled to length x length; null when the
     // file does not decode.
     static QImage getAlbumCoverImage(const QString &path, int length);

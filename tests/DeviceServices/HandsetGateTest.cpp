@@ -194,29 +194,6 @@ TEST_P(HandsetGateTest, AttachOfADeviceThatCannotConnectMakesNoObject)
 } // namespace
 
 namespace {
-
-TEST_P(HandsetGateTest, WaitForConnectionEndsOnTheNextEvent)
-{
-    auto &gate = HandsetGate::singleton();
-    EXPECT_FALSE(gate.waitForConnection()) << "not subscribed: nothing would end the wait";
-    gate.setListener(&r);
-    const QString folder = device("WAITED");
-    QTimer::singleShot(20, [&] { devices->attachLater(folder); });
-    // A safety net that would end the wait with a detach event; it is
-    // cancelled with its guard when the test ends.
-    QObject guard;
-    QTimer::singleShot(3000, &guard, [] {
-        AMDeviceNotificationInfo info{nullptr, 2};
-        HandsetGate::singleton().Notify(info);
-    });
-    EXPECT_TRUE(gate.waitForConnection());
-    ASSERT_EQ(r.connected.size(), 1u);
-    EXPECT_EQ(r.connected[0]->serialNumber(), "WAITED");
-}
-
-} // namespace
-
-namespace {
 INSTANTIATE_TEST_SUITE_P(Backends, HandsetGateTest, ::testing::Values(BackendKind::Simulated, BackendKind::Usb),
                          backendName);
 } // namespace

@@ -1,5 +1,8 @@
 #include "ScopedTimeZone.h"
 #include "MyHelper.h"
+#include "VersionCompare.h"
+#include "ReleaseFamily.h"
+#include "AppFolders.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -7,8 +10,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(MyHelperFolders, ResourceIsSeededOnceAsAWritableCopy)
     const QString expected = MyHelper::getAppSupportPath() + "/NVXSoftware-Info.plist";
     QFile::remove(expected);
 
-    const QString path = MyHelper::resourcePathOfAppDir("NVXSoftware-Info", "plist");
+    const QString path = AppFolders::resourcePath("NVXSoftware-Info", "plist");
     EXPECT_EQ(path, expected);
     QFile seed(":/seed/NVXSoftware-Info.plist");
     ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
@@ -91,7 +92,7 @@ TEST(MyHelperFolders, ResourceIsSeededOnceAsAWritableCopy)
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) << "seeded copy is not writable";
     copy.write("changed");
     copy.close();
-    EXPECT_EQ(MyHelper::resourcePathOfAppDir("NVXSoftware-Info", "plist"), expected);
+    EXPECT_EQ(AppFolders::resourcePath("NVXSoftware-Info", "plist"), expected);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("changed"));
 }
@@ -99,7 +100,7 @@ TEST(MyHelperFolders, ResourceIsSeededOnceAsAWritableCopy)
 TEST(MyHelperFolders, ResourceWithoutSeedOrWithHostileNames)
 {
     const QString support = MyHelper::getAppSupportPath();
-    const QString path = MyHelper::resourcePathOfAppDir("NoSuchSeed", "plist");
+    const QString path = AppFolders::resourcePath("NoSuchSeed", "plist");
     EXPECT_EQ(path, support + "/NoSuchSeed.plist");
     EXPECT_FALSE(QFileInfo::exists(path));
 
@@ -108,10 +109,10 @@ TEST(MyHelperFolders, ResourceWithoutSeedOrWithHostileNames)
         const char *type;
     } hostile[] = {{"../escape", "plist"}, {"a/b", "plist"}, {"x", "y/../../z"}, {"", "plist"}};
     for (const auto &c : hostile)
-        EXPECT_TRUE(MyHelper::resourcePathOfAppDir(c.name, c.type).isNull()) << c.name << "." << c.type;
+        EXPECT_TRUE(AppFolders::resourcePath(c.name, c.type).isNull()) << c.name << "." << c.type;
 }
 
-TEST(MyHelperFiles, LengthFollowsLinksWhileLinkSizeDoesNot)
+TEST(MyHelperFiles, LengthFollowsLinks)
 {
     TempDir dir;
     writeFile(dir.file("file.bin"), QByteArray(10, 'x'));
@@ -119,14 +120,10 @@ TEST(MyHelperFiles, LengthFollowsLinksWhileLinkSizeDoesNot)
     ASSERT_TRUE(QFile::link(target, dir.file("link")));
 
     EXPECT_EQ(MyHelper::getFileLength(target), 10);
-    EXPECT_EQ(MyHelper::fileSizeAtPath(target), 10);
     EXPECT_EQ(MyHelper::getFileLength(dir.file("link")), 10);
-    EXPECT_EQ(MyHelper::fileSizeAtPath(dir.file("link")), QFile::encodeName(target).size());
 
-    for (const QString &bad : {dir.file("missing"), QString(), QString::fromLatin1("a\0b", 3)}) {
+    for (const QString &bad : {dir.file("missing"), QString(), QString::fromLatin1("a\0b", 3)})
         EXPECT_EQ(MyHelper::getFileLength(bad), 0);
-        EXPECT_EQ(MyHelper::fileSizeAtPath(bad), 0);
-    }
 }
 
 TEST(MyHelperFiles, LengthOfAFileBeyond32BitsSaturates)
@@ -139,7 +136,6 @@ TEST(MyHelperFiles, LengthOfAFileBeyond32BitsSaturates)
         GTEST_SKIP() << "cannot make a sparse file here";
     big.close();
     EXPECT_EQ(MyHelper::getFileLength(big.fileName()), INT32_MAX);
-    EXPECT_EQ(MyHelper::fileSizeAtPath(big.fileName()), size);
 }
 
 // ---- Versions --------------------------------------------------------------
@@ -172,8 +168,8 @@ TEST(MyHelperVersions, CompareVersionsIsNumericAware)
     };
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const auto &c : cases) {
-        EXPECT_EQ(sign(MyHelper::compareVersions(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
-        EXPECT_EQ(sign(MyHelper::compareVersions(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+        EXPECT_EQ(sign(VersionCompare::compare(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(VersionCompare::compare(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
     }
 }
 
@@ -188,49 +184,8 @@ TEST(MyHelperVersions, JudgeVersionGivesTheReleaseFamily)
         {"4.99", 1}, {"", 1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MyHelper::judgeVersion(c.version), c.family) << c.version;
-    EXPECT_EQ(MyHelper::judgeVersion(QString()), 1);
-}
-
-TEST(MyHelperVersions, RegExAnswersTheFirstCaptureGroupOrNull)
-{
-    const QString os = "[V|v]ersion ((\\d+|\\.)*)";
-    const struct {
-        QString text;
-        QString pattern;
-        const char *expected;  // nullptr: a null answer
-    } cases[] = {
-        {"Version 10.9.5 (Build 13F34)", os, "10.9.5"},
-        {"version 12 (Build 6.1.0-18-amd64)", os, "12"},
-        {"Kernel 6.1", os, nullptr},
-        {"Version abc", os, ""},                 // matched, with an empty group
-        {QString::fromUtf8("ünï 42"), "(\\d+)", "42"},
-        {QString::fromUtf8("😀 x=7"), "x=(\\d)", "7"},  // offsets past a surrogate pair
-        {"abc", "(x)|b", nullptr},               // the group took no part
-        {"abc", "b", nullptr},                   // no group at all
-        {"abc", "(", nullptr},                   // invalid pattern
-        {"abc", "", nullptr},
-        {"", "(a*)", ""},
-    };
-    for (const auto &c : cases) {
-        const QString got = MyHelper::getStringWithRegEx(c.text, c.pattern);
-        if (c.expected == nullptr) {
-            EXPECT_TRUE(got.isNull()) << c.text.toStdString() << " ~ " << c.pattern.toStdString();
-        } else {
-            EXPECT_FALSE(got.isNull()) << c.text.toStdString();
-            EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.text.toStdString();
-        }
-    }
-}
-
-TEST(MyHelperVersions, OsVersionIsTheProductVersionNumber)
-{
-    const QString product = QSysInfo::productVersion();
-    const QString version = MyHelper::osVersion();
-    if (QRegularExpression("^[0-9.]+$").match(product).hasMatch())
-        EXPECT_EQ(version, product);  // Debian 12: "12"
-    else
-        GTEST_SKIP() << "product version is not numeric here: " << product.toStdString();
+        EXPECT_EQ(ReleaseFamily(c.version).code(), c.family) << c.version;
+    EXPECT_EQ(ReleaseFamily(QString()).code(), 1);
 }
 
 // ---- Dates -----------------------------------------------------------------
@@ -328,13 +283,6 @@ TEST(MyHelperBytes, IntToBytesIsBigEndian)
         EXPECT_EQ(MyHelper::intToBytes(c.value).toHex(), QByteArray(c.hex)) << c.value;
 }
 
-TEST(MyHelperBytes, NilOrEmpty)
-{
-    EXPECT_TRUE(MyHelper::stringIsNilOrEmpty(QString()));
-    EXPECT_TRUE(MyHelper::stringIsNilOrEmpty(""));
-    EXPECT_FALSE(MyHelper::stringIsNilOrEmpty(" "));
-}
-
 // ---- Sizes -----------------------------------------------------------------
 
 TEST(MyHelperSizes, FileSizeString)
@@ -371,35 +319,6 @@ TEST(MyHelperSizes, FileSizeString)
     EXPECT_EQ(MyHelper::getFileSizeString(1536, 1), "1,5 KB");
     EXPECT_EQ(MyHelper::getFileSizeString(GB + GB / 2, 2), "1,50 GB");
     QLocale::setDefault(before);
-}
-
-TEST(MyHelperSizes, RoundingPrintsLikePrintf)
-{
-    const struct {
-        double value;
-        int decimals;
-        const char *text;
-    } cases[] = {
-        {3.25, 2, "3.25 MB"},
-        {3.25, 1, "3.2 MB"},      // an exact tie rounds to even, as printf does
-        {0.125, 2, "0.12 MB"},
-        {2.0 / 3.0, 3, "0.667 MB"},
-        {2.0 / 3.0, 4, "0.6667 MB"},
-        {2.0 / 3.0, 7, "0.67 MB"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(MyHelper::Rounding(c.value, c.decimals, "MB"), c.text) << c.value << "/" << c.decimals;
-}
-
-TEST(MyHelperSizes, RoundingIgnoresTheProcessLocale)
-{
-    const char *old = setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    const QString text = MyHelper::Rounding(3.25, 2, "MB");
-    setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(text, "3.25 MB");
 }
 
 // ---- Lists -----------------------------------------------------------------
@@ -546,31 +465,6 @@ TEST(MyHelperPaths, FilePathAliasFindsTheFirstFreeName)
 
 // ---- Images ----------------------------------------------------------------
 
-TEST(MyHelperImages, DisplayThumbnailSizes)
-{
-    TempDir dir;
-    const struct {
-        int w, h, length, tw, th;
-    } cases[] = {
-        {400, 300, 98, 98, 73},     // 73.5 truncated
-        {300, 400, 98, 73, 98},
-        {500, 500, 98, 98, 98},     // square: second branch
-        {2000, 1500, 138, 138, 103},
-        {3, 2, 66, 66, 44},
-        {1000, 1, 98, 98, 1},       // height truncates to 0: keep the picture's
-        {1, 1000, 98, 1, 98},
-    };
-    for (const auto &c : cases) {
-        const QString path = savePicture(dir, QString("p%1x%2.png").arg(c.w).arg(c.h), solid(c.w, c.h, qRgb(0, 0, 255)));
-        const QImage thumb = MyHelper::getIOS7thumbnails(path, c.length);
-        EXPECT_EQ(thumb.size(), QSize(c.tw, c.th)) << c.w << "x" << c.h << " at " << c.length;
-        EXPECT_EQ(MyHelper::scalingImage(path, c.length).size(), QSize(c.tw, c.th));
-        if (!thumb.isNull()) {
-            EXPECT_TRUE(isBlue(thumb.pixel(thumb.width() / 2, thumb.height() / 2)));
-        }
-    }
-}
-
 TEST(MyHelperImages, AlbumCoverKeepsTheCentredSquare)
 {
     TempDir dir;
@@ -685,18 +579,13 @@ TEST(MyHelperImages, TransparencyComesOutBlack)
             picture.setPixel(x, y, x < 100 ? qRgba(0, 0, 0, 0) : qRgba(255, 255, 255, 128));
     const QString path = savePicture(dir, "alpha.png", picture);
 
-    const QImage thumb = MyHelper::getIOS7thumbnails(path, 98);
-    ASSERT_EQ(thumb.size(), QSize(98, 49));
-    EXPECT_FALSE(thumb.hasAlphaChannel());
-    EXPECT_EQ(thumb.pixel(10, 20), qRgb(0, 0, 0));
-    const QRgb grey = thumb.pixel(90, 20);
-    EXPECT_NEAR(qRed(grey), 128, 2);
-    EXPECT_EQ(qRed(grey), qGreen(grey));
-
     const QImage cover = MyHelper::getAlbumCoverImage(path, 54);  // centre square spans both halves
     ASSERT_EQ(cover.size(), QSize(54, 54));
+    EXPECT_FALSE(cover.hasAlphaChannel());
     EXPECT_EQ(cover.pixel(2, 27), qRgb(0, 0, 0));
-    EXPECT_NEAR(qRed(cover.pixel(51, 27)), 128, 2);
+    const QRgb grey = cover.pixel(51, 27);
+    EXPECT_NEAR(qRed(grey), 128, 2);
+    EXPECT_EQ(qRed(grey), qGreen(grey));
 }
 
 TEST(MyHelperImages, FilesThatDoNotDecodeGiveNull)
@@ -710,17 +599,15 @@ TEST(MyHelperImages, FilesThatDoNotDecodeGiveNull)
 
     for (const QString &path : {dir.file("text.jpg"), dir.file("empty.png"), dir.file("truncated.png"),
                                 dir.file("folder.jpg"), dir.file("missing.jpg"), QString()}) {
-        EXPECT_TRUE(MyHelper::getIOS7thumbnails(path, 98).isNull()) << path.toStdString();
-        EXPECT_TRUE(MyHelper::scalingImage(path, 98).isNull()) << path.toStdString();
         EXPECT_TRUE(MyHelper::getAlbumCoverImage(path, 54).isNull()) << path.toStdString();
     }
     // A good picture with a length that is not positive.
-    EXPECT_TRUE(MyHelper::getIOS7thumbnails(good, 0).isNull());
+    EXPECT_TRUE(MyHelper::getAlbumCoverImage(good, 0).isNull());
     EXPECT_TRUE(MyHelper::getAlbumCoverImage(good, -1).isNull());
     // The content decides the format, not the name.
     const QString misnamed = dir.file("really-png.jpg");
     ASSERT_TRUE(QFile::copy(good, misnamed));
-    EXPECT_EQ(MyHelper::getIOS7thumbnails(misnamed, 98).size(), QSize(98, 49));
+    EXPECT_EQ(MyHelper::getAlbumCoverImage(misnamed, 54).size(), QSize(54, 54));
 }
 
 // ---- 16-bit pixels ---------------------------------------------------------

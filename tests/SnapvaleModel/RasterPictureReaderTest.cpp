@@ -75,8 +75,8 @@ TEST(RasterPictureReader, DecodesRasterPicturesAndRefusesEverythingElse)
         const QImage decoded[] = {fromFile.read(), fromBytes.read()};
         for (const QImage &image : decoded)
             EXPECT_EQ(image.isNull() ? QSize() : image.size(), accepted ? QSize(40, 30) : QSize());
-        // The helpers that make display thumbnails and album covers too.
-        EXPECT_EQ(MyHelper::scalingImage(path, 20).isNull(), !accepted);
+        // The helper that makes album covers too.
+        EXPECT_EQ(MyHelper::getAlbumCoverImage(path, 20).isNull(), !accepted);
         QFile::remove(path);
     }
 }
