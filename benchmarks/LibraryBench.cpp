@@ -6,7 +6,7 @@
 
 #include "BenchUtil.h"
 #include "LibraryDescription.h"
-#include "NVXGetiOS83PhotoSqlData.h"
+#include "ReleaseQuerySet.h"
 #include "NVXLogManager.h"
 #include "PhotoLibraryGenerator.h"
 
@@ -39,24 +39,25 @@ int main(int argc, char **argv)
     std::printf("library: %lld assets, %lld albums (family 8.3), %d runs, medians\n",
                 static_cast<long long>(d.assets.size()), static_cast<long long>(d.albums.size()), runs);
 
-    using Q = NVXGetiOS83PhotoSqlData;
+    using Q = ReleaseQuerySet;
+    const PhotoSqlSchema &schema = PhotoSqlSchema::ios83();
     NVXPhotoList albums;
     struct Op {
         const char *name;
         std::function<size_t()> run;
     } ops[] = {
-        {"OueryCameraRollAlbum", [&] { return size_t(Q(db).OueryCameraRollAlbum()->size()); }},
-        {"OueryPhotoStreamAlbum", [&] { return size_t(Q(db).OueryPhotoStreamAlbum()->size()); }},
-        {"OueryPhotoLibraryAlbum", [&] { return size_t(Q(db).OueryPhotoLibraryAlbum()->size()); }},
-        {"OueryOthersAlbum", [&] { albums = Q(db).OueryOthersAlbum(); return size_t(albums->size()); }},
-        {"OueryImportAlbum(0)", [&] { return size_t(Q(db).OueryImportAlbum(0)->size()); }},
-        {"OueryOthersPhoto (all albums)", [&] {
+        {"camera roll", [&] { return size_t(Q(db, schema).OueryCameraRollAlbum()->size()); }},
+        {"photo stream", [&] { return size_t(Q(db, schema).OueryPhotoStreamAlbum()->size()); }},
+        {"photo library", [&] { return size_t(Q(db, schema).OueryPhotoLibraryAlbum()->size()); }},
+        {"albums", [&] { albums = Q(db, schema).OueryOthersAlbum(); return size_t(albums->size()); }},
+        {"import album (0)", [&] { return size_t(Q(db, schema).OueryImportAlbum(0)->size()); }},
+        {"album members (all albums)", [&] {
              size_t n = 0;
              for (const auto &a : *albums)
-                 n += size_t(Q(db).OueryOthersPhoto(a->albumZpk)->size());
+                 n += size_t(Q(db, schema).OueryOthersPhoto(a->albumZpk)->size());
              return n;
          }},
-        {"getPhotoLibraryZPK", [&] { return size_t(Q(db).getPhotoLibraryZPK() > 0); }},
+        {"photo library key", [&] { return size_t(Q(db, schema).getPhotoLibraryZPK() > 0); }},
     };
     for (const Op &op : ops) {
         size_t rows = 0;
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
 
     // The statements the listing runs, for the shell, with the album keys
     // filled in where the program binds them.
-    const PhotoSqlSchema &s = Q::schema();
+    const PhotoSqlSchema &s = schema;
     const int roll = LibraryDescription::kCameraRollKey, stream = LibraryDescription::kPhotoStreamKey;
     const QString sqlFile = tmp.filePath("listing.sql");
     {

@@ -2,12 +2,9 @@
 
 #include "HostileDatabase.h"
 #include "LibraryDescription.h"
-#include "MyGetIos6PhotoSqlData.h"
 #include "MyHelper.h"
-#include "NVXGetIos7PhotoSqlData.h"
-#include "NVXGetiOS83PhotoSqlData.h"
-#include "NVXGetiOS8PhotoSqlData.h"
 #include "NVXLogManager.h"
+#include "ReleaseQuerySet.h"
 #include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
 
@@ -22,7 +19,7 @@
 
 namespace {
 
-// Uniform access to the five query sets, whichever class a family uses.
+// The five query sets of one family, read through its schema.
 struct Queries {
     std::function<NVXPhotoList(const QString &)> cameraRoll, stream, library, albums;
     std::function<NVXPhotoList(const QString &, int)> importAlbums, albumPhotos;
@@ -31,36 +28,21 @@ struct Queries {
     std::function<QString(const QString &)> albumsError;
 };
 
-template <typename Q>
-Queries plain()
-{
-    return {[](const QString &p) { return Q(p).OueryCameraRollAlbum(); },
-            [](const QString &p) { return Q(p).OueryPhotoStreamAlbum(); },
-            [](const QString &p) { return Q(p).OueryPhotoLibraryAlbum(); },
-            [](const QString &p) { return Q(p).OueryOthersAlbum(); },
-            [](const QString &p, int k) { return Q(p).OueryImportAlbum(k); },
-            [](const QString &p, int k) { return Q(p).OueryOthersPhoto(k); },
-            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); },
-            [](const QString &p) {
-                Q q(p);
-                q.OueryOthersAlbum();
-                return q.error();
-            }};
-}
+using Schema = const PhotoSqlSchema &(*)();
 
-Queries tagged(const QString &tag)
+Queries through(Schema schema)
 {
-    using Q = MyGetIos6PhotoSqlData;
-    return {[tag](const QString &p) { return Q(p).OueryCameraRollAlbum(tag); },
-            [tag](const QString &p) { return Q(p).OueryPhotoStreamAlbum(tag); },
-            [tag](const QString &p) { return Q(p).OueryPhotoLibraryAlbum(tag); },
-            [tag](const QString &p) { return Q(p).OueryOthersAlbum(tag); },
-            [tag](const QString &p, int k) { return Q(p).OueryImportAlbum(k, tag); },
-            [tag](const QString &p, int k) { return Q(p).OueryOthersPhoto(k, tag); },
-            [](const QString &p) { return Q(p).getPhotoLibraryZPK(); },
-            [tag](const QString &p) {
-                Q q(p);
-                q.OueryOthersAlbum(tag);
+    using Q = ReleaseQuerySet;
+    return {[schema](const QString &p) { return Q(p, schema()).OueryCameraRollAlbum(); },
+            [schema](const QString &p) { return Q(p, schema()).OueryPhotoStreamAlbum(); },
+            [schema](const QString &p) { return Q(p, schema()).OueryPhotoLibraryAlbum(); },
+            [schema](const QString &p) { return Q(p, schema()).OueryOthersAlbum(); },
+            [schema](const QString &p, int k) { return Q(p, schema()).OueryImportAlbum(k); },
+            [schema](const QString &p, int k) { return Q(p, schema()).OueryOthersPhoto(k); },
+            [schema](const QString &p) { return Q(p, schema()).getPhotoLibraryZPK(); },
+            [schema](const QString &p) {
+                Q q(p, schema());
+                q.OueryOthersAlbum();
                 return q.error();
             }};
 }
@@ -68,15 +50,16 @@ Queries tagged(const QString &tag)
 struct Family {
     const char *name;  // generator family
     int code;
-    Queries (*queries)();
+    Schema schema;
+    Queries queries() const { return through(schema); }
 };
 
 const Family kFamilies[] = {
-    {"5", 5, [] { return tagged("IOS5.0"); }},
-    {"6", 6, [] { return tagged("IOS6.0"); }},
-    {"7", 7, [] { return plain<NVXGetIos7PhotoSqlData>(); }},
-    {"8.0", 8, [] { return plain<NVXGetiOS8PhotoSqlData>(); }},
-    {"8.3", 8, [] { return plain<NVXGetiOS83PhotoSqlData>(); }},
+    {"5", 5, &PhotoSqlSchema::ios5},
+    {"6", 6, &PhotoSqlSchema::ios6},
+    {"7", 7, &PhotoSqlSchema::ios7},
+    {"8.0", 8, &PhotoSqlSchema::ios8},
+    {"8.3", 8, &PhotoSqlSchema::ios83},
 };
 
 constexpr int kRoll = 1, kLibraryAlbum = 2, kStream = 3, kSynced = 10, kDeviceEmpty = 11, kSyncedLater = 12;
@@ -420,7 +403,7 @@ TEST(PhotoSqlQueryConcurrency, ParallelReadersOfAFreshCopySeeEveryRow)
         std::vector<qsizetype> sizes(4, -1);
         std::vector<std::thread> readers;
         for (size_t i = 0; i < sizes.size(); ++i)
-            readers.emplace_back([&, i] { sizes[i] = NVXGetiOS83PhotoSqlData(db).OueryPhotoLibraryAlbum()->size(); });
+            readers.emplace_back([&, i] { sizes[i] = ReleaseQuerySet(db, PhotoSqlSchema::ios83()).OueryPhotoLibraryAlbum()->size(); });
         for (auto &t : readers)
             t.join();
         EXPECT_EQ(sizes, std::vector<qsizetype>(4, 30)) << "round " << round;
