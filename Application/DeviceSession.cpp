@@ -1,7 +1,7 @@
 #include "DeviceSession.h"
 
-#include "MyHelper.h"
-#include "NVXIpodPool.h"
+#include "WorkingCopy.h"
+#include "DeviceRegistry.h"
 #include "NotificationCenter.h"
 #include "ThumbnailLoader.h"
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-NVXPhotoList copyOf(const NVXPhotoList &list)
+PhotoList copyOf(const PhotoList &list)
 {
-    return list ? std::make_shared<NVXPhotoArray>(*list) : makePhotoList();
+    return list ? std::make_shared<PhotoArray>(*list) : makePhotoList();
 }
 
 DeviceSession::Change changeOfRefresh(unsigned kind)
@@ -28,14 +28,14 @@ DeviceSession::Change changeOfRefresh(unsigned kind)
 
 } // namespace
 
-QList<NVXPhotoDataPtr> DeviceLists::everyRecord() const
+QList<PhotoRecordPtr> DeviceLists::everyRecord() const
 {
-    QList<NVXPhotoDataPtr> out;
-    QSet<const NVXPhotoData *> seen;
-    auto add = [&](const NVXPhotoList &list) {
+    QList<PhotoRecordPtr> out;
+    QSet<const PhotoRecord *> seen;
+    auto add = [&](const PhotoList &list) {
         if (!list)
             return;
-        for (const NVXPhotoDataPtr &p : std::as_const(*list)) {
+        for (const PhotoRecordPtr &p : std::as_const(*list)) {
             if (!seen.contains(p.get())) {
                 seen.insert(p.get());
                 out.append(p);
@@ -45,12 +45,12 @@ QList<NVXPhotoDataPtr> DeviceLists::everyRecord() const
     add(cameraRoll);
     add(photoLibrary);
     add(photoStream);
-    for (const NVXPhotoList &photos : albumPhotos)
+    for (const PhotoList &photos : albumPhotos)
         add(photos);
     return out;
 }
 
-DeviceSession::DeviceSession(NVXIPodPtr record, QObject *parent)
+DeviceSession::DeviceSession(DeviceRecordPtr record, QObject *parent)
     : QObject(parent), record_(std::move(record)), serial_(record_ ? record_->uniqueKey() : QString())
 {
     qRegisterMetaType<DeviceLists>();
@@ -65,7 +65,7 @@ DeviceSession::DeviceSession(NVXIPodPtr record, QObject *parent)
             QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
         });
     // A record the registry no longer holds belongs to a device that left.
-    if (!record_ || !NVXIpodPool::singleton().checkIPodExsit(serial_)) {
+    if (!record_ || !DeviceRegistry::singleton().hasRecord(serial_)) {
         left_.store(true);
         QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
     }
@@ -103,7 +103,7 @@ DeviceLists DeviceSession::emptyLists()
     return l;
 }
 
-DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
+DeviceLists DeviceSession::snapshotOf(const PhotoLibrary &service)
 {
     DeviceLists l;
     l.allPhotos = copyOf(service.allPhotos());
@@ -111,7 +111,7 @@ DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
     l.photoLibrary = copyOf(service.photoLibPhotos());
     l.photoStream = copyOf(service.photoStrPhotos());
     l.albums = copyOf(service.myAlbums());
-    if (const NVXAlbumPhotoMap map = service.myAlbumsPhotos()) {
+    if (const AlbumPhotoMap map = service.myAlbumsPhotos()) {
         for (auto it = map->cbegin(); it != map->cend(); ++it)
             l.albumPhotos.insert(it.key(), copyOf(it.value()));
     }
@@ -120,13 +120,10 @@ DeviceLists DeviceSession::snapshotOf(const NVXGetAllPhotoData &service)
     return l;
 }
 
-DeviceCapacity DeviceSession::capacityOf(const NVXIPodPtr &record)
+DeviceCapacity DeviceSession::capacityOf(const DeviceRecordPtr &record)
 {
     DeviceCapacity capacity;
-    const auto records = MyHelper::getConDeviceBaseInfo(record);
-    if (records.isEmpty() || !records.first())
-        return capacity;
-    const NVXDeviceData &data = *records.first();
+    const DeviceStorage data = DeviceRecord::storageFigures(record);
     capacity.known = data.totalCapacity() > 0;
     capacity.total = capacity.known ? data.totalCapacity() : 0;
     capacity.free = capacity.known ? data.availableCapacity() : 0;
@@ -153,16 +150,16 @@ void DeviceSession::runOnWorker(std::function<std::function<void()>()> job)
 
 void DeviceSession::load()
 {
-    const NVXSession *folder = record_ ? record_->session() : nullptr;
+    const DeviceWorkFolder *folder = record_ ? record_->session() : nullptr;
     if (folder && !folder->isTaken()) {
         const QString why = folder->busyReason();
         QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
         return;
     }
     runOnWorker([this]() -> std::function<void()> {
-        if (!MyHelper::isExistDatabase(record_))
+        if (!WorkingCopy::deviceHasDatabase(record_))
             return [this] { emit failed(noDatabaseReason()); };
-        auto service = std::make_shared<NVXGetAllPhotoData>(record_);
+        auto service = std::make_shared<PhotoLibrary>(record_);
         service->setDeferThumbnails(true);
         if (!service->getAllPhotos()) {
             QString why = service->loadError();
@@ -176,7 +173,7 @@ void DeviceSession::load()
         return [this, service, lists = std::move(lists)] {
             service_ = service;
             loader_ = std::make_unique<ThumbnailLoader>(
-                [service](const NVXPhotoData &p) { return service->thumbnailLocalPath(p); },
+                [service](const PhotoRecord &p) { return service->thumbnailLocalPath(p); },
                 [service] { return service->makeThumbnailFetcher(); }, loaderWorkers_, loaderCacheBytes_);
             lists_ = lists;
             emit loaded(lists_);
@@ -184,10 +181,10 @@ void DeviceSession::load()
     });
 }
 
-void DeviceSession::update(std::function<void(NVXGetAllPhotoData &)> change, Change what, int albumKey)
+void DeviceSession::update(std::function<void(PhotoLibrary &)> change, Change what, int albumKey)
 {
     runOnWorker([this, change = std::move(change), what, albumKey]() -> std::function<void()> {
-        const std::shared_ptr<NVXGetAllPhotoData> service = workerService_;
+        const std::shared_ptr<PhotoLibrary> service = workerService_;
         if (!service)
             return [this] { emit failed(QStringLiteral("the device's photo library is not loaded")); };
         change(*service);
@@ -207,7 +204,7 @@ void DeviceSession::update(std::function<void(NVXGetAllPhotoData &)> change, Cha
 
 void DeviceSession::refresh(unsigned kind, int albumKey)
 {
-    update([kind, albumKey](NVXGetAllPhotoData &s) { s.refreshChangePhotoData(kind, albumKey); },
+    update([kind, albumKey](PhotoLibrary &s) { s.refreshChangePhotoData(kind, albumKey); },
            changeOfRefresh(kind), albumKey);
 }
 

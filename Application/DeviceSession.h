@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NVXGetAllPhotoData.h"
-#include "NVXIPod.h"
-#include "NVXOperationQueue.h"
+#include "PhotoLibrary.h"
+#include "DeviceRecord.h"
+#include "OperationQueue.h"
 
 #include <QMap>
 #include <QObject>
@@ -26,12 +26,12 @@ struct DeviceCapacity {
 // announcement, so the worker's later changes never show through them. The
 // records inside are the service's shared records.
 struct DeviceLists {
-    NVXPhotoList allPhotos;
-    NVXPhotoList cameraRoll;
-    NVXPhotoList photoLibrary;
-    NVXPhotoList photoStream;
-    NVXPhotoList albums;
-    QMap<int, NVXPhotoList> albumPhotos; // album key -> its photos, newest first
+    PhotoList allPhotos;
+    PhotoList cameraRoll;
+    PhotoList photoLibrary;
+    PhotoList photoStream;
+    PhotoList albums;
+    QMap<int, PhotoList> albumPhotos; // album key -> its photos, newest first
     int photoLibraryKey = 0;
     DeviceCapacity capacity; // read with the lists, on the worker
     // What of the library could not be read although the rest was (a
@@ -40,7 +40,7 @@ struct DeviceLists {
 
     // Every record of every list, each list once (for callers that want
     // every thumbnail).
-    QList<NVXPhotoDataPtr> everyRecord() const;
+    QList<PhotoRecordPtr> everyRecord() const;
 };
 
 // One taken device: it owns the device record, the photo data service and
@@ -69,12 +69,12 @@ public:
     // window shows its own words for that case).
     static QString noDatabaseReason();
 
-    explicit DeviceSession(NVXIPodPtr record, QObject *parent = nullptr);
+    explicit DeviceSession(DeviceRecordPtr record, QObject *parent = nullptr);
     ~DeviceSession() override;
     DeviceSession(const DeviceSession &) = delete;
     DeviceSession &operator=(const DeviceSession &) = delete;
 
-    const NVXIPodPtr &record() const { return record_; }
+    const DeviceRecordPtr &record() const { return record_; }
     // Whether the device has left.
     bool hasLeft() const { return left_.load(); }
     // The lists of the last announcement (empty lists before the load).
@@ -85,7 +85,7 @@ public:
     // The local file of a record's display thumbnail, the key its loader
     // uses (whether or not the file is there yet); empty before the load or
     // for a record that can have none.
-    QString thumbnailFileOf(const NVXPhotoData &photo) const
+    QString thumbnailFileOf(const PhotoRecord &photo) const
     {
         return service_ ? service_->thumbnailLocalPath(photo) : QString();
     }
@@ -97,7 +97,7 @@ public:
     // Runs a model update of the service on the worker (after an edit), then
     // announces updated(what, albumKey), or failed() when the library could
     // not be read (the lists shown stay).
-    void update(std::function<void(NVXGetAllPhotoData &)> change, Change what, int albumKey = 0);
+    void update(std::function<void(PhotoLibrary &)> change, Change what, int albumKey = 0);
     // The refresh of one kind (re-reading the device), as an update.
     void refresh(unsigned kind, int albumKey = 0);
 
@@ -116,22 +116,22 @@ private:
     // unless the device has left by then.
     void runOnWorker(std::function<std::function<void()>()> job);
     void deviceLeft();
-    static DeviceLists snapshotOf(const NVXGetAllPhotoData &service);
+    static DeviceLists snapshotOf(const PhotoLibrary &service);
     // Asks the device for its capacity (device calls: worker only).
-    static DeviceCapacity capacityOf(const NVXIPodPtr &record);
+    static DeviceCapacity capacityOf(const DeviceRecordPtr &record);
     static DeviceLists emptyLists();
 
-    NVXIPodPtr record_;
+    DeviceRecordPtr record_;
     QString serial_;
-    std::shared_ptr<NVXGetAllPhotoData> service_;       // this thread's reference, from the load
-    std::shared_ptr<NVXGetAllPhotoData> workerService_; // the worker's, touched on the worker only
+    std::shared_ptr<PhotoLibrary> service_;       // this thread's reference, from the load
+    std::shared_ptr<PhotoLibrary> workerService_; // the worker's, touched on the worker only
     std::unique_ptr<ThumbnailLoader> loader_;
     DeviceLists lists_;
     std::atomic<bool> left_{false};
     bool leftAnnounced_ = false;
     int loaderWorkers_ = 3;
     qint64 loaderCacheBytes_ = qint64(64) << 20;
-    NVXOperationQueue worker_;
+    OperationQueue worker_;
 };
 
 Q_DECLARE_METATYPE(DeviceLists)

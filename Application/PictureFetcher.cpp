@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "AFCDirectoryAccess.h"
-#include "MyHelper.h"
-#include "MyPhotos.h"
-#include "NVXLogManager.h"
+#include "DeviceFileLimits.h"
+#include "WorkingCopy.h"
+#include "LegacyThumbnail.h"
+#include "LogManager.h"
 #include "RasterPictureReader.h"
 
 #include <QDir>
@@ -30,9 +31,9 @@ int reductionFor(const QSize &stored, const QSize &box)
 
 } // namespace
 
-qint64 PictureFetcher::maxFileBytes() { return MyHelper::kMaxPictureFileBytes; }
+qint64 PictureFetcher::maxFileBytes() { return DeviceFileLimits::kMaxPictureFileBytes; }
 
-PictureFetcher::PictureFetcher(NVXIPodPtr record, QObject *parent) : QObject(parent), record_(std::move(record))
+PictureFetcher::PictureFetcher(DeviceRecordPtr record, QObject *parent) : QObject(parent), record_(std::move(record))
 {
     qRegisterMetaType<FetchedPicture>();
     worker_.setMaxConcurrentOperationCount(1);
@@ -60,15 +61,15 @@ void PictureFetcher::stop()
     worker_.cancelAllOperations();
 }
 
-QString PictureFetcher::remotePathOf(const NVXPhotoData &photo, bool edited)
+QString PictureFetcher::remotePathOf(const PhotoRecord &photo, bool edited)
 {
-    if (!MyPhotos::isMediaFolder(photo.photoPath) || !MyPhotos::isPlainFileName(photo.photoName))
+    if (!LegacyThumbnail::isMediaFolder(photo.photoPath) || !LegacyThumbnail::isPlainFileName(photo.photoName))
         return {};
     const QString original = photo.photoPath + QLatin1Char('/') + photo.photoName;
     return edited ? QStringLiteral("PhotoData/Metadata/") + original : original;
 }
 
-quint64 PictureFetcher::fetch(const NVXPhotoDataPtr &photo, const QSize &fitBox)
+quint64 PictureFetcher::fetch(const PhotoRecordPtr &photo, const QSize &fitBox)
 {
     const quint64 generation = ++generation_;
     if (stopped_.load())
@@ -90,7 +91,7 @@ void PictureFetcher::deliver(quint64 generation, FetchedPicture picture)
         Qt::QueuedConnection);
 }
 
-void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const QSize &fitBox)
+void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox)
 {
     if (!current(generation) || !photo)
         return;
@@ -102,7 +103,7 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
     std::optional<QTemporaryDir> scratch;
     auto fail = [&](const QString &why) {
         scratch.reset();
-        NVXLogManager::singleton().writeWarnLog(
+        LogManager::singleton().writeWarnLog(
             QStringLiteral("Preview: %1 not shown: %2").arg(photo->photoName.left(200), why));
         out.error = why;
         deliver(generation, out);
@@ -127,7 +128,7 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
 
     // A private folder in the device's own session folder, removed with the
     // copy; the copy's name is ours, not the device's.
-    const QString folder = MyHelper::deviceWorkPath(record_);
+    const QString folder = WorkingCopy::folder(record_);
     QDir().mkpath(folder);
     scratch.emplace(folder + QStringLiteral("/preview-XXXXXX"));
     if (!scratch->isValid())
@@ -142,7 +143,7 @@ void PictureFetcher::run(quint64 generation, const NVXPhotoDataPtr &photo, const
     if (!current(generation))
         return;
 
-    out.turn = MyPhotos::orientationDegreesOf(*photo);
+    out.turn = LegacyThumbnail::orientationDegreesOf(*photo);
     {
         RasterPictureReader probe(local);
         out.fullSize = probe.size();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NVXIPod.h"
-#include "NVXOperationQueue.h"
-#include "NVXPhotoData.h"
+#include "DeviceRecord.h"
+#include "OperationQueue.h"
+#include "PhotoRecord.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,7 +16,7 @@ class AFCDirectoryAccess;
 
 // What one fetch of a full-size picture delivered.
 struct FetchedPicture {
-    NVXPhotoDataPtr photo;
+    PhotoRecordPtr photo;
     QImage image;          // reduced by the decoder, or at full size when `complete`
     QSize fullSize;        // the picture's stored size in pixels
     int turn = 0;          // clockwise degrees the record's orientation asks for (0, 90, 180, 270)
@@ -46,13 +46,13 @@ public:
     // The largest full-size file a fetch copies.
     static qint64 maxFileBytes();
 
-    explicit PictureFetcher(NVXIPodPtr record, QObject *parent = nullptr);
+    explicit PictureFetcher(DeviceRecordPtr record, QObject *parent = nullptr);
     ~PictureFetcher() override;
     PictureFetcher(const PictureFetcher &) = delete;
     PictureFetcher &operator=(const PictureFetcher &) = delete;
 
     // Starts fetching `photo`; answers the fetch's generation.
-    quint64 fetch(const NVXPhotoDataPtr &photo, const QSize &fitBox);
+    quint64 fetch(const PhotoRecordPtr &photo, const QSize &fitBox);
     // The generation of the last fetch asked for.
     quint64 generation() const { return generation_.load(); }
     // Ends all work for good; nothing more is delivered.
@@ -64,20 +64,20 @@ public:
     // root: the edited version under "PhotoData/Metadata/" when
     // `editedExists` says it is there, else the original. Empty when the
     // record's folder or name could leave the media area.
-    static QString remotePathOf(const NVXPhotoData &photo, bool edited);
+    static QString remotePathOf(const PhotoRecord &photo, bool edited);
 
 signals:
     void fetched(quint64 generation, const FetchedPicture &picture);
 
 private:
-    void run(quint64 generation, const NVXPhotoDataPtr &photo, const QSize &fitBox);
+    void run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox);
     bool current(quint64 generation) const { return !stopped_.load() && generation_.load() == generation; }
     void deliver(quint64 generation, FetchedPicture picture);
 
-    NVXIPodPtr record_;
+    DeviceRecordPtr record_;
     std::atomic<quint64> generation_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<int> copies_{0};
     std::unique_ptr<AFCDirectoryAccess> media_; // opened and used on the worker only
-    NVXOperationQueue worker_;
+    OperationQueue worker_;
 };

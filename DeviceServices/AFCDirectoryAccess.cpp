@@ -1,6 +1,6 @@
 #include "AFCDirectoryAccess.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 #include "AMService.h"
 #include "NotificationCenter.h"
 #include "RegularFile.h"
@@ -39,7 +39,7 @@ std::unique_ptr<AFCDirectoryAccess> AFCDirectoryAccess::open(const std::shared_p
         return nullptr;
     AFCConnectionRef afc = device->newFileService(serviceName);
     if (!afc) {
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
+        LogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
         return nullptr;
     }
     return std::unique_ptr<AFCDirectoryAccess>(new AFCDirectoryAccess(std::move(afc)));
@@ -57,7 +57,7 @@ void AFCDirectoryAccess::close()
         return;
     const std::uint32_t status = AFCConnectionClose(afc_);
     if (status != kSuccess)
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionClose failed: %d", int(status)));
+        LogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionClose failed: %d", int(status)));
     afc_.reset();
 }
 
@@ -478,7 +478,7 @@ bool AFCDirectoryAccess::copyLocalFileToRemoteDir(const QString &localPath, cons
         QDir(localPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (!copyLocalFileToRemoteDir(localPath + QLatin1Char('/') + entry, target)) {
-            NVXLogManager::singleton().writeWarnLog(QString::asprintf("failed on %s/%s: %s", localPath.toUtf8().constData(), entry.toUtf8().constData(),
+            LogManager::singleton().writeWarnLog(QString::asprintf("failed on %s/%s: %s", localPath.toUtf8().constData(), entry.toUtf8().constData(),
                          lasterror_.toUtf8().constData()));
             return false;
         }
@@ -622,18 +622,18 @@ std::unique_ptr<AFCDirectoryAccess> AFCApplicationDirectory::open(const std::sha
     if (service->sendXMLRequest(request))
         reply = service->readXMLReply();
     if (!reply.isValid()) {
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("%s", service->lasterror().toUtf8().constData()));
+        LogManager::singleton().writeWarnLog(QString::asprintf("%s", service->lasterror().toUtf8().constData()));
         return nullptr;
     }
     const QVariantMap answer = reply.toMap();
     if (answer.contains(QStringLiteral("Error"))) {
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("House Arrest failed, %s",
+        LogManager::singleton().writeWarnLog(QString::asprintf("House Arrest failed, %s",
                      answer.value(QStringLiteral("Error")).toString().toUtf8().constData()));
         return nullptr;
     }
     AFCConnectionRef afc;
     if (AFCConnectionOpen(service->handle(), 0, &afc) != kSuccess) {
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
+        LogManager::singleton().writeWarnLog(QString::asprintf("AFCConnectionOpen failed: %d", int(kAfcNotConnected)));
         return nullptr;
     }
     return std::unique_ptr<AFCDirectoryAccess>(new AFCApplicationDirectory(std::move(afc)));

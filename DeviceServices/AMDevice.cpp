@@ -1,6 +1,6 @@
 #include "AMDevice.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 using namespace MobileDeviceStatus;
 
@@ -8,7 +8,7 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &handle)
 {
     std::shared_ptr<AMDevice> d(new AMDevice(handle));
     if (!d->deviceConnect()) {
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("Failed to create AMDevice: %s", d->lasterror().toUtf8().constData()));
+        LogManager::singleton().writeWarnLog(QString::asprintf("Failed to create AMDevice: %s", d->lasterror().toUtf8().constData()));
         d->device_.reset();
         return nullptr;
     }
@@ -193,7 +193,7 @@ AMServiceRef AMDevice::newServiceHandle(const QString &serviceName)
     if (startSessionLocked()) {
         const std::uint32_t status = AMDeviceStartService(device_, serviceName, &service);
         if (status != kSuccess) {
-            NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceStartService failed: %#x,%#x,%#x", status >> 26, (status >> 14) & 0xfff,
+            LogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceStartService failed: %#x,%#x,%#x", status >> 26, (status >> 14) & 0xfff,
                          status & 0x3fff));
             checkStatus(status, "AMDeviceStartService");
         }

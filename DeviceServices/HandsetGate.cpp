@@ -1,7 +1,7 @@
 #include "HandsetGate.h"
 
-#include "NVXLogManager.h"
-#include "NVXSoftWareInfo.h"
+#include "LogManager.h"
+#include "ProductInfo.h"
 
 #include <QMetaObject>
 
@@ -40,7 +40,7 @@ bool HandsetGate::setListener(HandsetGateListener *listener)
         presentReported_ = false;
         const std::uint32_t status = AMDeviceNotificationSubscribe(onDeviceEvent, 0, 0, this, &notification_);
         if (status != MobileDeviceStatus::kSuccess)
-            NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationSubscribe failed: %d", int(status)));
+            LogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationSubscribe failed: %d", int(status)));
         else
             subscribed_ = true;
         // Subscribing queued one event per device attached now; this comes
@@ -74,7 +74,7 @@ bool HandsetGate::stopListener()
     if (!ended) {
         // A worker may still hand its arrival to the receiver: it is left
         // alive rather than deleted under it.
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("Device arrivals did not end in time"));
+        LogManager::singleton().writeWarnLog(QStringLiteral("Device arrivals did not end in time"));
         (void)receiver_.release();
     }
     for (const auto &a : arrivals_)
@@ -85,7 +85,7 @@ bool HandsetGate::stopListener()
     receiver_.reset();
     const std::uint32_t status = AMDeviceNotificationUnsubscribe(notification_);
     if (status != MobileDeviceStatus::kSuccess)
-        NVXLogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationUnsubscribe failed: %d", int(status)));
+        LogManager::singleton().writeWarnLog(QString::asprintf("AMDeviceNotificationUnsubscribe failed: %d", int(status)));
     else
         subscribed_ = false;
     presentReported_ = false;
@@ -161,7 +161,7 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
     switch (info.message) {
     case 1: {
         const bool wifi = AMDeviceGetInterfaceType(info.device) == 2;
-        if (wifi && !NVXSoftWareInfo::singleton().isSupportWifi())
+        if (wifi && !ProductInfo::singleton().isSupportWifi())
             return;
         if (!info.device)
             return;
@@ -194,6 +194,6 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
     case 3:
         return;
     default:
-        NVXLogManager::singleton().writeInfoLog(QString::asprintf("Ignoring unknown message: %d", info.message));
+        LogManager::singleton().writeInfoLog(QString::asprintf("Ignoring unknown message: %d", info.message));
     }
 }

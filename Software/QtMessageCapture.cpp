@@ -1,17 +1,17 @@
 #include "QtMessageCapture.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <atomic>
 #include <cstdio>
 
 namespace {
 std::atomic<bool> gCapturing{false};
-std::atomic<NVXLogManager *> gLog{nullptr};
+std::atomic<LogManager *> gLog{nullptr};
 QtMessageHandler gPrevious = nullptr;
 } // namespace
 
-QtMessageCapture::QtMessageCapture(NVXLogManager *log)
+QtMessageCapture::QtMessageCapture(LogManager *log)
 {
     gLog.store(log);
     gCapturing.store(true);
@@ -33,9 +33,9 @@ void QtMessageCapture::handle(QtMsgType type, const QMessageLogContext &context,
     const bool serious = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
     if (!inside && gCapturing.load()) {
         inside = true;
-        NVXLogManager *log = gLog.load();
+        LogManager *log = gLog.load();
         if (!log)
-            log = &NVXLogManager::singleton();
+            log = &LogManager::singleton();
         const QString line = qFormatLogMessage(type, context, message);
         if (type == QtCriticalMsg || type == QtFatalMsg)
             log->writeErrorLog(line);

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-class NVXLogManager;
+class LogManager;
 
 // While it lives, Qt's own messages of the whole process (qInfo, qWarning
 // and the rest, from every layer) go into the log. When the log's console
@@ -13,7 +13,7 @@ class QtMessageCapture {
 public:
     // Into the given log; without one, into the process-wide log, made only
     // when the first message comes.
-    explicit QtMessageCapture(NVXLogManager *log = nullptr);
+    explicit QtMessageCapture(LogManager *log = nullptr);
     ~QtMessageCapture();
     QtMessageCapture(const QtMessageCapture &) = delete;
     QtMessageCapture &operator=(const QtMessageCapture &) = delete;

@@ -11,8 +11,8 @@
 
 #include "BenchUtil.h"
 #include "ViewBenchPhotos.h"
-#include "NVXCategoryViewController.h"
-#include "NVXDisplayPictureView.h"
+#include "CategoryView.h"
+#include "PictureGrid.h"
 #include "ThumbnailLoader.h"
 
 #include <QApplication>
@@ -31,16 +31,16 @@ struct Figures {
     long viewKb = 0;
 };
 
-Figures measure(const NVXPhotoList &list, const QString &dir)
+Figures measure(const PhotoList &list, const QString &dir)
 {
     Figures f;
-    ThumbnailLoader loader([dir](const NVXPhotoData &p) { return dir + QStringLiteral("/%1.jpg").arg(p.photoZpk); },
+    ThumbnailLoader loader([dir](const PhotoRecord &p) { return dir + QStringLiteral("/%1.jpg").arg(p.photoZpk); },
                            [dir] { return std::make_unique<bench::GeneratedFetcher>(dir); }, 3, qint64(16) << 20);
     const long before = bench::currentRssKb();
     QElapsedTimer t;
     t.start();
     {
-        NVXCategoryViewController view(PhotoCategory::CameraRoll, QStringLiteral("Camera Roll"), &loader, list, true);
+        CategoryView view(PhotoCategory::CameraRoll, QStringLiteral("Camera Roll"), &loader, list, true);
         view.resize(846, 546);
         view.show();
         view.repaint();
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     int which = 0;
     for (int count : {small, large}) {
         const long beforeRecords = bench::currentRssKb();
-        const NVXPhotoList list = bench::records(count);
+        const PhotoList list = bench::records(count);
         const long recordsKb = bench::currentRssKb() - beforeRecords;
         const QString dir = tmp.filePath(QString::number(count));
         QDir().mkpath(dir);

@@ -11,8 +11,8 @@
 //   bench_container [--count N] [--runs R]
 
 #include "BenchUtil.h"
-#include "MySyncThbumcreate.h"
-#include "NVXLogManager.h"
+#include "ThumbnailContainer.h"
+#include "LogManager.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -103,10 +103,10 @@ int main(int argc, char **argv)
     };
 
     const auto container = [&](bool reduced) {
-        MySyncThbumcreate generator(0, "8.1");
+        ThumbnailContainer generator(0, "8.1");
         generator.setAllowReducedDecode(reduced);
         return perFile([&](const QString &f) {
-            MyPhotoOrAlbumInfo record;
+            SyncItemInfo record;
             record.setPhotoName(f);
             record.setPhotoUUID("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
             QByteArray out;

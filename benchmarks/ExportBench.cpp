@@ -9,10 +9,10 @@
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
-#include "MySyncImportOrExport.h"
-#include "NVXExportRequest.h"
-#include "NVXIPod.h"
-#include "NVXOperationQueue.h"
+#include "TransferOperation.h"
+#include "ExportRequest.h"
+#include "DeviceRecord.h"
+#include "OperationQueue.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
@@ -44,7 +44,7 @@ void writeRandom(const QString &path, qint64 size, quint32 seed)
 
 struct Attached {
     std::shared_ptr<SimulatedDevice> simulated;
-    NVXIPodPtr record;
+    DeviceRecordPtr record;
 };
 
 Attached attach(const QString &folder)
@@ -52,16 +52,16 @@ Attached attach(const QString &folder)
     Attached a;
     a.simulated = SimulatedDeviceHub::instance().attach(folder);
     if (auto device = a.simulated ? AMDevice::deviceFrom(a.simulated) : nullptr)
-        a.record = std::make_shared<NVXIPod>(device);
+        a.record = std::make_shared<DeviceRecord>(device);
     return a;
 }
 
 // One export of every picture; false when not every picture arrived.
-bool runExport(const NVXIPodPtr &record, const NVXPhotoArray &photos, const QString &target, qint64 *notes)
+bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QString &target, qint64 *notes)
 {
     QDir(target).removeRecursively();
     QDir().mkpath(target);
-    auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library(photos).toDictionary(), target, record);
+    auto op = TransferOperation::initWithexport(ExportRequest::library(photos).toDictionary(), target, record);
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -70,12 +70,12 @@ bool runExport(const NVXIPodPtr &record, const NVXPhotoArray &photos, const QStr
     int owner = 0;
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     // As the progress window: every counter and progress notification is read.
-    nc.addObserver(&owner, MySyncImportOrExport::kTransFileProgress, op.get(), [&](const Notification &n) {
+    nc.addObserver(&owner, TransferOperation::kTransFileProgress, op.get(), [&](const Notification &n) {
         lastProgress = n.userInfo.value("TotalProgress").toDouble();
         ++seen;
     });
-    nc.addObserver(&owner, MySyncImportOrExport::kTransCounterProgress, op.get(), [&](const Notification &) { ++seen; });
-    nc.addObserver(&owner, MySyncImportOrExport::kTransComplete, op.get(), [&](const Notification &) {
+    nc.addObserver(&owner, TransferOperation::kTransCounterProgress, op.get(), [&](const Notification &) { ++seen; });
+    nc.addObserver(&owner, TransferOperation::kTransComplete, op.get(), [&](const Notification &) {
         std::lock_guard lock(m);
         done = true;
         cv.notify_all();
@@ -85,7 +85,7 @@ bool runExport(const NVXIPodPtr &record, const NVXPhotoArray &photos, const QStr
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return done; });
     }
-    MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
     nc.removeObserver(&owner);
     *notes = seen.load();
     return op->successCount() == photos.size() && lastProgress == 100.0;
@@ -122,11 +122,11 @@ int main(int argc, char **argv)
     // The pictures: random data (so nothing compresses), in the camera folder.
     const QString camera = deviceFolder + "/Media/DCIM/101APPLE";
     QDir().mkpath(camera);
-    NVXPhotoArray photos;
+    PhotoArray photos;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
         writeRandom(camera + '/' + name, qint64(sizeMb) << 20, quint32(i + 1));
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoPath = QStringLiteral("DCIM/101APPLE");
         p->photoName = name;
         p->photoSize = sizeMb << 20;
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
             const QString out = tmp.filePath("bulk-out");
             QDir(out).removeRecursively();
             QDir().mkpath(out);
-            for (const NVXPhotoDataPtr &p : photos)
+            for (const PhotoRecordPtr &p : photos)
                 ok &= afc->copyRemoteFile1ToLocalFile(p->photoPath + '/' + p->photoName, out + '/' + p->photoName);
         });
         const double linkMs =

@@ -10,7 +10,7 @@
 
 #include "BenchUtil.h"
 #include "ViewBenchPhotos.h"
-#include "NVXDisplayPictureView.h"
+#include "PictureGrid.h"
 #include "PhotoListModel.h"
 #include "ThumbnailLoader.h"
 
@@ -36,14 +36,14 @@ Figures measure(int count, const QString &dir, qint64 cacheBytes)
 {
     Figures f;
     const long start = bench::currentRssKb();
-    const NVXPhotoList list = bench::records(count);
+    const PhotoList list = bench::records(count);
     const long withRecords = bench::currentRssKb();
     f.recordsKb = withRecords - start;
-    ThumbnailLoader loader([dir](const NVXPhotoData &p) { return dir + QStringLiteral("/%1.jpg").arg(p.photoZpk); },
+    ThumbnailLoader loader([dir](const PhotoRecord &p) { return dir + QStringLiteral("/%1.jpg").arg(p.photoZpk); },
                            [dir] { return std::make_unique<bench::GeneratedFetcher>(dir); }, 3, cacheBytes);
     PhotoListModel model;
     model.setThumbnailLoader(&loader);
-    NVXDisplayPictureView grid;
+    PictureGrid grid;
     grid.resize(846, 502);
 
     QElapsedTimer t;

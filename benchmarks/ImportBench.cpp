@@ -10,12 +10,12 @@
 #include "AMDevice.h"
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
-#include "MyPhotoOrAlbumInfo.h"
-#include "MySyncImportOrExport.h"
-#include "MySyncThbumcreate.h"
-#include "NVXIPod.h"
-#include "NVXOperationQueue.h"
-#include "NVXTransResult.h"
+#include "SyncItemInfo.h"
+#include "TransferOperation.h"
+#include "ThumbnailContainer.h"
+#include "DeviceRecord.h"
+#include "OperationQueue.h"
+#include "TransferResult.h"
 #include "NotificationCenter.h"
 #include "SampleJpeg.h"
 #include "SimulatedDeviceHub.h"
@@ -54,8 +54,8 @@ int main(int argc, char **argv)
         family = args.at(i + 1);
 
     QTemporaryDir dir;
-    QList<MySyncImportOrExport::DisplayPhoto> files;
-    QList<std::shared_ptr<MyPhotoOrAlbumInfo>> records;
+    QList<TransferOperation::DisplayPhoto> files;
+    QList<std::shared_ptr<SyncItemInfo>> records;
     for (int i = 1; i <= count; ++i) {
         const QString path = QStringLiteral("%1/IMG_%2.jpg").arg(dir.path()).arg(i, 4, 10, QChar('0'));
         QFile f(path);
@@ -64,11 +64,11 @@ int main(int argc, char **argv)
             return 1;
         }
         f.close();
-        auto d = std::make_shared<NVXDisplayPhotoData>();
+        auto d = std::make_shared<PhotoRow>();
         d->imagePath = path;
         d->photoSize = int(QFileInfo(path).size());
         files << d;
-        auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+        auto r = std::make_shared<SyncItemInfo>();
         r->setPhotoName(path);
         r->setPhotoUUID(QStringLiteral("BBBBBBBB-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')));
         records << r;
@@ -97,12 +97,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot attach the device: %s\n", qPrintable(error));
             return 1;
         }
-        auto record = std::make_shared<NVXIPod>(amDevice);
+        auto record = std::make_shared<DeviceRecord>(amDevice);
 
         // The floor: every container made, nothing sent.
         QElapsedTimer t;
         t.start();
-        MySyncThbumcreate maker(record->deviceInfo()->productFamilyCode(), record->deviceInfo()->productVersion());
+        ThumbnailContainer maker(record->deviceInfo()->productFamilyCode(), record->deviceInfo()->productVersion());
         for (const auto &r : records)
             if (maker.createImageData(*r).isEmpty()) {
                 std::fprintf(stderr, "a container could not be made\n");
@@ -110,12 +110,12 @@ int main(int argc, char **argv)
             }
         containerMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        auto op = MySyncImportOrExport::initWithZpk(nullptr, files, record);
+        auto op = TransferOperation::initWithZpk(nullptr, files, record);
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
         QString outcome;
-        NotificationCenter::defaultCenter().addObserver(&done, MySyncImportOrExport::kTransComplete, op.get(),
+        NotificationCenter::defaultCenter().addObserver(&done, TransferOperation::kTransComplete, op.get(),
                                                         [&](const Notification &n) {
                                                             std::lock_guard lock(m);
                                                             outcome = n.userInfo.value("outcome").toString();
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
             cv.wait(lock, [&] { return done; });
         }
         importMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
         NotificationCenter::defaultCenter().removeObserver(&done);
         if (outcome != QLatin1String("applied") || op->successCount() != count) {
             std::fprintf(stderr, "the import failed: %s (%d of %d imported)\n", qPrintable(op->outcomeReason()),

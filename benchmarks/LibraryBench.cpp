@@ -7,7 +7,7 @@
 #include "BenchUtil.h"
 #include "LibraryDescription.h"
 #include "ReleaseQuerySet.h"
-#include "NVXLogManager.h"
+#include "LogManager.h"
 #include "PhotoLibraryGenerator.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     if (const qsizetype i = args.indexOf("--runs"); i > 0 && i + 1 < args.size())
         runs = args.at(i + 1).toInt();
     // Keep the console quiet: the query sets log each query.
-    NVXLogManager::singleton().setTap({});
+    LogManager::singleton().setTap({});
     std::freopen("/dev/null", "w", stderr);
 
     QTemporaryDir tmp;
@@ -41,23 +41,23 @@ int main(int argc, char **argv)
 
     using Q = ReleaseQuerySet;
     const PhotoSqlSchema &schema = PhotoSqlSchema::ios83();
-    NVXPhotoList albums;
+    PhotoList albums;
     struct Op {
         const char *name;
         std::function<size_t()> run;
     } ops[] = {
-        {"camera roll", [&] { return size_t(Q(db, schema).OueryCameraRollAlbum()->size()); }},
-        {"photo stream", [&] { return size_t(Q(db, schema).OueryPhotoStreamAlbum()->size()); }},
-        {"photo library", [&] { return size_t(Q(db, schema).OueryPhotoLibraryAlbum()->size()); }},
-        {"albums", [&] { albums = Q(db, schema).OueryOthersAlbum(); return size_t(albums->size()); }},
-        {"import album (0)", [&] { return size_t(Q(db, schema).OueryImportAlbum(0)->size()); }},
+        {"camera roll", [&] { return size_t(Q(db, schema).queryCameraRoll()->size()); }},
+        {"photo stream", [&] { return size_t(Q(db, schema).queryPhotoStream()->size()); }},
+        {"photo library", [&] { return size_t(Q(db, schema).queryPhotoLibrary()->size()); }},
+        {"albums", [&] { albums = Q(db, schema).queryAlbums(); return size_t(albums->size()); }},
+        {"import album (0)", [&] { return size_t(Q(db, schema).queryImportAlbum(0)->size()); }},
         {"album members (all albums)", [&] {
              size_t n = 0;
              for (const auto &a : *albums)
-                 n += size_t(Q(db, schema).OueryOthersPhoto(a->albumZpk)->size());
+                 n += size_t(Q(db, schema).queryAlbumPhotos(a->albumZpk)->size());
              return n;
          }},
-        {"photo library key", [&] { return size_t(Q(db, schema).getPhotoLibraryZPK() > 0); }},
+        {"photo library key", [&] { return size_t(Q(db, schema).queryPhotoLibraryKey() > 0); }},
     };
     for (const Op &op : ops) {
         size_t rows = 0;

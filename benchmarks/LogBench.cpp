@@ -7,7 +7,7 @@
 //   bench_log [--lines N]     N lines per writing thread (default 200000)
 
 #include "BenchUtil.h"
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -32,10 +32,10 @@ struct Result {
 Result run(int threads, int linesPerThread, bool console)
 {
     QTemporaryDir folder;
-    NVXLogManager::Options options;
+    LogManager::Options options;
     options.logsFolder = folder.path();
     options.console = console ? stderr : nullptr;
-    NVXLogManager log(options);
+    LogManager log(options);
 
     const QString message = QStringLiteral("Query correspond album photodata end, album 1550");
     for (int i = 0; i < 10000; ++i) // warm the queue, the file and the caches

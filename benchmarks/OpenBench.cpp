@@ -16,9 +16,9 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "MobileDevice.h"
-#include "NVXBaseInfo.h"
-#include "NVXGetAllPhotoData.h"
-#include "NVXIpodPool.h"
+#include "DeviceArrival.h"
+#include "PhotoLibrary.h"
+#include "DeviceRegistry.h"
 #include "NotificationCenter.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedLink.h"
@@ -44,22 +44,22 @@ void freshHome(const QString &root)
 }
 
 // Attaches the folder and waits until the registry has its record.
-NVXIPodPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
+DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
     NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
     });
     *device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     NotificationCenter::defaultCenter().removeObserver(&key);
-    return key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
+    return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
 }
 
 void leave(const std::shared_ptr<SimulatedDevice> &device)
 {
     SimulatedDeviceHub::instance().detach(device);
-    spinUntil([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 10000);
+    spinUntil([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 10000);
 }
 
 // Arrival to lists and the first window's thumbnails, through a session.
@@ -68,7 +68,7 @@ double openToFirstWindow(const QString &folder, QStringList *thumbs)
     QElapsedTimer t;
     t.start();
     std::shared_ptr<SimulatedDevice> device;
-    const NVXIPodPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(folder, &device);
     if (!record)
         return -1;
     double ms = -1;
@@ -89,7 +89,7 @@ double openToFirstWindow(const QString &folder, QStringList *thumbs)
             });
             thumbs->clear();
             for (qsizetype i = 0; i < n; ++i) {
-                const NVXPhotoDataPtr &p = lists.cameraRoll->at(i);
+                const PhotoRecordPtr &p = lists.cameraRoll->at(i);
                 loader->image(p);
                 *thumbs << "/PhotoData/Thumbnails/V2/" + p->photoPath + "/" + p->photoName + "/5003.JPG";
             }
@@ -139,12 +139,12 @@ double eagerLoad(const QString &folder)
     QElapsedTimer t;
     t.start();
     std::shared_ptr<SimulatedDevice> device;
-    const NVXIPodPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(folder, &device);
     if (!record)
         return -1;
     double ms = -1;
     {
-        NVXGetAllPhotoData service(record);
+        PhotoLibrary service(record);
         if (service.getAllPhotos())
             ms = t.elapsed();
     }
@@ -157,7 +157,7 @@ double eagerLoad(const QString &folder)
 int hold(const QString &folder)
 {
     std::shared_ptr<SimulatedDevice> device;
-    const NVXIPodPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(folder, &device);
     if (!record) {
         std::fprintf(stderr, "no device arrived from %s\n", folder.toUtf8().constData());
         return 1;
@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     if (args.size() == 3 && args.at(1) == "--hold")
         return hold(args.at(2));
 

@@ -6,7 +6,7 @@
 // the header and a 54-pixel preview for). Pictures are 12 MP JPEGs.
 
 #include "BenchUtil.h"
-#include "MyHelper.h"
+#include "ImageOperations.h"
 #include "PickerRecordLoader.h"
 
 #include <QGuiApplication>
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     int decoded = 0;
     const double fullMs = bench::medianMs(runs, [&] {
         for (const QString &path : paths) {
-            const QImage cover = MyHelper::getAlbumCoverImage(path, PickerRecordLoader::kPreviewSide);
+            const QImage cover = ImageOperations::squareCover(path, PickerRecordLoader::kPreviewSide);
             decoded += cover.isNull() ? 0 : 1;
         }
     });

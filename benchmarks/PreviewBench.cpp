@@ -16,11 +16,10 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "MobileDevice.h"
-#include "MyHelper.h"
-#include "NVXBaseInfo.h"
-#include "NVXDraggingView.h"
-#include "NVXIpodPool.h"
-#include "NVXPreviewWindow.h"
+#include "DeviceArrival.h"
+#include "PreviewCanvas.h"
+#include "DeviceRegistry.h"
+#include "PreviewWindow.h"
 #include "NotificationCenter.h"
 #include "PictureFetcher.h"
 #include "RasterPictureReader.h"
@@ -42,21 +41,21 @@ const QSize kWindow(900, 720);
 
 bool isTwelveMp(const QSize &s) { return s == kPicture || s == kPicture.transposed(); }
 
-NVXIPodPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
+DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
     NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
     });
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     *device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     NotificationCenter::defaultCenter().removeObserver(&key);
-    return key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
+    return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
 }
 
-std::unique_ptr<DeviceSession> loadSession(const NVXIPodPtr &record)
+std::unique_ptr<DeviceSession> loadSession(const DeviceRecordPtr &record)
 {
     auto session = std::make_unique<DeviceSession>(record);
     bool done = false;
@@ -67,11 +66,11 @@ std::unique_ptr<DeviceSession> loadSession(const NVXIPodPtr &record)
     return session->lists().allPhotos && !session->lists().allPhotos->isEmpty() ? std::move(session) : nullptr;
 }
 
-NVXPhotoList stillsOf(const DeviceSession &session)
+PhotoList stillsOf(const DeviceSession &session)
 {
-    NVXPhotoList out = makePhotoList();
-    for (const NVXPhotoDataPtr &p : std::as_const(*session.lists().allPhotos))
-        if (p->photoKind == 0 && p->photoRiginal <= 1)
+    PhotoList out = makePhotoList();
+    for (const PhotoRecordPtr &p : std::as_const(*session.lists().allPhotos))
+        if (p->photoKind == 0 && p->photoOrientation <= 1)
             out->append(p);
     return out;
 }
@@ -91,12 +90,12 @@ long statusKb(const char *field)
 int hold(const QString &folder, bool preview)
 {
     std::shared_ptr<SimulatedDevice> device;
-    const NVXIPodPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(folder, &device);
     std::unique_ptr<DeviceSession> session = record ? loadSession(record) : nullptr;
     if (!session)
         return 1;
     if (preview) {
-        const NVXPhotoList stills = stillsOf(*session);
+        const PhotoList stills = stillsOf(*session);
         // The peak from here on: the load's own peak is forgotten.
         spinUntil([] { return false; }, 200);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -104,7 +103,7 @@ int hold(const QString &folder, bool preview)
             clear.write("5");
         clear.close();
         const long before = statusKb("VmRSS:");
-        NVXPreviewWindow w(session.get(), stills, stills->first());
+        PreviewWindow w(session.get(), stills, stills->first());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.resize(kWindow);
         w.show();
@@ -146,18 +145,18 @@ int main(int argc, char **argv)
         return 1;
     }
     std::shared_ptr<SimulatedDevice> device;
-    const NVXIPodPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(folder, &device);
     std::unique_ptr<DeviceSession> session = record ? loadSession(record) : nullptr;
     if (!session) {
         std::printf("the device could not be loaded\n");
         return 1;
     }
-    const NVXPhotoList stills = stillsOf(*session);
+    const PhotoList stills = stillsOf(*session);
     if (stills->isEmpty()) {
         std::printf("the device has no upright still picture\n");
         return 1;
     }
-    const NVXPhotoDataPtr photo = stills->first();
+    const PhotoRecordPtr photo = stills->first();
     const QString remote = PictureFetcher::remotePathOf(*photo, false);
 
     // The floor: one plain copy of the file over the same link, plus one
@@ -201,7 +200,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        NVXPreviewWindow w(session.get(), stills, photo);
+        PreviewWindow w(session.get(), stills, photo);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.resize(kWindow);
         w.show();
@@ -228,9 +227,9 @@ int main(int argc, char **argv)
     // Peak memory: a process that loads the device, with and without the
     // preview of the picture.
     session.reset();
-    const_cast<NVXIPodPtr &>(record).reset(); // the child takes the device's folder
+    const_cast<DeviceRecordPtr &>(record).reset(); // the child takes the device's folder
     SimulatedDeviceHub::instance().detach(device);
-    spinUntil([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 10000);
+    spinUntil([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 10000);
     const QString figures = tmp.filePath("memory.txt");
     const bench::ProcessRun with =
         bench::runProcess(app.applicationFilePath(), {"--hold", folder, "--preview"}, {}, figures);

@@ -9,11 +9,11 @@
 #include "AMDevice.h"
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
-#include "MyCreatePlist.h"
-#include "MyNVXATHSync.h"
-#include "MySyncThbumcreate.h"
-#include "NVXIPod.h"
-#include "NVXImmediateSyncPrompt.h"
+#include "SyncDescriptionBuilder.h"
+#include "SyncSession.h"
+#include "ThumbnailContainer.h"
+#include "DeviceRecord.h"
+#include "ImmediateSyncPrompt.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
 #include "SampleJpeg.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using Record = MyNVXATHSync::Record;
+using Record = SyncSession::Record;
 
 QList<Record> makePictures(const QString &folder, int count, QSize size)
 {
@@ -41,10 +41,10 @@ QList<Record> makePictures(const QString &folder, int count, QSize size)
         if (!f.open(QIODevice::WriteOnly))
             return {};
         f.write(SampleJpeg::encode(SampleJpeg::scene(size, (37 * i) % 360), 90));
-        auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+        auto r = std::make_shared<SyncItemInfo>();
         r->setPhotoName(path);
         r->setPhotoUUID(QStringLiteral("BBBBBBBB-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')));
-        r->setPhotoDate(MyCreatePlist::kDateOffset + 460000000 + i);
+        r->setPhotoDate(SyncDescriptionBuilder::kDateOffset + 460000000 + i);
         list << r;
     }
     return list;
@@ -58,14 +58,14 @@ QString describe(const QString &device, const QString &work, const QString &vers
         QFile::remove(copy + suffix);
         QFile::copy(device + "/Media/PhotoData/Photos.sqlite" + suffix, copy + suffix);
     }
-    MyCreatePlist::Device d;
+    SyncDescriptionBuilder::Device d;
     d.productVersion = version;
     d.sqlPath = copy;
     const QString uuidFile = device + "/Media/Photos/Sync/CurrentLibraryUUID.plist";
     d.currentLibraryUuidPlist = [uuidFile]() -> std::optional<QByteArray> {
         return RegularFile::read(uuidFile, PropertyList::kMaxBytes).value_or(QByteArray());
     };
-    MyCreatePlist builder(d);
+    SyncDescriptionBuilder builder(d);
     auto description = builder.getPlistDictionary();
     if (!description)
         return {};
@@ -145,19 +145,19 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot attach the device: %s\n", qPrintable(error));
             return 1;
         }
-        auto record = std::make_shared<NVXIPod>(amDevice);
+        auto record = std::make_shared<DeviceRecord>(amDevice);
 
         // The floor: every container made, nothing sent.
         QElapsedTimer t;
         t.start();
-        MySyncThbumcreate maker(record->deviceInfo()->productFamilyCode(), record->deviceInfo()->productVersion());
+        ThumbnailContainer maker(record->deviceInfo()->productFamilyCode(), record->deviceInfo()->productVersion());
         containerBytes = 0;
         for (const Record &r : pictures)
             containerBytes += maker.createImageData(*r).size();
         containerMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
         const QString plist = describe(device, work, record->deviceInfo()->productVersion(), pictures);
-        MyNVXATHSync session(record, std::make_shared<NVXImmediateSyncPrompt>(), work);
+        SyncSession session(record, std::make_shared<ImmediateSyncPrompt>(), work);
         t.restart();
         bool ok = false;
         if (const auto ready = session.startSync(); ready && session.sendPhotoDataSync(*ready, plist)) {

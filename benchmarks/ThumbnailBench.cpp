@@ -14,9 +14,9 @@
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "MobileDevice.h"
-#include "NVXBaseInfo.h"
-#include "NVXGetAllPhotoData.h"
-#include "NVXIpodPool.h"
+#include "DeviceArrival.h"
+#include "PhotoLibrary.h"
+#include "DeviceRegistry.h"
 #include "NotificationCenter.h"
 #include "PictureThumbnailMaker.h"
 #include "RasterPictureReader.h"
@@ -62,20 +62,20 @@ QByteArray cameraJpeg()
 
 // One loader over the device's lists asking for every record; answers the
 // milliseconds until all are delivered and how many came with an image.
-double loadAll(const NVXIPodPtr &record, int *images)
+double loadAll(const DeviceRecordPtr &record, int *images)
 {
-    auto service = std::make_shared<NVXGetAllPhotoData>(record);
+    auto service = std::make_shared<PhotoLibrary>(record);
     service->setDeferThumbnails(true);
     if (!service->getAllPhotos())
         return -1;
-    ThumbnailLoader loader([service](const NVXPhotoData &p) { return service->thumbnailLocalPath(p); },
+    ThumbnailLoader loader([service](const PhotoRecord &p) { return service->thumbnailLocalPath(p); },
                            [service] { return service->makeThumbnailFetcher(); });
     *images = 0;
     QObject::connect(&loader, &ThumbnailLoader::thumbnailReady,
-                     [&](const NVXPhotoDataPtr &, bool available) { *images += available ? 1 : 0; });
+                     [&](const PhotoRecordPtr &, bool available) { *images += available ? 1 : 0; });
     QElapsedTimer t;
     t.start();
-    for (const NVXPhotoDataPtr &p : *service->allPhotos())
+    for (const PhotoRecordPtr &p : *service->allPhotos())
         loader.request(p);
     bench::waitUntil([&] { return loader.pendingCount() == 0; }, 600000);
     return t.nsecsElapsed() / 1e6;
@@ -157,15 +157,15 @@ int main(int argc, char **argv)
             f.write(camera);
     }
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     QString key;
     NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
     });
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     NotificationCenter::defaultCenter().removeObserver(&key);
-    const NVXIPodPtr record = key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
+    const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
     if (!record) {
         std::printf("the device did not arrive\n");
         return 1;
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
     std::printf("  from the cache, second loader:                        %8.1f ms per picture (%d images)\n",
                 cachedMs / std::max(1, pictures), images);
     SimulatedDeviceHub::instance().detach(device);
-    NVXIpodPool::singleton().applicationWillTerminate();
+    DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
     return 0;
 }

@@ -4,7 +4,7 @@
 // thumbnail fetcher that writes a small picture per record on first use, so
 // only what a view asks for costs anything.
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 #include "ThumbnailLoader.h"
 
 #include <QColor>
@@ -18,7 +18,7 @@ namespace bench {
 class GeneratedFetcher : public ThumbnailFetcher {
 public:
     explicit GeneratedFetcher(QString dir) : dir_(std::move(dir)) {}
-    QString fetch(const NVXPhotoDataPtr &photo) override
+    QString fetch(const PhotoRecordPtr &photo) override
     {
         const QString path = dir_ + QStringLiteral("/%1.jpg").arg(photo->photoZpk);
         if (!QFile::exists(path)) {
@@ -33,12 +33,12 @@ private:
     QString dir_;
 };
 
-inline NVXPhotoList records(int count)
+inline PhotoList records(int count)
 {
-    NVXPhotoList list = makePhotoList();
+    PhotoList list = makePhotoList();
     list->reserve(count);
     for (int i = 0; i < count; ++i) {
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoZpk = i + 1;
         p->photoName = QStringLiteral("IMG_%1.JPG").arg(i + 1);
         p->photoTitle = QStringLiteral("IMG_%1").arg(i + 1);

@@ -69,7 +69,7 @@ bool PhotoCategories::opensWhenEmpty(PhotoCategory category)
     return category != PhotoCategory::CameraRoll && category != PhotoCategory::PhotoStream;
 }
 
-NVXPhotoList PhotoCategories::listOf(const DeviceLists &lists, PhotoCategory category)
+PhotoList PhotoCategories::listOf(const DeviceLists &lists, PhotoCategory category)
 {
     switch (category) {
     case PhotoCategory::CameraRoll: return lists.cameraRoll;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 
 #include <QColor>
 #include <QString>
@@ -36,5 +36,5 @@ public:
     static bool opensWhenEmpty(PhotoCategory category);
     // The session's list of a category (the album records for My Albums;
     // nothing for the single album, whose pictures depend on the album).
-    static NVXPhotoList listOf(const DeviceLists &lists, PhotoCategory category);
+    static PhotoList listOf(const DeviceLists &lists, PhotoCategory category);
 };

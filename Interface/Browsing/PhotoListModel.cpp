@@ -1,7 +1,8 @@
 #include "PhotoListModel.h"
 
 #include "Localization.h"
-#include "MyHelper.h"
+#include "DeviceTime.h"
+#include "SizeText.h"
 #include "ThumbnailLoader.h"
 
 #include <algorithm>
@@ -51,10 +52,10 @@ int naturalCompare(const QString &a, const QString &b)
 
 PhotoListModel::PhotoListModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    qRegisterMetaType<NVXPhotoDataPtr>();
+    qRegisterMetaType<PhotoRecordPtr>();
 }
 
-void PhotoListModel::setList(const NVXPhotoList &list)
+void PhotoListModel::setList(const PhotoList &list)
 {
     beginResetModel();
     if (loader_) {
@@ -76,7 +77,7 @@ void PhotoListModel::indexRows()
         return;
     rows_.reserve(list_->size());
     for (int row = 0; row < list_->size(); ++row)
-        if (const NVXPhotoDataPtr p = photo(row))
+        if (const PhotoRecordPtr p = photo(row))
             rows_.insert(p.get(), row);
 }
 
@@ -86,11 +87,11 @@ QList<int> PhotoListModel::orderFor(int column, Qt::SortOrder order) const
         return {};
     QList<int> positions(list_->size());
     std::iota(positions.begin(), positions.end(), 0);
-    const NVXPhotoArray &records = *list_;
+    const PhotoArray &records = *list_;
     auto compare = [&](int a, int b) -> int {
         // -1, 0 or 1 as the record at a comes before, with or after the one at b
-        const NVXPhotoDataPtr &x = records.at(a);
-        const NVXPhotoDataPtr &y = records.at(b);
+        const PhotoRecordPtr &x = records.at(a);
+        const PhotoRecordPtr &y = records.at(b);
         if (!x || !y)
             return int(bool(x)) - int(bool(y));
         switch (column) {
@@ -123,11 +124,11 @@ void PhotoListModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The records of the rows before, to carry the views' indexes over.
     const QModelIndexList before = persistentIndexList();
-    QList<const NVXPhotoData *> records;
+    QList<const PhotoRecord *> records;
     records.reserve(before.size());
     for (const QModelIndex &index : before)
         records.append(photo(index.row()).get());
-    QList<const NVXPhotoData *> asked;
+    QList<const PhotoRecord *> asked;
     for (int row : std::as_const(requested_))
         asked.append(photo(row).get());
 
@@ -144,17 +145,17 @@ void PhotoListModel::sort(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(before, after);
     requested_.clear();
-    for (const NVXPhotoData *p : std::as_const(asked))
+    for (const PhotoRecord *p : std::as_const(asked))
         if (rowOf(p) >= 0)
             requested_.insert(rowOf(p));
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-NVXPhotoList PhotoListModel::shownList() const
+PhotoList PhotoListModel::shownList() const
 {
     if (order_.isEmpty() || !list_)
         return list_ ? list_ : makePhotoList();
-    NVXPhotoList shown = makePhotoList();
+    PhotoList shown = makePhotoList();
     shown->reserve(list_->size());
     for (int row = 0; row < rowCount(); ++row)
         shown->append(photo(row));
@@ -171,21 +172,21 @@ void PhotoListModel::setThumbnailLoader(ThumbnailLoader *loader)
         connect(loader_, &ThumbnailLoader::thumbnailReady, this, &PhotoListModel::thumbnailArrived);
 }
 
-NVXPhotoDataPtr PhotoListModel::photo(int row) const
+PhotoRecordPtr PhotoListModel::photo(int row) const
 {
     if (!list_ || row < 0 || row >= list_->size())
         return nullptr;
     return list_->at(order_.isEmpty() ? row : order_.at(row));
 }
 
-int PhotoListModel::rowOf(const NVXPhotoData *record) const
+int PhotoListModel::rowOf(const PhotoRecord *record) const
 {
     return rows_.value(record, -1);
 }
 
 QImage PhotoListModel::thumbnail(int row) const
 {
-    const NVXPhotoDataPtr p = photo(row);
+    const PhotoRecordPtr p = photo(row);
     if (!p)
         return {};
     if (!loader_)
@@ -198,7 +199,7 @@ QImage PhotoListModel::thumbnail(int row) const
 
 ThumbnailState PhotoListModel::thumbnailState(int row) const
 {
-    const NVXPhotoDataPtr p = photo(row);
+    const PhotoRecordPtr p = photo(row);
     if (!p)
         return ThumbnailState::Missing;
     if (!loader_)
@@ -221,7 +222,7 @@ void PhotoListModel::setVisibleRows(int first, int last)
     }
 }
 
-void PhotoListModel::thumbnailArrived(const NVXPhotoDataPtr &p, bool)
+void PhotoListModel::thumbnailArrived(const PhotoRecordPtr &p, bool)
 {
     const int row = rowOf(p.get());
     if (row < 0)
@@ -243,7 +244,7 @@ int PhotoListModel::columnCount(const QModelIndex &parent) const
 
 QVariant PhotoListModel::data(const QModelIndex &index, int role) const
 {
-    const NVXPhotoDataPtr p = photo(index.row());
+    const PhotoRecordPtr p = photo(index.row());
     if (!p)
         return {};
     switch (role) {
@@ -254,16 +255,16 @@ QVariant PhotoListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn: return p->photoName;
-        case TimeColumn: return MyHelper::dateToString(quint64(qMax(0, p->photoDateData)));
-        case SizeColumn: return MyHelper::getFileSizeString(p->photoSize, 2);
+        case TimeColumn: return DeviceTime::text(quint64(qMax(0, p->photoDateData)));
+        case SizeColumn: return SizeText::of(p->photoSize, 2);
         default: return {};
         }
     case Qt::ToolTipRole:
         return index.column() == NameColumn || index.column() == ImageColumn ? p->photoName : QVariant();
     case Qt::AccessibleTextRole: return p->photoName;
     case Qt::AccessibleDescriptionRole:
-        return QStringLiteral("%1, %2").arg(MyHelper::dateToString(quint64(qMax(0, p->photoDateData))),
-                                            MyHelper::getFileSizeString(p->photoSize, 2));
+        return QStringLiteral("%1, %2").arg(DeviceTime::text(quint64(qMax(0, p->photoDateData))),
+                                            SizeText::of(p->photoSize, 2));
     default: return {};
     }
 }

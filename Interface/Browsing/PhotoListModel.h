@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 #include "ThumbnailState.h"
 
 #include <QAbstractTableModel>
@@ -31,15 +31,15 @@ public:
 
     explicit PhotoListModel(QObject *parent = nullptr);
 
-    void setList(const NVXPhotoList &list);
-    const NVXPhotoList &list() const { return list_; }
+    void setList(const PhotoList &list);
+    const PhotoList &list() const { return list_; }
     // The loader of the session (may be null: placeholders only).
     void setThumbnailLoader(ThumbnailLoader *loader);
 
-    NVXPhotoDataPtr photo(int row) const;
-    int rowOf(const NVXPhotoData *record) const;
+    PhotoRecordPtr photo(int row) const;
+    int rowOf(const PhotoRecord *record) const;
     // The records in the order shown.
-    NVXPhotoList shownList() const;
+    PhotoList shownList() const;
 
     // Sorts by NameColumn (natural order of numbers, case ignored),
     // TimeColumn or SizeColumn; any other column (-1) is the list's own
@@ -63,16 +63,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    void thumbnailArrived(const NVXPhotoDataPtr &photo, bool available);
+    void thumbnailArrived(const PhotoRecordPtr &photo, bool available);
     // The list positions in the order of `column`; empty for the list's own.
     QList<int> orderFor(int column, Qt::SortOrder order) const;
     void indexRows();
 
-    NVXPhotoList list_;
+    PhotoList list_;
     QList<int> order_; // row -> list position; empty: the list's own order
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    QHash<const NVXPhotoData *, int> rows_;
+    QHash<const PhotoRecord *, int> rows_;
     QPointer<ThumbnailLoader> loader_;
     mutable QSet<int> requested_; // rows whose thumbnails were asked for and not yet delivered
 };

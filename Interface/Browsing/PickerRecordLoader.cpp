@@ -1,6 +1,8 @@
 #include "PickerRecordLoader.h"
 
-#include "MyHelper.h"
+#include "ImageOperations.h"
+#include "PictureFiles.h"
+#include "SizeText.h"
 #include "RasterPictureReader.h"
 
 #include <QDir>
@@ -97,7 +99,7 @@ PickerRecordLoader::Listing PickerRecordLoader::listFolder(const QString &folder
     return listing;
 }
 
-std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QString &path, qreal pixelRatio)
+std::shared_ptr<PhotoRow> PickerRecordLoader::prepareRecord(const QString &path, qreal pixelRatio)
 {
     const qreal ratio = std::clamp(pixelRatio, 1.0, 4.0);
     const int side = int(std::lround(kPreviewSide * ratio));
@@ -107,7 +109,7 @@ std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QSt
     const QSize stored = reader.size(); // from the header, no pixels decoded
     if (!stored.isValid() || stored.isEmpty())
         return nullptr;
-    const qint32 length = MyHelper::getFileLength(path);
+    const qint32 length = PictureFiles::fileLength(path);
     if (length <= 0)
         return nullptr;
 
@@ -127,20 +129,20 @@ std::shared_ptr<NVXDisplayPhotoData> PickerRecordLoader::prepareRecord(const QSt
 
     const int W = picture.width();
     const int H = picture.height();
-    const QImage square = W > H ? MyHelper::cutImageForSize(picture, H, H, QStringLiteral("H"))
-                                : MyHelper::cutImageForSize(picture, W, W, QStringLiteral("W"));
-    QImage preview = MyHelper::suchAsScalingImage(square, side, side);
+    const QImage square = W > H ? ImageOperations::cropFor(picture, H, H, QStringLiteral("H"))
+                                : ImageOperations::cropFor(picture, W, W, QStringLiteral("W"));
+    QImage preview = ImageOperations::drawnInto(square, side, side);
     if (preview.isNull())
         return nullptr;
     preview.setDevicePixelRatio(ratio);
 
-    auto record = std::make_shared<NVXDisplayPhotoData>(true);
+    auto record = std::make_shared<PhotoRow>(true);
     record->imageName = QFileInfo(path).fileName();
     const bool quarterTurn = turn & QImageIOHandler::TransformationRotate90;
     record->imageWidth = quarterTurn ? stored.height() : stored.width();
     record->imageHeight = quarterTurn ? stored.width() : stored.height();
     record->photoSize = length;
-    record->imageSizeString = MyHelper::getFileSizeString(length, 2);
+    record->imageSizeString = SizeText::of(length, 2);
     record->imagePath = path;
     record->displayImage = preview;
     return record;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXDisplayPhotoData.h"
+#include "PhotoRow.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,5 +53,5 @@ public:
     // decode (a truncated or corrupt file). On a screen of `pixelRatio`
     // device pixels per point the preview has that many pixels per point
     // (and says so), so it stays sharp there.
-    static std::shared_ptr<NVXDisplayPhotoData> prepareRecord(const QString &path, qreal pixelRatio = 1.0);
+    static std::shared_ptr<PhotoRow> prepareRecord(const QString &path, qreal pixelRatio = 1.0);
 };

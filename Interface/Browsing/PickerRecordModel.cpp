@@ -64,7 +64,7 @@ QVariant PickerRecordModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= records_.size())
         return {};
-    const NVXDisplayPhotoData &record = *records_[index.row()];
+    const PhotoRow &record = *records_[index.row()];
     switch (index.column()) {
     case CheckColumn:
         if (role == Qt::CheckStateRole)

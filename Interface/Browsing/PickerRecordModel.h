@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXDisplayPhotoData.h"
+#include "PhotoRow.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -13,7 +13,7 @@ class PickerRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { CheckColumn, ImageColumn, NameColumn, ResolutionColumn, SizeColumn, ColumnCount };
-    using Records = QList<std::shared_ptr<NVXDisplayPhotoData>>;
+    using Records = QList<std::shared_ptr<PhotoRow>>;
 
     explicit PickerRecordModel(QObject *parent = nullptr);
 

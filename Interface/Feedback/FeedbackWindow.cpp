@@ -1,7 +1,7 @@
 #include "FeedbackWindow.h"
 
 #include "Localization.h"
-#include "NVXSoftWareInfo.h"
+#include "ProductInfo.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -25,7 +25,7 @@ int FeedbackWindow::closePause()
 FeedbackWindow::FeedbackWindow(QWidget *parent) : QDialog(parent)
 {
     setModal(true);
-    setWindowTitle(NVXSoftWareInfo::singleton().getProductTitle());
+    setWindowTitle(ProductInfo::singleton().getProductTitle());
     departureToken_ = NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr, [this](const Notification &) {
             onUiThread([this] {

@@ -4,24 +4,25 @@
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "Localization.h"
-#include "MyHelper.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXExportRequest.h"
-#include "NVXLogManager.h"
-#include "NVXMainWindowController.h"
-#include "NVXProgressWindowController.h"
-#include "NVXSoftWareInfo.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResult.h"
-#include "NVXTransResultSource.h"
-#include "NVXWaitCompleteWindowController.h"
-#include "NVXAddToAlbumWindowController.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXImportModelWindowController.h"
-#include "NVXRenameWindowController.h"
+#include "DeviceRecord.h"
+#include "UuidText.h"
+#include "CameraRollDeletionWindow.h"
+#include "PhotoBrowser.h"
+#include "ExportOptionsDialog.h"
+#include "ExportRequest.h"
+#include "LogManager.h"
+#include "MainWindow.h"
+#include "TransferProgressWindow.h"
+#include "ProductInfo.h"
+#include "TransferResultDetailWindow.h"
+#include "TransferResultWindow.h"
+#include "TransferResult.h"
+#include "LastTransferResultSource.h"
+#include "EditWaitWindow.h"
+#include "AddToAlbumDialog.h"
+#include "ImportPicker.h"
+#include "ImportOptionsDialog.h"
+#include "AlbumNameDialog.h"
 #include "TransferOperations.h"
 
 #include <QAbstractButton>
@@ -33,12 +34,12 @@
 
 namespace {
 
-using Op = MySyncImportOrExport;
-using Purpose = NVXSoftWareInfo::FolderPurpose;
+using Op = TransferOperation;
+using Purpose = ProductInfo::FolderPurpose;
 
-constexpr int kVideosKey = NVXGetAllPhotoData::kVideosKey;
-constexpr int kPanoramasKey = NVXGetAllPhotoData::kPanoramasKey;
-constexpr int kNewAlbumKey = NVXGetAllPhotoData::kNewAlbumKey;
+constexpr int kVideosKey = PhotoLibrary::kVideosKey;
+constexpr int kPanoramasKey = PhotoLibrary::kPanoramasKey;
+constexpr int kNewAlbumKey = PhotoLibrary::kNewAlbumKey;
 
 // How often, and how long at most, a finished window's operation is
 // watched for its worker to end before the device is read again.
@@ -47,7 +48,7 @@ constexpr int kWorkerWaitMs = 60000;
 
 } // namespace
 
-PictureEditFlows::PictureEditFlows(NVXMainWindowController *window) : QObject(window), window_(window)
+PictureEditFlows::PictureEditFlows(MainWindow *window) : QObject(window), window_(window)
 {
     installDefaultHooks();
 }
@@ -58,19 +59,19 @@ void PictureEditFlows::installDefaultHooks()
 {
     chooseFolder_ = [this](QWidget *parent, std::function<void(const QString &)> chosen) {
         auto *dialog = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Export"),
-                                       NVXSoftWareInfo::singleton().startFolder(Purpose::Export));
+                                       ProductInfo::singleton().startFolder(Purpose::Export));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &folder) {
-            NVXSoftWareInfo::singleton().rememberFolder(Purpose::Export, folder);
+            ProductInfo::singleton().rememberFolder(Purpose::Export, folder);
             chosen(folder);
         });
         question_ = dialog;
         dialog->open();
     };
     confirm_ = [this](QWidget *parent, const QString &question, std::function<void()> yes) {
-        auto *box = new QMessageBox(QMessageBox::Question, NVXSoftWareInfo::singleton().getProductTitle(), question,
+        auto *box = new QMessageBox(QMessageBox::Question, ProductInfo::singleton().getProductTitle(), question,
                                     QMessageBox::Ok | QMessageBox::Cancel, parent);
         box->button(QMessageBox::Ok)->setText(Localization::text("MSG_COM_Confirm_OK"));
         box->button(QMessageBox::Cancel)->setText(Localization::text("MSG_COM_Confirm_Cancel"));
@@ -108,11 +109,11 @@ bool PictureEditFlows::canStart() const
 {
     // One edit at a time, on a loaded device whose lists are not changing.
     // (The Import of the overview may come while no browser is shown.)
-    const NVXDisplayPhotoViewController *b = browser();
+    const PhotoBrowser *b = browser();
     return isCurrent(window_->session()) && !feedback_ && (!b || !b->isUpdating());
 }
 
-NVXDisplayPhotoViewController *PictureEditFlows::browser() const
+PhotoBrowser *PictureEditFlows::browser() const
 {
     return window_->browser();
 }
@@ -120,7 +121,7 @@ NVXDisplayPhotoViewController *PictureEditFlows::browser() const
 ReleaseFamily PictureEditFlows::family() const
 {
     const DeviceSession *s = window_->session();
-    const NVXDeviceBaseInfo *info = s && s->record() ? s->record()->deviceInfo() : nullptr;
+    const DeviceDetails *info = s && s->record() ? s->record()->deviceInfo() : nullptr;
     return ReleaseFamily(info ? info->productVersion() : QString());
 }
 
@@ -129,7 +130,7 @@ bool PictureEditFlows::refusesChanges(const char *titleKey)
     // A device this program may only read (a real one): the change is
     // refused before any question, not after the person chose what to change.
     const DeviceSession *session = window_->session();
-    const NVXIPodPtr record = session ? session->record() : nullptr;
+    const DeviceRecordPtr record = session ? session->record() : nullptr;
     if (!record || !record->deviceHandle() || record->deviceHandle()->acceptsWrites())
         return false;
     alert(titleKey, Localization::text("NVXEdit_Read_Only_Device"));
@@ -159,17 +160,17 @@ void PictureEditFlows::showTransferResult()
 {
     if (feedback_)
         return;
-    const NVXTransResultSource source(NVXTransResult::singleton());
-    openFeedback(new NVXTranResultWindowController(source, window_));
+    const LastTransferResultSource source(TransferResult::singleton());
+    openFeedback(new TransferResultWindow(source, window_));
 }
 
 // ---- Export -------------------------------------------------------------------
 
-void PictureEditFlows::exportPhotos(const QList<NVXPhotoDataPtr> &photos)
+void PictureEditFlows::exportPhotos(const QList<PhotoRecordPtr> &photos)
 {
     if (photos.isEmpty() || !isCurrent(window_->session()) || feedback_)
         return;
-    runExport(NVXExportRequest::library(NVXPhotoArray(photos)).toDictionary());
+    runExport(ExportRequest::library(PhotoArray(photos)).toDictionary());
 }
 
 void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
@@ -183,10 +184,10 @@ void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
     // One folder per album, in the order of the cards: the request keeps
     // the order and makes each title one safe folder name of its own, so
     // equal titles or titles such as "Flag" never mix albums.
-    NVXExportRequest request = NVXExportRequest::albums();
+    ExportRequest request = ExportRequest::albums();
     for (int key : albumKeys) {
-        const NVXPhotoDataPtr album = browser()->albumRecord(key);
-        const NVXPhotoList photos = browser()->albumPhotos(key);
+        const PhotoRecordPtr album = browser()->albumRecord(key);
+        const PhotoList photos = browser()->albumPhotos(key);
         if (!album || !photos || photos->isEmpty())
             continue;
         request.addAlbum(album->albumTitle, *photos);
@@ -210,10 +211,10 @@ void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const
 {
     if (!isCurrent(session) || folder.isEmpty() || feedback_)
         return;
-    const NVXIPodPtr record = session->record();
+    const DeviceRecordPtr record = session->record();
     auto operation = Op::initWithexport(request, folder, record);
-    auto *window = new NVXProgressWindowController(TransferOperations::of(operation),
-                                                   MyHelper::getProgressTransSub(record), 5, window_);
+    auto *window = new TransferProgressWindow(TransferOperations::of(operation),
+                                                   DeviceRecord::pictureKind(record), 5, window_);
     // The window runs once, whatever code it ends with.
     connect(window, &QDialog::finished, this, [this, session](int code) {
         // The result window follows an export that ended, not one the
@@ -227,13 +228,13 @@ void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const
     openFeedback(window);
 }
 
-NVXExportRequest PictureEditFlows::categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
+ExportRequest PictureEditFlows::categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
                                                   bool photoStream)
 {
     // The folder names are the categories' own; an empty category makes no
     // folder.
-    NVXExportRequest request = NVXExportRequest::albums();
-    const std::tuple<bool, NVXPhotoList, const char *> categories[] = {
+    ExportRequest request = ExportRequest::albums();
+    const std::tuple<bool, PhotoList, const char *> categories[] = {
         {cameraRoll, lists.cameraRoll, "Camera Roll"},
         {photoLibrary, lists.photoLibrary, "Photo Library"},
         {photoStream, lists.photoStream, "Photo Stream"},
@@ -249,14 +250,14 @@ void PictureEditFlows::exportCategories()
     if (!canStart() || question_)
         return;
     const DeviceLists &lists = window_->session()->lists();
-    auto count = [](const NVXPhotoList &list) { return list ? int(list->size()) : 0; };
-    auto *dialog = new NVXExportModelWindowController(count(lists.photoLibrary), count(lists.photoStream),
+    auto count = [](const PhotoList &list) { return list ? int(list->size()) : 0; };
+    auto *dialog = new ExportOptionsDialog(count(lists.photoLibrary), count(lists.photoStream),
                                                       count(lists.cameraRoll), window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<DeviceSession> session = window_->session();
-    connect(dialog, &NVXExportModelWindowController::exportChosen, this,
+    connect(dialog, &ExportOptionsDialog::exportChosen, this,
             [this, session](const QString &folder, bool car, bool lib, bool str) {
-                NVXLogManager::singleton().writeInfoLog(
+                LogManager::singleton().writeInfoLog(
                     QStringLiteral("Export of categories: Camera Roll %1, Photo Library %2, Photo Stream %3")
                         .arg(int(car))
                         .arg(int(lib))
@@ -265,7 +266,7 @@ void PictureEditFlows::exportCategories()
                 // while the dialog was open.
                 if (!isCurrent(session))
                     return;
-                const NVXExportRequest request = categoryExport(session->lists(), car, lib, str);
+                const ExportRequest request = categoryExport(session->lists(), car, lib, str);
                 if (request.photoCount() == 0)
                     return;
                 startExport(session, request.toDictionary(), folder);
@@ -276,7 +277,7 @@ void PictureEditFlows::exportCategories()
 
 // ---- Camera Roll deletion ------------------------------------------------------
 
-void PictureEditFlows::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos)
+void PictureEditFlows::deleteCameraRollPhotos(const QList<PhotoRecordPtr> &photos)
 {
     if (photos.isEmpty() || !isCurrent(window_->session()) || feedback_)
         return;
@@ -290,23 +291,23 @@ void PictureEditFlows::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &phot
         // Each picture by its folder and name: names repeat across the
         // device's camera folders.
         QStringList paths;
-        for (const NVXPhotoDataPtr &p : photos)
+        for (const PhotoRecordPtr &p : photos)
             paths.append(p->photoPath + QLatin1Char('/') + p->photoName);
-        auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, session->record());
-        auto *window = new NVXDeleteCameraRollWaitWindowController(TransferOperations::of(deleter), window_);
+        auto deleter = CameraRollDeleter::initWithArray(paths, session->record());
+        auto *window = new CameraRollDeletionWindow(TransferOperations::of(deleter), window_);
         connect(window, &QDialog::finished, this, [this, session, deleter, photos] {
             if (!isCurrent(session))
                 return;
             const QStringList deletedPaths = deleter->deletedItems();
             const QSet<QString> deleted(deletedPaths.cbegin(), deletedPaths.cend());
-            NVXPhotoList gone = makePhotoList();
-            for (const NVXPhotoDataPtr &p : photos)
+            PhotoList gone = makePhotoList();
+            for (const PhotoRecordPtr &p : photos)
                 if (deleted.contains(p->photoPath + QLatin1Char('/') + p->photoName))
                     gone->append(p);
             if (gone->isEmpty() || !browser())
                 return;
             browser()->applyUpdate(
-                [gone](NVXGetAllPhotoData &service) {
+                [gone](PhotoLibrary &service) {
                     service.deleteChangePhotoData(gone, -1, {}, QStringLiteral("photoLibOrCameraDelete"));
                 },
                 DeviceSession::Change::CameraRoll);
@@ -320,8 +321,8 @@ void PictureEditFlows::deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &phot
 void PictureEditFlows::runImport(const Op::Ptr &operation)
 {
     const QPointer<DeviceSession> session = window_->session();
-    auto *window = new NVXProgressWindowController(TransferOperations::of(operation), 5,
-                                                   MyHelper::getProgressTransSub(operation->iPod()), window_);
+    auto *window = new TransferProgressWindow(TransferOperations::of(operation), 5,
+                                                   DeviceRecord::pictureKind(operation->deviceRecord()), window_);
     connect(window, &QDialog::finished, this,
             [this, session, operation](int code) { afterEdit(session, operation, code, true); });
     openFeedback(window);
@@ -330,7 +331,7 @@ void PictureEditFlows::runImport(const Op::Ptr &operation)
 void PictureEditFlows::runEdit(const Op::Ptr &operation)
 {
     const QPointer<DeviceSession> session = window_->session();
-    auto *window = new NVXWaitCompleteWindowController(TransferOperations::ofEdit(operation), window_);
+    auto *window = new EditWaitWindow(TransferOperations::ofEdit(operation), window_);
     connect(window, &QDialog::finished, this,
             [this, session, operation](int code) { afterEdit(session, operation, code, false); });
     openFeedback(window);
@@ -378,14 +379,14 @@ void PictureEditFlows::reloadFromDevice(const QPointer<DeviceSession> &session)
 {
     if (!isCurrent(session))
         return;
-    auto reread = [](NVXGetAllPhotoData &service) { service.refreshChangePhotoData(6, 0); };
+    auto reread = [](PhotoLibrary &service) { service.refreshChangePhotoData(6, 0); };
     if (browser())
         browser()->applyUpdate(reread, DeviceSession::Change::Everything);
     else
         session->update(reread, DeviceSession::Change::Everything);
 }
 
-void PictureEditFlows::applyModelChange(std::function<void(NVXGetAllPhotoData &)> change)
+void PictureEditFlows::applyModelChange(std::function<void(PhotoLibrary &)> change)
 {
     if (browser() && isCurrent(window_->session()))
         browser()->applyUpdate(std::move(change), DeviceSession::Change::Albums);
@@ -393,7 +394,7 @@ void PictureEditFlows::applyModelChange(std::function<void(NVXGetAllPhotoData &)
 
 // ---- Imports -------------------------------------------------------------------------
 
-void PictureEditFlows::importPictures(const NVXPhotoDataPtr &album)
+void PictureEditFlows::importPictures(const PhotoRecordPtr &album)
 {
     if (!canStart())
         return;
@@ -440,7 +441,7 @@ void PictureEditFlows::importFolderAsAlbum()
 
 // ---- Deletions ---------------------------------------------------------------------------
 
-void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos)
+void PictureEditFlows::deletePictures(const PhotoRecordPtr &album, const QList<PhotoRecordPtr> &photos)
 {
     if (!canStart() || !browser())
         return;
@@ -461,7 +462,7 @@ void PictureEditFlows::deletePictures(const NVXPhotoDataPtr &album, const QList<
               : (one ? Localization::text("NVXEdit_Confirm_Remove_Library_Item_Single")
                      : Localization::text("NVXEdit_Confirm_Remove_Library_Item").arg(photos.size()));
     QVariantList keys;
-    for (const NVXPhotoDataPtr &p : photos)
+    for (const PhotoRecordPtr &p : photos)
         keys.append(p->photoZpk);
     const QPointer<DeviceSession> session = window_->session();
     confirm_(window_, question, [this, session, keys] {
@@ -492,7 +493,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
                   Localization::text(synced ? "MSG_COM_No_Item_Selected_Albums" : "MSG_COM_No_Item_Selected_Album_Single"));
             return;
         }
-        const NVXPhotoDataPtr album = browser()->albumRecord(key);
+        const PhotoRecordPtr album = browser()->albumRecord(key);
         if (!album)
             continue;
         if (album->albumKind != 1550) {
@@ -506,8 +507,8 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
             continue;
         }
         albums.append(key);
-        const NVXPhotoList members = browser()->albumPhotos(key);
-        for (const NVXPhotoDataPtr &p : members ? *members : NVXPhotoArray())
+        const PhotoList members = browser()->albumPhotos(key);
+        for (const PhotoRecordPtr &p : members ? *members : PhotoArray())
             photos.append(p->photoZpk);
     }
     if (deviceMade) {
@@ -543,7 +544,7 @@ void PictureEditFlows::newAlbum()
         return;
     if (refusesChanges("MSG_Function_Name_Prompt_NewAlbum"))
         return;
-    if (const NVXPhotoDataPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
+    if (const PhotoRecordPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
         // One new album at a time: the device makes it with its first import.
         alert("MSG_Function_Name_Prompt_NewAlbum", Localization::text("NVXEdit_New_Album_Pending").arg(waiting->albumTitle));
         return;
@@ -561,7 +562,7 @@ void PictureEditFlows::newAlbum()
         }
         // No device work: the album lives in the model until the first
         // import into it makes it on the device.
-        applyModelChange([name](NVXGetAllPhotoData &service) { service.newAlbumChangePhotoData(name); });
+        applyModelChange([name](PhotoLibrary &service) { service.newAlbumChangePhotoData(name); });
     });
 }
 
@@ -576,7 +577,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
         return;
     }
     const int key = albumKeys.first();
-    const NVXPhotoDataPtr album = key == kVideosKey || key == kPanoramasKey ? nullptr : browser()->albumRecord(key);
+    const PhotoRecordPtr album = key == kVideosKey || key == kPanoramasKey ? nullptr : browser()->albumRecord(key);
     if (!album || album->albumKind != 1550) {
         alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Single"));
         return;
@@ -595,7 +596,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
             return;
         }
         if (key == kNewAlbumKey) {
-            applyModelChange([name](NVXGetAllPhotoData &service) { service.renameChangeAlbumData(name, kNewAlbumKey); });
+            applyModelChange([name](PhotoLibrary &service) { service.renameChangeAlbumData(name, kNewAlbumKey); });
             return;
         }
         runEdit(Op::initWithRename(name, identity, oldTitle, session->record()));
@@ -604,7 +605,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
 
 // ---- Add to album ------------------------------------------------------------------------------
 
-void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
+void PictureEditFlows::addToAlbum(const QList<PhotoRecordPtr> &photos)
 {
     if (!canStart() || !browser())
         return;
@@ -616,16 +617,16 @@ void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
     }
     const ReleaseFamily release = family();
     QStringList photoUuids;
-    for (const NVXPhotoDataPtr &p : photos) {
-        const QString uuid = MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, release.storesUuidAsText());
+    for (const PhotoRecordPtr &p : photos) {
+        const QString uuid = UuidText::ofRecord(p->photoUUID, p->photoUUIDString, release.storesUuidAsText());
         if (!uuid.isEmpty())
             photoUuids.append(uuid);
     }
     // The albums that take pictures: from a computer, on the device already,
     // with pictures in them.
-    NVXPhotoList albums = makePhotoList();
-    for (const NVXPhotoDataPtr &a : browser()->lists().albums ? *browser()->lists().albums : NVXPhotoArray()) {
-        const NVXPhotoList members = browser()->albumPhotos(a->albumZpk);
+    PhotoList albums = makePhotoList();
+    for (const PhotoRecordPtr &a : browser()->lists().albums ? *browser()->lists().albums : PhotoArray()) {
+        const PhotoList members = browser()->albumPhotos(a->albumZpk);
         if (a->albumKind == 1550 && a->albumZpk > 0 && members && !members->isEmpty())
             albums->append(a);
     }
@@ -641,9 +642,9 @@ void PictureEditFlows::addToAlbum(const QList<NVXPhotoDataPtr> &photos)
     });
 }
 
-void PictureEditFlows::albumsAction(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys)
+void PictureEditFlows::albumsAction(AlbumsView::Action action, const QList<int> &albumKeys)
 {
-    using A = NVXMyAlbumsViewController::Action;
+    using A = AlbumsView::Action;
     switch (action) {
     case A::Refresh: break; // the browser's own
     case A::NewAlbum: newAlbum(); break;
@@ -658,14 +659,14 @@ void PictureEditFlows::albumsAction(NVXMyAlbumsViewController::Action action, co
 
 QString PictureEditFlows::problemWithAlbumName(const QString &name, const QStringList &taken)
 {
-    return NVXRenameWindowController::problemWithName(name, taken);
+    return AlbumNameDialog::problemWithName(name, taken);
 }
 
 QStringList PictureEditFlows::albumTitles(int except) const
 {
     QStringList titles;
-    const NVXPhotoList albums = browser() ? browser()->lists().albums : NVXPhotoList();
-    for (const NVXPhotoDataPtr &a : albums ? *albums : NVXPhotoArray())
+    const PhotoList albums = browser() ? browser()->lists().albums : PhotoList();
+    for (const PhotoRecordPtr &a : albums ? *albums : PhotoArray())
         if (a && a->albumZpk != except && (a->albumKind == 1550 || a->albumKind == 2))
             titles.append(a->albumTitle);
     return titles;
@@ -676,29 +677,29 @@ void PictureEditFlows::installDialogHooks()
     // Every dialog deletes itself when it closes (answered, cancelled, or
     // closed by the device leaving) and answers through its signal only.
     askName_ = [this](QWidget *parent, const QString &name, std::function<void(const QString &)> chosen) {
-        auto *dialog = new NVXRenameWindowController(name, parent);
+        auto *dialog = new AlbumNameDialog(name, parent);
         dialog->setTakenNames(takenNames_);
-        connect(dialog, &NVXRenameWindowController::nameChosen, this, [chosen](const QString &n) { chosen(n); });
+        connect(dialog, &AlbumNameDialog::nameChosen, this, [chosen](const QString &n) { chosen(n); });
         question_ = dialog;
         dialog->open();
     };
     // The import options, then the file dialog of the mode, then the picker.
     choosePictures_ = [this](QWidget *parent,
                              std::function<void(const QList<DisplayPhoto> &, const QString &)> chosen) {
-        auto *options = new NVXImportModelWindowController(parent);
-        connect(options, &NVXImportModelWindowController::importModelChosen, this,
+        auto *options = new ImportOptionsDialog(parent);
+        connect(options, &ImportOptionsDialog::importModelChosen, this,
                 [this, parent = QPointer<QWidget>(parent), chosen](int mode) {
                     if (!parent)
                         return;
-                    auto pick = [this, chosen](NVXDisplayImageWindowController *picker, const QString &folder) {
-                        connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                    auto pick = [this, chosen](ImportPicker *picker, const QString &folder) {
+                        connect(picker, &ImportPicker::picturesChosen, this,
                                 [chosen, folder](const QList<DisplayPhoto> &records) { chosen(records, folder); });
                         question_ = picker;
                         picker->open();
                     };
-                    const bool folderMode = mode == NVXImportModelWindowController::kFolderWithSubfolders;
+                    const bool folderMode = mode == ImportOptionsDialog::kFolderWithSubfolders;
                     auto *files = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"),
-                                                  NVXSoftWareInfo::singleton().startFolder(
+                                                  ProductInfo::singleton().startFolder(
                                                       folderMode ? Purpose::ImportFolder : Purpose::ImportPictures));
                     files->setAttribute(Qt::WA_DeleteOnClose);
                     if (folderMode) {
@@ -706,19 +707,19 @@ void PictureEditFlows::installDialogHooks()
                         files->setOption(QFileDialog::ShowDirsOnly);
                         connect(files, &QFileDialog::fileSelected, this, [parent, pick](const QString &folder) {
                             if (!folder.isEmpty())
-                                NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
+                                ProductInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
                             if (parent && !folder.isEmpty())
-                                pick(NVXDisplayImageWindowController::forFolder(folder, parent), folder);
+                                pick(ImportPicker::forFolder(folder, parent), folder);
                         });
-                    } else if (mode == NVXImportModelWindowController::kPictures) {
+                    } else if (mode == ImportOptionsDialog::kPictures) {
                         files->setFileMode(QFileDialog::ExistingFiles);
-                        files->setNameFilter(NVXDisplayImageWindowController::fileDialogFilter());
+                        files->setNameFilter(ImportPicker::fileDialogFilter());
                         connect(files, &QFileDialog::filesSelected, this, [parent, pick](const QStringList &paths) {
                             if (!paths.isEmpty())
-                                NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportPictures,
+                                ProductInfo::singleton().rememberFolder(Purpose::ImportPictures,
                                                                             QFileInfo(paths.first()).path());
                             if (parent && !paths.isEmpty())
-                                pick(new NVXDisplayImageWindowController(paths, parent), QString());
+                                pick(new ImportPicker(paths, parent), QString());
                         });
                     } else {
                         files->deleteLater();
@@ -735,18 +736,18 @@ void PictureEditFlows::installDialogHooks()
     chooseFolderPictures_ = [this](QWidget *parent,
                                    std::function<void(const QString &, const QList<DisplayPhoto> &)> chosen) {
         auto *folders = new QFileDialog(parent, Localization::text("MSG_Function_Name_Prompt_Import"),
-                                        NVXSoftWareInfo::singleton().startFolder(Purpose::ImportFolder));
+                                        ProductInfo::singleton().startFolder(Purpose::ImportFolder));
         folders->setAttribute(Qt::WA_DeleteOnClose);
         folders->setFileMode(QFileDialog::Directory);
         folders->setOption(QFileDialog::ShowDirsOnly);
         connect(folders, &QFileDialog::fileSelected, this,
                 [this, parent = QPointer<QWidget>(parent), chosen](const QString &folder) {
                     if (!folder.isEmpty())
-                        NVXSoftWareInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
+                        ProductInfo::singleton().rememberFolder(Purpose::ImportFolder, folder);
                     if (!parent || folder.isEmpty())
                         return;
-                    auto *picker = NVXDisplayImageWindowController::forFolder(folder, parent);
-                    connect(picker, &NVXDisplayImageWindowController::picturesChosen, this,
+                    auto *picker = ImportPicker::forFolder(folder, parent);
+                    connect(picker, &ImportPicker::picturesChosen, this,
                             [chosen, folder](const QList<DisplayPhoto> &records) { chosen(folder, records); });
                     question_ = picker;
                     picker->open();
@@ -754,15 +755,15 @@ void PictureEditFlows::installDialogHooks()
         question_ = folders;
         folders->open();
     };
-    chooseAlbums_ = [this](QWidget *parent, const NVXPhotoList &albums, const ReleaseFamily &release,
+    chooseAlbums_ = [this](QWidget *parent, const PhotoList &albums, const ReleaseFamily &release,
                            std::function<void(const QStringList &)> chosen) {
-        auto *dialog = new NVXAddToAlbumWindowController(albums, release, parent);
+        auto *dialog = new AddToAlbumDialog(albums, release, parent);
         if (!dialog->hasAlbums()) {
             dialog->deleteLater();
             window_->showAlert(Localization::text("NVXNoconnect_Warning"), Localization::text("Add_To_Album_Info"));
             return;
         }
-        connect(dialog, &NVXAddToAlbumWindowController::albumsChosen, this,
+        connect(dialog, &AddToAlbumDialog::albumsChosen, this,
                 [chosen](const QStringList &uuids) { chosen(uuids); });
         question_ = dialog;
         dialog->open();

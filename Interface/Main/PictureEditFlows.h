@@ -1,10 +1,10 @@
 #pragma once
 
 #include "DeviceSession.h"
-#include "MySyncImportOrExport.h"
-#include "NVXExportRequest.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXPhotoData.h"
+#include "TransferOperation.h"
+#include "ExportRequest.h"
+#include "AlbumsView.h"
+#include "PhotoRecord.h"
 #include "ReleaseFamily.h"
 
 #include <QObject>
@@ -14,8 +14,8 @@
 
 class DeviceSession;
 class FeedbackWindow;
-class NVXDisplayPhotoViewController;
-class NVXMainWindowController;
+class PhotoBrowser;
+class MainWindow;
 class QDialog;
 class QWidget;
 
@@ -39,7 +39,7 @@ class QWidget;
 class PictureEditFlows : public QObject {
     Q_OBJECT
 public:
-    using DisplayPhoto = MySyncImportOrExport::DisplayPhoto;
+    using DisplayPhoto = TransferOperation::DisplayPhoto;
 
     // The export folder.
     using FolderChooser = std::function<void(QWidget *parent, std::function<void(const QString &)> chosen)>;
@@ -57,10 +57,10 @@ public:
     using FolderPictureChooser = std::function<void(
         QWidget *parent, std::function<void(const QString &folder, const QList<DisplayPhoto> &)> chosen)>;
     // The albums (their UUID texts) to add pictures to, among `albums`.
-    using AlbumChooser = std::function<void(QWidget *parent, const NVXPhotoList &albums, const ReleaseFamily &family,
+    using AlbumChooser = std::function<void(QWidget *parent, const PhotoList &albums, const ReleaseFamily &family,
                                             std::function<void(const QStringList &)> chosen)>;
 
-    explicit PictureEditFlows(NVXMainWindowController *window);
+    explicit PictureEditFlows(MainWindow *window);
     ~PictureEditFlows() override;
 
     void setFolderChooser(FolderChooser f) { chooseFolder_ = std::move(f); }
@@ -71,21 +71,21 @@ public:
     void setAlbumChooser(AlbumChooser f) { chooseAlbums_ = std::move(f); }
 
     // Export of pictures into one folder; of albums, one folder each.
-    void exportPhotos(const QList<NVXPhotoDataPtr> &photos);
+    void exportPhotos(const QList<PhotoRecordPtr> &photos);
     void exportAlbums(const QList<int> &albumKeys);
     // The overview's Export: the export options dialog, then one folder per
     // chosen category that holds pictures, in the order Camera Roll, Photo
     // Library, Photo Stream. Nothing starts when no chosen one holds any.
     void exportCategories();
     // The chosen categories of `lists` as an export request.
-    static NVXExportRequest categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
+    static ExportRequest categoryExport(const DeviceLists &lists, bool cameraRoll, bool photoLibrary,
                                            bool photoStream);
     // Camera Roll deletion through the image-capture service.
-    void deleteCameraRollPhotos(const QList<NVXPhotoDataPtr> &photos);
+    void deleteCameraRollPhotos(const QList<PhotoRecordPtr> &photos);
     // Imports chosen pictures into `album`, or into the Photo Library when
     // it is null (the Import of the Photo Library and album views; a folder's
     // pictures go where the files would).
-    void importPictures(const NVXPhotoDataPtr &album);
+    void importPictures(const PhotoRecordPtr &album);
     // The overview's Import: chosen files go into the Photo Library, a
     // folder's pictures into the library as a new album named after it.
     void importIntoDevice();
@@ -93,13 +93,13 @@ public:
     void importFolderAsAlbum();
     // Deletes pictures of the Photo Library (album null) or of an album:
     // either way the device removes them from its library and every album.
-    void deletePictures(const NVXPhotoDataPtr &album, const QList<NVXPhotoDataPtr> &photos);
+    void deletePictures(const PhotoRecordPtr &album, const QList<PhotoRecordPtr> &photos);
     void deleteAlbums(const QList<int> &albumKeys);
-    void addToAlbum(const QList<NVXPhotoDataPtr> &photos);
+    void addToAlbum(const QList<PhotoRecordPtr> &photos);
     void newAlbum();
     void renameAlbum(const QList<int> &albumKeys);
     // A function of My Albums with the chosen album keys.
-    void albumsAction(NVXMyAlbumsViewController::Action action, const QList<int> &albumKeys);
+    void albumsAction(AlbumsView::Action action, const QList<int> &albumKeys);
 
     // The progress, wait or result window open now; nullptr when none.
     FeedbackWindow *feedbackWindow() const;
@@ -128,7 +128,7 @@ signals:
 private:
     bool isCurrent(const QPointer<DeviceSession> &session) const;
     bool canStart() const;
-    NVXDisplayPhotoViewController *browser() const;
+    PhotoBrowser *browser() const;
     void alert(const char *messageKey, const QString &informative);
     // True (and the person told why) when the device takes no changes.
     bool refusesChanges(const char *titleKey);
@@ -139,19 +139,19 @@ private:
     void startExport(const QPointer<DeviceSession> &session, const QVariantMap &request, const QString &folder);
     // Runs a transfer (import) under the progress window, or an edit under
     // the wait window, then reports and re-reads the device.
-    void runImport(const MySyncImportOrExport::Ptr &operation);
-    void runEdit(const MySyncImportOrExport::Ptr &operation);
+    void runImport(const TransferOperation::Ptr &operation);
+    void runEdit(const TransferOperation::Ptr &operation);
     // After the window of `operation` ended with `code`: tells a failure,
     // and re-reads the device once the operation's worker has ended.
-    void afterEdit(const QPointer<DeviceSession> &session, const MySyncImportOrExport::Ptr &operation, int code,
+    void afterEdit(const QPointer<DeviceSession> &session, const TransferOperation::Ptr &operation, int code,
                    bool transfer);
     void reloadFromDevice(const QPointer<DeviceSession> &session);
-    void applyModelChange(std::function<void(NVXGetAllPhotoData &)> change);
+    void applyModelChange(std::function<void(PhotoLibrary &)> change);
     ReleaseFamily family() const;
     void installDefaultHooks();
     void installDialogHooks();
 
-    NVXMainWindowController *window_;
+    MainWindow *window_;
     QPointer<QDialog> question_;
     // The titles a name asked for now must not repeat (read by the name dialog).
     QStringList takenNames_;

@@ -1,6 +1,6 @@
 #include "TransferOperations.h"
 
-FeedbackOperation TransferOperations::of(const MySyncImportOrExport::Ptr &operation)
+FeedbackOperation TransferOperations::of(const TransferOperation::Ptr &operation)
 {
     FeedbackOperation f;
     f.start = [operation] { operation->startTransProgress(); };
@@ -11,14 +11,14 @@ FeedbackOperation TransferOperations::of(const MySyncImportOrExport::Ptr &operat
     return f;
 }
 
-FeedbackOperation TransferOperations::ofEdit(const MySyncImportOrExport::Ptr &operation)
+FeedbackOperation TransferOperations::ofEdit(const TransferOperation::Ptr &operation)
 {
     FeedbackOperation f = of(operation);
     f.start = [operation] { operation->startDeleteProcedure(); };
     return f;
 }
 
-FeedbackOperation TransferOperations::of(const NVXDeleteCameraRollPhotos::Ptr &deleter)
+FeedbackOperation TransferOperations::of(const CameraRollDeleter::Ptr &deleter)
 {
     FeedbackOperation f;
     f.start = [deleter] { deleter->startDeviceBrowser(); };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FeedbackOperation.h"
-#include "MySyncImportOrExport.h"
-#include "NVXDeleteCameraRollPhotos.h"
+#include "TransferOperation.h"
+#include "CameraRollDeleter.h"
 
 // What the feedback windows ask of an operation, answered by the transfer
 // driver and by the Camera Roll deleter. Each call holds the operation, so
@@ -10,10 +10,10 @@
 class TransferOperations {
 public:
     TransferOperations() = delete;
-    static FeedbackOperation of(const MySyncImportOrExport::Ptr &operation);
+    static FeedbackOperation of(const TransferOperation::Ptr &operation);
     // An edit of the synced library (rename, deletion, add to album): started
     // as a procedure, reporting through the "Procedure_" notifications.
-    static FeedbackOperation ofEdit(const MySyncImportOrExport::Ptr &operation);
+    static FeedbackOperation ofEdit(const TransferOperation::Ptr &operation);
     // The deleter cannot be cancelled and keeps no sync.
-    static FeedbackOperation of(const NVXDeleteCameraRollPhotos::Ptr &deleter);
+    static FeedbackOperation of(const CameraRollDeleter::Ptr &deleter);
 };

@@ -1,12 +1,12 @@
 #include "PhotoSqlQuery.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <QFileInfo>
 
 
 namespace {
-void logInfo(const char *line) { NVXLogManager::singleton().writeInfoLog(QString::fromLatin1(line)); }
+void logInfo(const char *line) { LogManager::singleton().writeInfoLog(QString::fromLatin1(line)); }
 }
 
 namespace {
@@ -90,7 +90,7 @@ int PhotoSqlQuery::lastKey(const QString &sql, const PhotoSqlSchema *s)
 
 int PhotoSqlQuery::photoLibraryKey() { return lastKey(PhotoSqlSchema::kPhotoLibraryKey, nullptr); }
 
-NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns)
+PhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns)
 {
     auto list = makePhotoList();
     if (!st.isValid())
@@ -110,14 +110,14 @@ NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &
     const int cUuid = st.columnIndex("ZUUID");
     const int cKind = st.columnIndex("ZKIND");
     while (st.step()) {
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoAsset = st.intValue(cAlbum); // 0 without an album column
         p->photoZpk = st.intValue(cKey);
         p->photoHeight = st.intValue(cHeight);
         p->photoWidth = st.intValue(cWidth);
         p->photoDate = st.dateValue(cCreated);
         p->photoDateData = st.intValue(cModified);
-        p->photoRiginal = st.intValue(cOrientation);
+        p->photoOrientation = st.intValue(cOrientation);
         p->photoPath = st.textValue(cDirectory);
         p->photoName = st.textValue(cFileName);
         if (s.hasTitle())
@@ -137,7 +137,7 @@ NVXPhotoList PhotoSqlQuery::photoRows(const PhotoSqlSchema &s, SqliteStatement &
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::categoryRows(const PhotoSqlSchema &s, const QString &sql)
+PhotoList PhotoSqlQuery::categoryRows(const PhotoSqlSchema &s, const QString &sql)
 {
     SqliteStatement st = prepare(&s, sql);
     return photoRows(s, st, {QStringLiteral("Z_PK"), QString(), QStringLiteral("ZORIGINALHEIGHT"),
@@ -170,14 +170,14 @@ QString PhotoSqlQuery::libraryStatement(const PhotoSqlSchema &s, int roll, int s
     return sql;
 }
 
-NVXPhotoList PhotoSqlQuery::memberList(const PhotoSqlSchema &s, int key)
+PhotoList PhotoSqlQuery::memberList(const PhotoSqlSchema &s, int key)
 {
     if (key == -1)
         return makePhotoList();
     return categoryRows(s, memberStatement(s, key));
 }
 
-NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
+PhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
 {
     logInfo("Begin query CameraRoll photodata");
     auto list = memberList(s, lastKey(PhotoSqlSchema::kCameraRollKey, &s));
@@ -185,7 +185,7 @@ NVXPhotoList PhotoSqlQuery::cameraRoll(const PhotoSqlSchema &s)
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::photoStream(const PhotoSqlSchema &s)
+PhotoList PhotoSqlQuery::photoStream(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoStream photodata");
     auto list = memberList(s, lastKey(PhotoSqlSchema::kPhotoStreamKey, &s));
@@ -193,10 +193,10 @@ NVXPhotoList PhotoSqlQuery::photoStream(const PhotoSqlSchema &s)
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::photoLibrary(const PhotoSqlSchema &s)
+PhotoList PhotoSqlQuery::photoLibrary(const PhotoSqlSchema &s)
 {
     logInfo("Begin query PhotoLibrary photodata");
-    NVXPhotoList list = makePhotoList();
+    PhotoList list = makePhotoList();
     const int stream = lastKey(PhotoSqlSchema::kPhotoStreamKey, &s);
     const int roll = lastKey(PhotoSqlSchema::kCameraRollKey, &s);
     if ((stream & roll) != -1)
@@ -205,7 +205,7 @@ NVXPhotoList PhotoSqlQuery::photoLibrary(const PhotoSqlSchema &s)
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &st)
+PhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &st)
 {
     auto list = makePhotoList();
     const int cPk = st.columnIndex("Z_PK");
@@ -214,7 +214,7 @@ NVXPhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &
     const int cTitle = st.columnIndex("ZTITLE");
     const int cUuid = st.columnIndex("ZUUID");
     while (st.step()) {
-        auto a = std::make_shared<NVXPhotoData>();
+        auto a = std::make_shared<PhotoRecord>();
         a->albumZpk = st.intValue(cPk);
         a->photoCounts = st.intValue(cCount);
         a->albumKind = st.intValue(cKind);
@@ -230,7 +230,7 @@ NVXPhotoList PhotoSqlQuery::albumRows(const PhotoSqlSchema &s, SqliteStatement &
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
+PhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
 {
     logInfo("Begin query OthersAlbum data");
     SqliteStatement st = prepare(&s, s.albumsStatement);
@@ -239,7 +239,7 @@ NVXPhotoList PhotoSqlQuery::othersAlbum(const PhotoSqlSchema &s)
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
+PhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
 {
     logInfo("Begin query just ImportAlbum data");
     SqliteStatement st = prepare(&s, s.importAlbumsStatement);
@@ -249,12 +249,12 @@ NVXPhotoList PhotoSqlQuery::importAlbum(const PhotoSqlSchema &s, int key)
     return list;
 }
 
-NVXPhotoList PhotoSqlQuery::othersPhoto(const PhotoSqlSchema &s, int albumKey)
+PhotoList PhotoSqlQuery::othersPhoto(const PhotoSqlSchema &s, int albumKey)
 {
     logInfo("Begin query correspond album photodata");
     SqliteStatement st = prepare(&s, s.albumPhotosStatement);
     st.bindInt(1, albumKey);
     auto list = photoRows(s, st, {s.assetColumn, s.albumColumn, QStringLiteral("ZHEIGHT"), QStringLiteral("ZWIDTH")});
-    NVXLogManager::singleton().writeInfoLog(s.albumPhotosEndLine);
+    LogManager::singleton().writeInfoLog(s.albumPhotosEndLine);
     return list;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 #include "PhotoSqlSchema.h"
 #include "SqliteDatabase.h"
 
@@ -40,12 +40,12 @@ public:
 
 protected:
     int photoLibraryKey();
-    NVXPhotoList cameraRoll(const PhotoSqlSchema &s);
-    NVXPhotoList photoStream(const PhotoSqlSchema &s);
-    NVXPhotoList photoLibrary(const PhotoSqlSchema &s);
-    NVXPhotoList othersAlbum(const PhotoSqlSchema &s);
-    NVXPhotoList importAlbum(const PhotoSqlSchema &s, int key);
-    NVXPhotoList othersPhoto(const PhotoSqlSchema &s, int albumKey);
+    PhotoList cameraRoll(const PhotoSqlSchema &s);
+    PhotoList photoStream(const PhotoSqlSchema &s);
+    PhotoList photoLibrary(const PhotoSqlSchema &s);
+    PhotoList othersAlbum(const PhotoSqlSchema &s);
+    PhotoList importAlbum(const PhotoSqlSchema &s, int key);
+    PhotoList othersPhoto(const PhotoSqlSchema &s, int albumKey);
 
 private:
     // A statement of the open database; an invalid one (error recorded)
@@ -58,7 +58,7 @@ private:
     void setError(const QString &why);
     // Z_PK of the last row the statement answers; -1 for none.
     int lastKey(const QString &sql, const PhotoSqlSchema *s);
-    NVXPhotoList memberList(const PhotoSqlSchema &s, int key);
+    PhotoList memberList(const PhotoSqlSchema &s, int key);
     // Where a photo statement keeps the columns that differ between the
     // category and album-photos queries.
     struct PhotoColumns {
@@ -67,9 +67,9 @@ private:
         QString height;
         QString width;
     };
-    NVXPhotoList photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns);
-    NVXPhotoList categoryRows(const PhotoSqlSchema &s, const QString &sql);
-    NVXPhotoList albumRows(const PhotoSqlSchema &s, SqliteStatement &st);
+    PhotoList photoRows(const PhotoSqlSchema &s, SqliteStatement &st, const PhotoColumns &columns);
+    PhotoList categoryRows(const PhotoSqlSchema &s, const QString &sql);
+    PhotoList albumRows(const PhotoSqlSchema &s, SqliteStatement &st);
 
     std::unique_ptr<SqliteDatabase> db_;
     QString path_;

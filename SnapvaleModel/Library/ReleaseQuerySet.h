@@ -11,13 +11,13 @@ public:
 
     const PhotoSqlSchema &schema() const { return schema_; }
 
-    int getPhotoLibraryZPK() { return photoLibraryKey(); }
-    NVXPhotoList OueryCameraRollAlbum() { return cameraRoll(schema_); }
-    NVXPhotoList OueryPhotoStreamAlbum() { return photoStream(schema_); }
-    NVXPhotoList OueryPhotoLibraryAlbum() { return photoLibrary(schema_); }
-    NVXPhotoList OueryOthersAlbum() { return othersAlbum(schema_); }
-    NVXPhotoList OueryImportAlbum(int key) { return importAlbum(schema_, key); }
-    NVXPhotoList OueryOthersPhoto(int albumKey) { return othersPhoto(schema_, albumKey); }
+    int queryPhotoLibraryKey() { return photoLibraryKey(); }
+    PhotoList queryCameraRoll() { return cameraRoll(schema_); }
+    PhotoList queryPhotoStream() { return photoStream(schema_); }
+    PhotoList queryPhotoLibrary() { return photoLibrary(schema_); }
+    PhotoList queryAlbums() { return othersAlbum(schema_); }
+    PhotoList queryImportAlbum(int key) { return importAlbum(schema_, key); }
+    PhotoList queryAlbumPhotos(int albumKey) { return othersPhoto(schema_, albumKey); }
 
 private:
     const PhotoSqlSchema &schema_;

@@ -1,6 +1,6 @@
 #include "SqliteDatabase.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <sqlite3.h>
 
@@ -85,7 +85,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode) : mode_(mode)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite open failed: %1").arg(lastError_));
+        LogManager::singleton().writeWarnLog(QStringLiteral("sqlite open failed: %1").arg(lastError_));
         sqlite3_close(db);
         return;
     }
@@ -116,7 +116,7 @@ SqliteDatabase::~SqliteDatabase()
 void SqliteDatabase::fail(const QString &what)
 {
     lastError_ = what;
-    NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite: %1").arg(lastError_));
+    LogManager::singleton().writeWarnLog(QStringLiteral("sqlite: %1").arg(lastError_));
 }
 
 SqliteStatement SqliteDatabase::prepare(const QString &sql)
@@ -132,7 +132,7 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite prepare failed: %1").arg(lastError_));
+        LogManager::singleton().writeWarnLog(QStringLiteral("sqlite prepare failed: %1").arg(lastError_));
         sqlite3_finalize(stmt);
         return {};
     }
@@ -150,7 +150,7 @@ bool SqliteDatabase::exec(const QString &sql)
     char *err = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         lastError_ = QString::fromUtf8(err ? err : "unknown error");
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite exec failed: %1").arg(lastError_));
+        LogManager::singleton().writeWarnLog(QStringLiteral("sqlite exec failed: %1").arg(lastError_));
         sqlite3_free(err);
         return false;
     }

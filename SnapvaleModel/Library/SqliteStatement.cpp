@@ -1,6 +1,6 @@
 #include "SqliteStatement.h"
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <sqlite3.h>
 
@@ -75,7 +75,7 @@ bool SqliteStatement::step()
         failed_ = true;
         error_ = QStringLiteral("a query answers more than %1 rows, more than any real library holds")
                      .arg(limits_.maxRows);
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite step stopped: %1").arg(error_));
+        LogManager::singleton().writeWarnLog(QStringLiteral("sqlite step stopped: %1").arg(error_));
         return false;
     }
     if (rc != SQLITE_DONE) {
@@ -89,7 +89,7 @@ bool SqliteStatement::step()
                          .arg(QString::fromUtf8(sqlite3_errmsg(db_)));
         else
             error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        NVXLogManager::singleton().writeWarnLog(QStringLiteral("sqlite step failed (%1): %2").arg(rc).arg(error_));
+        LogManager::singleton().writeWarnLog(QStringLiteral("sqlite step failed (%1): %2").arg(rc).arg(error_));
     }
     return false;
 }

@@ -1,9 +1,9 @@
 #include "PictureThumbnailMaker.h"
 
 #include "AFCDirectoryAccess.h"
-#include "MyHelper.h"
-#include "MyPhotos.h"
-#include "NVXLogManager.h"
+#include "DeviceFileLimits.h"
+#include "LegacyThumbnail.h"
+#include "LogManager.h"
 #include "RasterPictureReader.h"
 
 #include <QCryptographicHash>
@@ -34,10 +34,10 @@ QString PictureThumbnailMaker::cacheFolderIn(const QString &sessionFolder)
     return sessionFolder + QStringLiteral("/made-thumbnails");
 }
 
-QString PictureThumbnailMaker::cachePathOf(const NVXPhotoData &photo, const QString &cacheFolder)
+QString PictureThumbnailMaker::cachePathOf(const PhotoRecord &photo, const QString &cacheFolder)
 {
-    if (photo.photoKind != 0 || cacheFolder.isEmpty() || !MyPhotos::isMediaFolder(photo.photoPath) ||
-        !MyPhotos::isPlainFileName(photo.photoName))
+    if (photo.photoKind != 0 || cacheFolder.isEmpty() || !LegacyThumbnail::isMediaFolder(photo.photoPath) ||
+        !LegacyThumbnail::isPlainFileName(photo.photoName))
         return {};
     // Everything that tells this picture, and this state of it, apart: the
     // database changes the modification date (and mostly the length) when
@@ -47,7 +47,7 @@ QString PictureThumbnailMaker::cachePathOf(const NVXPhotoData &photo, const QStr
     identity += photo.photoUUID.toHex() + photo.photoUUIDString.toUtf8() + '\n';
     identity += photo.photoPath.toUtf8() + '\n' + photo.photoName.toUtf8() + '\n';
     identity += QByteArray::number(photo.photoSize) + '\n' + QByteArray::number(photo.photoDateData) + '\n';
-    identity += QByteArray::number(photo.photoRiginal);
+    identity += QByteArray::number(photo.photoOrientation);
     const QByteArray hash = QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex();
     return cacheFolder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".jpg");
 }
@@ -79,7 +79,7 @@ QImage PictureThumbnailMaker::thumbnailOf(const QString &file, int turn, int lon
     return image;
 }
 
-QString PictureThumbnailMaker::make(const NVXPhotoDataPtr &photo)
+QString PictureThumbnailMaker::make(const PhotoRecordPtr &photo)
 {
     copied_ = false;
     if (!photo)
@@ -103,14 +103,14 @@ QString PictureThumbnailMaker::make(const NVXPhotoDataPtr &photo)
     const QString local = scratch.filePath(QStringLiteral("picture"));
     // The edited version is what the user sees; a failed copy leaves no
     // file, which tells that the device has none (one request saved).
-    copied_ = media_->copyRemoteFile1ToLocalFile(kEditedRoot + original, local, MyHelper::kMaxPictureFileBytes) ||
-              media_->copyRemoteFile1ToLocalFile(original, local, MyHelper::kMaxPictureFileBytes);
+    copied_ = media_->copyRemoteFile1ToLocalFile(kEditedRoot + original, local, DeviceFileLimits::kMaxPictureFileBytes) ||
+              media_->copyRemoteFile1ToLocalFile(original, local, DeviceFileLimits::kMaxPictureFileBytes);
     if (!copied_)
         return {}; // not on the device (or it left): nothing to remember
 
-    const QImage image = thumbnailOf(local, MyPhotos::orientationDegreesOf(*photo));
+    const QImage image = thumbnailOf(local, LegacyThumbnail::orientationDegreesOf(*photo));
     if (image.isNull()) {
-        NVXLogManager::singleton().writeWarnLog(
+        LogManager::singleton().writeWarnLog(
             QStringLiteral("Display thumbnail: %1/%2 does not decode; it shows as no picture")
                 .arg(photo->photoPath.left(200), photo->photoName.left(200)));
         QFile marker(cache + kBadSuffix);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 
 #include <QImage>
 #include <QString>
@@ -40,12 +40,12 @@ public:
     static QString cacheFolderIn(const QString &sessionFolder);
     // The cache file of `photo` in `cacheFolder` (whether or not it is there
     // yet); empty for a video or a record without a usable folder or name.
-    static QString cachePathOf(const NVXPhotoData &photo, const QString &cacheFolder);
+    static QString cachePathOf(const PhotoRecord &photo, const QString &cacheFolder);
 
     // The local thumbnail file of `photo`: the cached one, or one made now.
     // Empty when none can be had (a video, a picture the device does not
     // have, a picture that does not decode, no connection).
-    QString make(const NVXPhotoDataPtr &photo);
+    QString make(const PhotoRecordPtr &photo);
 
     // The thumbnail image of the picture file at `file`: decoded reduced
     // where the decoder can, turned `turn` degrees clockwise, at most

@@ -15,7 +15,7 @@ ThumbnailLoader::ThumbnailLoader(KeyFunction key, FetcherFactory factory, int wo
 
 ThumbnailLoader::~ThumbnailLoader() { stop(); }
 
-QImage ThumbnailLoader::image(const NVXPhotoDataPtr &photo)
+QImage ThumbnailLoader::image(const PhotoRecordPtr &photo)
 {
     if (!photo)
         return {};
@@ -29,7 +29,7 @@ QImage ThumbnailLoader::image(const NVXPhotoDataPtr &photo)
     return {};
 }
 
-void ThumbnailLoader::request(const NVXPhotoDataPtr &photo)
+void ThumbnailLoader::request(const PhotoRecordPtr &photo)
 {
     if (!photo)
         return;
@@ -38,13 +38,13 @@ void ThumbnailLoader::request(const NVXPhotoDataPtr &photo)
         enqueue(photo, path);
 }
 
-void ThumbnailLoader::enqueue(const NVXPhotoDataPtr &photo, const QString &path)
+void ThumbnailLoader::enqueue(const PhotoRecordPtr &photo, const QString &path)
 {
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        const auto addTo = [&photo](std::vector<NVXPhotoDataPtr> &waiting) {
+        const auto addTo = [&photo](std::vector<PhotoRecordPtr> &waiting) {
             if (std::find(waiting.begin(), waiting.end(), photo) == waiting.end())
                 waiting.push_back(photo);
         };
@@ -67,7 +67,7 @@ void ThumbnailLoader::enqueue(const NVXPhotoDataPtr &photo, const QString &path)
     wake_.notify_one();
 }
 
-void ThumbnailLoader::cancel(const NVXPhotoDataPtr &photo)
+void ThumbnailLoader::cancel(const PhotoRecordPtr &photo)
 {
     if (!photo)
         return;
@@ -113,7 +113,7 @@ void ThumbnailLoader::stop()
     inFlight_.clear(); // their deliveries are dropped
 }
 
-ThumbnailState ThumbnailLoader::state(const NVXPhotoDataPtr &photo) const
+ThumbnailState ThumbnailLoader::state(const PhotoRecordPtr &photo) const
 {
     if (!photo)
         return ThumbnailState::Missing;
@@ -147,7 +147,7 @@ void ThumbnailLoader::work()
     std::unique_ptr<ThumbnailFetcher> fetcher;
     for (;;) {
         QString path;
-        NVXPhotoDataPtr first;
+        PhotoRecordPtr first;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -179,7 +179,7 @@ void ThumbnailLoader::work()
 
 void ThumbnailLoader::deliver(const QString &path, const QImage &image)
 {
-    std::vector<NVXPhotoDataPtr> waiting;
+    std::vector<PhotoRecordPtr> waiting;
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
@@ -189,14 +189,14 @@ void ThumbnailLoader::deliver(const QString &path, const QImage &image)
     if (waiting.empty())
         return;
     // The fetch set the first record's file; the others are the same picture.
-    for (const NVXPhotoDataPtr &p : waiting)
+    for (const PhotoRecordPtr &p : waiting)
         p->thumbPath = waiting.front()->thumbPath;
     const bool available = !image.isNull();
     if (available)
         cache_.insert(path, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     else
         missing_.insert(path);
-    for (const NVXPhotoDataPtr &p : waiting)
+    for (const PhotoRecordPtr &p : waiting)
         emit thumbnailReady(p, available);
     emitIdleIfDone();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 #include "ThumbnailState.h"
 
 #include <QCache>
@@ -26,12 +26,12 @@ public:
     virtual ~ThumbnailFetcher() = default;
     // Fetches (or makes) the thumbnail and answers its local file; empty
     // when there is none. Sets the record's thumbPath.
-    virtual QString fetch(const NVXPhotoDataPtr &photo) = 0;
+    virtual QString fetch(const PhotoRecordPtr &photo) = 0;
     // Called when what fetch() answered gives no image (the device keeps no
     // thumbnail of the picture, or one that does not decode): makes one from
     // the picture itself and answers its local file, setting the record's
     // thumbPath; empty when none can be made. None by default.
-    virtual QString makeFromPicture(const NVXPhotoDataPtr &) { return {}; }
+    virtual QString makeFromPicture(const PhotoRecordPtr &) { return {}; }
 };
 
 // Display thumbnails fetched when a view first asks for them.
@@ -54,7 +54,7 @@ public:
     // The local file that the fetch of a record writes. Records with the
     // same file are the same picture: they share one fetch and one cached
     // image. Empty when the record can have no thumbnail.
-    using KeyFunction = std::function<QString(const NVXPhotoData &)>;
+    using KeyFunction = std::function<QString(const PhotoRecord &)>;
     // Makes the fetcher of one loader thread, on that thread.
     using FetcherFactory = std::function<std::unique_ptr<ThumbnailFetcher>()>;
 
@@ -66,12 +66,12 @@ public:
     // The cached image of the record's picture, or a null image after
     // queueing the record (when it is not queued or in flight already, and
     // not known to have no thumbnail).
-    QImage image(const NVXPhotoDataPtr &photo);
+    QImage image(const PhotoRecordPtr &photo);
     // Queues the record (as image() does for a picture not cached) without
     // answering an image; for callers that only want the files.
-    void request(const NVXPhotoDataPtr &photo);
+    void request(const PhotoRecordPtr &photo);
     // Drops a queued request; a fetch in flight still completes and is cached.
-    void cancel(const NVXPhotoDataPtr &photo);
+    void cancel(const PhotoRecordPtr &photo);
     void cancelAll();
     // Ends all work for good (the device left, the view closed).
     void stop();
@@ -79,7 +79,7 @@ public:
     // What a view can show for the record now: Ready when image() answers
     // it from the cache, Missing when the picture has no thumbnail and none
     // can be made (also for a record that can have none), else Loading.
-    ThumbnailState state(const NVXPhotoDataPtr &photo) const;
+    ThumbnailState state(const PhotoRecordPtr &photo) const;
 
     // Requests queued or in flight.
     int pendingCount() const;
@@ -91,17 +91,17 @@ public:
 signals:
     // The record's thumbnail is cached (image(photo) answers it now), or,
     // when `available` is false, the picture has none.
-    void thumbnailReady(const NVXPhotoDataPtr &photo, bool available);
+    void thumbnailReady(const PhotoRecordPtr &photo, bool available);
     // Nothing is queued or in flight any more.
     void idle();
 
 private:
     struct Job {
         QString path;                          // the picture's local file: the key
-        std::vector<NVXPhotoDataPtr> waiting;  // records that asked for it
+        std::vector<PhotoRecordPtr> waiting;  // records that asked for it
     };
 
-    void enqueue(const NVXPhotoDataPtr &photo, const QString &path);
+    void enqueue(const PhotoRecordPtr &photo, const QString &path);
     void work();
     void deliver(const QString &path, const QImage &image);
     void emitIdleIfDone();
@@ -115,7 +115,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;                        // most recent first
-    QHash<QString, std::vector<NVXPhotoDataPtr>> inFlight_;
+    QHash<QString, std::vector<PhotoRecordPtr>> inFlight_;
     bool stopping_ = false;
     int fetches_ = 0;
     std::vector<std::thread> threads_;

@@ -1,6 +1,6 @@
 #include "TemporaryExportFile.h"
 
-#include "MyHelper.h"
+#include "PictureFiles.h"
 
 #include <QRandomGenerator>
 
@@ -147,7 +147,7 @@ QString TemporaryExportFile::placeWithoutReplacing(const QString &from, const QS
     const QByteArray source = QFile::encodeName(from);
     enum class Way { NoReplaceRename, HardLink, Reserve } way = Way::NoReplaceRename;
     for (int counter = 0; counter <= kMaxAlternatives; ++counter) {
-        const QString candidate = MyHelper::freeNameCandidate(wanted, counter);
+        const QString candidate = PictureFiles::nameCandidate(wanted, counter);
         const QByteArray target = QFile::encodeName(candidate);
         for (;;) {
             int rc = -1;

@@ -2,7 +2,7 @@
 
 #include "DeviceArrivals.h"
 #include "DeviceSession.h"
-#include "NVXIPod.h"
+#include "DeviceRecord.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ public:
     // locked or cannot be reached, or its library cannot be read.
     bool open(const QString &folder, const QString &udid, QString *error);
 
-    const NVXIPodPtr &record() const { return record_; }
+    const DeviceRecordPtr &record() const { return record_; }
     const DeviceLists &lists() const { return lists_; }
     // Whether the device left since it was opened (events are heard while
     // the caller runs the event loop).
@@ -31,7 +31,7 @@ public:
 
 private:
     DeviceArrivals arrivals_;
-    NVXIPodPtr record_;
+    DeviceRecordPtr record_;
     QString serial_;
     DeviceLists lists_;
 };

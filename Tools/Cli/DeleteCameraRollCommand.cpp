@@ -2,7 +2,7 @@
 
 #include "CliDevice.h"
 #include "CliOutput.h"
-#include "NVXDeleteCameraRollPhotos.h"
+#include "CameraRollDeleter.h"
 #include "SimulatedImageCapture.h"
 #include "KeptUntilExit.h"
 
@@ -25,11 +25,11 @@ int DeleteCameraRollCommand::run()
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);
-    const NVXPhotoList roll = device->lists().cameraRoll;
+    const PhotoList roll = device->lists().cameraRoll;
     QStringList paths;
     for (int key : std::as_const(photoKeys)) {
-        NVXPhotoDataPtr match;
-        for (const NVXPhotoDataPtr &p : roll ? *roll : NVXPhotoArray())
+        PhotoRecordPtr match;
+        for (const PhotoRecordPtr &p : roll ? *roll : PhotoArray())
             if (p->photoZpk == key)
                 match = p;
         if (!match)
@@ -37,7 +37,7 @@ int DeleteCameraRollCommand::run()
         paths.append(match->photoPath + '/' + match->photoName);
     }
 
-    auto deleter = NVXDeleteCameraRollPhotos::initWithArray(paths, device->record());
+    auto deleter = CameraRollDeleter::initWithArray(paths, device->record());
     deleter->startDeviceBrowser();
     QEventLoop loop;
     QTimer poll;

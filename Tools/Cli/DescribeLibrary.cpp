@@ -1,11 +1,11 @@
 #include "DescribeLibrary.h"
 
-#include "MyHelper.h"
+#include "DeviceFileLimits.h"
 
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
 #include "CliOutput.h"
-#include "MyCreatePlist.h"
+#include "SyncDescriptionBuilder.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
 #include "SimulatedDeviceHub.h"
@@ -53,11 +53,11 @@ int DescribeLibrary::run()
     for (const char *suffix : {"", "-wal", "-shm"}) {
         const QString remote = kDatabase + QString::fromLatin1(suffix);
         if (afc->fileExistsAtPath(remote) && !afc->copyRemoteFile1ToLocalFile(remote, copy + QString::fromLatin1(suffix),
-                                                                              MyHelper::kMaxDatabaseFileBytes))
+                                                                              DeviceFileLimits::kMaxDatabaseFileBytes))
             return fail(QStringLiteral("copying %1 failed: %2").arg(remote, afc->lasterror()));
     }
 
-    MyCreatePlist::Device d;
+    SyncDescriptionBuilder::Device d;
     d.productVersion = device->productVersion();
     d.sqlPath = copy;
     d.currentLibraryUuidPlist = [&]() -> std::optional<QByteArray> {
@@ -77,7 +77,7 @@ int DescribeLibrary::run()
     QVariantList albumKeys;
     for (int k : deleteAlbums)
         albumKeys << k;
-    MyCreatePlist builder({{QStringLiteral("albumZpks"), albumKeys}, {QStringLiteral("photoZpks"), QVariantList()}},
+    SyncDescriptionBuilder builder({{QStringLiteral("albumZpks"), albumKeys}, {QStringLiteral("photoZpks"), QVariantList()}},
                           deletePhotos, !deleteAlbums.isEmpty(), !deletePhotos.isEmpty(), d);
     const QString written = builder.createSyncPlistContent(0);
     if (written.isNull())

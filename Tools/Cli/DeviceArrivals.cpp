@@ -1,8 +1,8 @@
 #include "DeviceArrivals.h"
 
 #include "MobileDevice.h"
-#include "NVXBaseInfo.h"
-#include "NVXIpodPool.h"
+#include "DeviceArrival.h"
+#include "DeviceRegistry.h"
 #include "NotificationCenter.h"
 #include "CompositeDeviceBackend.h"
 #include "SimulatedDeviceHub.h"
@@ -19,8 +19,8 @@ DeviceArrivals::DeviceArrivals()
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.addObserver(this, QStringLiteral("Device_Connected"), nullptr, [this](const Notification &n) {
         ++reports_;
-        const auto info = n.userInfo.value(QStringLiteral("DeviceInfo")).value<NVXBaseInfo>();
-        if (const NVXIPodPtr record = NVXIpodPool::singleton().getIPodByKey(info.uniqueKey()))
+        const auto info = n.userInfo.value(QStringLiteral("DeviceInfo")).value<DeviceArrival>();
+        if (const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(info.uniqueKey()))
             records_.append(record);
     });
     nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
@@ -39,7 +39,7 @@ DeviceArrivals::DeviceArrivals()
 DeviceArrivals::~DeviceArrivals()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    NVXIpodPool::singleton().stopListen();
+    DeviceRegistry::singleton().stopListen();
 }
 
 bool DeviceArrivals::attach(const QStringList &folders, QString *error)
@@ -61,9 +61,9 @@ QString DeviceArrivals::includeRealDevices()
     return UsbDeviceBackend::serviceProblem();
 }
 
-NVXIPodPtr DeviceArrivals::realRecord(const QString &udid) const
+DeviceRecordPtr DeviceArrivals::realRecord(const QString &udid) const
 {
-    for (const NVXIPodPtr &record : records_) {
+    for (const DeviceRecordPtr &record : records_) {
         const auto &device = record->deviceHandle();
         if (!device || !device->isRealDevice())
             continue;
@@ -77,14 +77,14 @@ bool DeviceArrivals::waitForArrivals(int timeoutMs)
 {
     if (timeoutMs <= 0)
         timeoutMs = int(4 * UsbLimits::answerTimeout().count()) + 5000;
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     // The registry says when every device attached at the start (the real
     // ones the USB device service listed, the simulated ones given) has
     // been handled; Wi-Fi devices are not taken up and not waited for.
     const QDeadlineTimer deadline(timeoutMs);
-    while (!NVXIpodPool::singleton().areArrivalsSettled() && !deadline.hasExpired())
+    while (!DeviceRegistry::singleton().areArrivalsSettled() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return NVXIpodPool::singleton().areArrivalsSettled();
+    return DeviceRegistry::singleton().areArrivalsSettled();
 }
 
 QString DeviceArrivals::whyNoRealRecord(const QString &udid) const
@@ -98,7 +98,7 @@ QString DeviceArrivals::whyNoRealRecord(const QString &udid) const
                           : QStringLiteral("no attached device has the identifier %1").arg(udid);
 }
 
-QString DeviceArrivals::explain(const NVXIPodPtr &record, const QString &reason)
+QString DeviceArrivals::explain(const DeviceRecordPtr &record, const QString &reason)
 {
     const QString problem = record && record->deviceHandle() ? record->deviceHandle()->problem() : QString();
     return problem.isEmpty() ? reason : problem;

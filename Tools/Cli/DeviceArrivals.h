@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXIPod.h"
+#include "DeviceRecord.h"
 #include "SimulatedDevice.h"
 
 #include <QList>
@@ -36,10 +36,10 @@ public:
     bool waitForArrivals(int timeoutMs = 0);
 
     // The registered records, in arrival order.
-    QList<NVXIPodPtr> records() const { return records_; }
+    QList<DeviceRecordPtr> records() const { return records_; }
     // The first registered record of a real device, or the one with this
     // device identifier; nullptr when there is none.
-    NVXIPodPtr realRecord(const QString &udid = {}) const;
+    DeviceRecordPtr realRecord(const QString &udid = {}) const;
     // How many arrivals were refused because the device is locked.
     int lockedCount() const { return locked_; }
     QString lockedMessage() const { return lockedMessages_.value(lockedMessages_.size() - 1); }
@@ -56,7 +56,7 @@ public:
     // The reason a command on the record failed: what the device did wrong
     // when it broke its protocol meanwhile (the reason the command saw then
     // is only its consequence), else `reason`.
-    static QString explain(const NVXIPodPtr &record, const QString &reason);
+    static QString explain(const DeviceRecordPtr &record, const QString &reason);
     // Whether the device with this serial number left since it arrived.
     bool hasLeft(const QString &serial) const { return departed_.contains(serial); }
     const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
@@ -64,7 +64,7 @@ public:
 private:
     QList<std::shared_ptr<SimulatedDevice>> simulated_;
     bool real_ = false;
-    QList<NVXIPodPtr> records_;
+    QList<DeviceRecordPtr> records_;
     QStringList departed_;
     QStringList lockedMessages_;
     QStringList unusableMessages_;

@@ -2,8 +2,9 @@
 
 #include "CliOutput.h"
 #include "JsonStream.h"
-#include "MyHelper.h"
-#include "NVXLogManager.h"
+#include "DeviceTime.h"
+#include "UuidText.h"
+#include "LogManager.h"
 #include "ReleaseFamily.h"
 #include "ThumbnailLoader.h"
 
@@ -15,23 +16,23 @@
 
 namespace {
 
-int listSize(const NVXPhotoList &list) { return list ? int(list->size()) : 0; }
+int listSize(const PhotoList &list) { return list ? int(list->size()) : 0; }
 
-bool thumbExists(const NVXPhotoData &p) { return !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath); }
+bool thumbExists(const PhotoRecord &p) { return !p.thumbPath.isEmpty() && QFileInfo::exists(p.thumbPath); }
 
 // One list of the listing: a category, or an album with its photos.
 struct ListRef {
     const char *title = nullptr;   // a category's text title; null for an album
     const char *jsonKey = nullptr; // a category's JSON key; null for an album
-    NVXPhotoDataPtr album;
-    NVXPhotoList photos;
+    PhotoRecordPtr album;
+    PhotoList photos;
 };
 
 // Writes the listing piece by piece, through one buffer handed to the output
 // in chunks.
 class ListingWriter {
 public:
-    ListingWriter(DeviceLoad::Format format, FILE *out, const NVXIPodPtr &record, const DeviceLists &lists)
+    ListingWriter(DeviceLoad::Format format, FILE *out, const DeviceRecordPtr &record, const DeviceLists &lists)
         : json_(format == DeviceLoad::Format::Json), out_(out), record_(record), lists_(lists),
           textUuid_(ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText())
     {
@@ -39,9 +40,9 @@ public:
 
     void begin(const QString &notice)
     {
-        const NVXDeviceBaseInfo *info = record_->deviceInfo();
+        const DeviceDetails *info = record_->deviceInfo();
         if (!json_) {
-            text("Device: " + printable(info->deviceName()) + " (" + printable(info->getIPodFamilyString()) +
+            text("Device: " + printable(info->deviceName()) + " (" + printable(info->familyName()) +
                  ", iOS " + printable(info->productVersion()) + ", serial " + printable(info->serialNumber()) + ")\n");
             if (!notice.isEmpty())
                 text("Notice: " + printable(notice) + '\n');
@@ -49,7 +50,7 @@ public:
         }
         out_ << "{\n  \"device\": {";
         out_.field("name", info->deviceName(), true);
-        out_.field("family", info->getIPodFamilyString());
+        out_.field("family", info->familyName());
         out_.field("productType", info->productType());
         out_.field("iosVersion", info->productVersion());
         out_.field("serialNumber", info->serialNumber());
@@ -63,7 +64,7 @@ public:
             if (firstAlbum)
                 text("Albums: " + QByteArray::number(listSize(lists_.albums)) + '\n');
             if (ref.album) {
-                const NVXPhotoData &a = *ref.album;
+                const PhotoRecord &a = *ref.album;
                 text("  " + printable(a.albumTitle) + " (key " + QByteArray::number(a.albumZpk) + ", kind " +
                      QByteArray::number(a.albumKind) + "): " + QByteArray::number(listSize(ref.photos)) + '\n');
             } else {
@@ -74,12 +75,12 @@ public:
         if (firstAlbum)
             out_ << ",\n  \"albums\": [";
         if (ref.album) {
-            const NVXPhotoData &a = *ref.album;
+            const PhotoRecord &a = *ref.album;
             out_ << (firstAlbum ? "\n    {" : ",\n    {");
             out_.field("key", a.albumZpk, true);
             out_.field("title", a.albumTitle);
             out_.field("kind", a.albumKind);
-            out_.field("uuid", MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, textUuid_));
+            out_.field("uuid", UuidText::ofRecord(a.albumUUID, a.albumUUIDString, textUuid_));
             out_.field("photoCounts", a.photoCounts);
             out_.flag("hasList", lists_.albumPhotos.contains(a.albumZpk));
             out_ << ",\"photos\": [";
@@ -89,13 +90,13 @@ public:
         firstPhoto_ = true;
     }
 
-    void photo(const NVXPhotoData &p, bool inAlbum)
+    void photo(const PhotoRecord &p, bool inAlbum)
     {
         const bool exists = thumbExists(p);
         if (!json_) {
             const QByteArray indent = inAlbum ? "    " : "  ";
             text(indent + printable(p.photoPath) + '/' + printable(p.photoName) + "  " +
-                 MyHelper::dateToString(quint64(qMax(0, p.photoDateData))).toUtf8() + "  thumb " +
+                 DeviceTime::text(quint64(qMax(0, p.photoDateData))).toUtf8() + "  thumb " +
                  (p.thumbPath.isEmpty() ? QByteArray("(none)") : printable(p.thumbPath)) +
                  (exists ? " [present]" : " [missing]") + '\n');
             return;
@@ -105,10 +106,10 @@ public:
         out_.field("key", p.photoZpk, true);
         out_.field("name", p.photoName);
         out_.field("path", p.photoPath);
-        out_.field("uuid", MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, textUuid_));
+        out_.field("uuid", UuidText::ofRecord(p.photoUUID, p.photoUUIDString, textUuid_));
         out_.field("kind", p.photoKind);
         out_.field("subtype", p.photoKindSubtype);
-        out_.field("orientation", p.photoRiginal);
+        out_.field("orientation", p.photoOrientation);
         out_.field("width", p.photoWidth);
         out_.field("height", p.photoHeight);
         out_.dateField("modified", quint64(qMax(0, p.photoDateData)));
@@ -160,7 +161,7 @@ private:
 
     const bool json_;
     JsonStream out_;
-    NVXIPodPtr record_;
+    DeviceRecordPtr record_;
     const DeviceLists &lists_;
     const bool textUuid_;
     bool firstPhoto_ = true;
@@ -168,7 +169,7 @@ private:
 
 } // namespace
 
-bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString *error)
+bool DeviceLoad::run(const DeviceRecordPtr &record, Format format, FILE *out, QString *error)
 {
     record_ = record;
     error->clear();
@@ -202,7 +203,7 @@ bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString
         return false;
     }
     for (const QString &line : countLines())
-        NVXLogManager::singleton().writeInfoLog(line);
+        LogManager::singleton().writeInfoLog(line);
     if (!lists_.libraryNotice.isEmpty())
         std::fprintf(stderr, "snapvale-cli: the photo library may be incomplete: %s\n",
                      printable(lists_.libraryNotice).constData());
@@ -212,7 +213,7 @@ bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString
                                {"Photo Library", "photoLibrary", nullptr, lists_.photoLibrary},
                                {"Photo Stream", "photoStream", nullptr, lists_.photoStream}};
     if (lists_.albums) {
-        for (const NVXPhotoDataPtr &a : *lists_.albums)
+        for (const PhotoRecordPtr &a : *lists_.albums)
             lists.push_back({nullptr, nullptr, a, lists_.albumPhotos.value(a->albumZpk)});
     }
 
@@ -221,7 +222,7 @@ bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString
     struct Entry {
         enum Kind { Start, Photo, End } kind;
         size_t list;
-        NVXPhotoDataPtr photo;
+        PhotoRecordPtr photo;
         QString key;
         bool ready = true;
         bool requested = false;
@@ -319,7 +320,7 @@ bool DeviceLoad::run(const NVXIPodPtr &record, Format format, FILE *out, QString
     };
     if (loader) {
         QObject::connect(loader, &ThumbnailLoader::thumbnailReady, &loop,
-                         [&](const NVXPhotoDataPtr &photo, bool) {
+                         [&](const PhotoRecordPtr &photo, bool) {
                              for (Entry &e : window) {
                                  if (!e.ready && e.photo == photo) {
                                      e.ready = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DeviceSession.h"
-#include "NVXIPod.h"
+#include "DeviceRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,7 @@ public:
     // the device, it has no photo database or its library could not be read
     // (nothing is written then), or when it leaves or the output fails while
     // the listing is being written (the listing then ends where it was).
-    bool run(const NVXIPodPtr &record, Format format, FILE *out, QString *error);
+    bool run(const DeviceRecordPtr &record, Format format, FILE *out, QString *error);
 
     // What of the library could not be read although the rest was (a damaged
     // write-ahead log); empty when nothing is missing. The listing says it
@@ -45,6 +45,6 @@ public:
     QStringList countLines() const;
 
 private:
-    NVXIPodPtr record_;
+    DeviceRecordPtr record_;
     DeviceLists lists_;
 };

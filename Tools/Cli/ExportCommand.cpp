@@ -2,9 +2,9 @@
 
 #include "CliDevice.h"
 #include "CliOutput.h"
-#include "MySyncImportOrExport.h"
-#include "NVXExportRequest.h"
-#include "NVXTransResult.h"
+#include "TransferOperation.h"
+#include "ExportRequest.h"
+#include "TransferResult.h"
 #include "NotificationCenter.h"
 #include "KeptUntilExit.h"
 
@@ -122,7 +122,7 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-QString stateWord(const NVXTransResultEntry &e)
+QString stateWord(const TransferResultEntry &e)
 {
     if (e.succeeded())
         return QStringLiteral("transferred");
@@ -146,18 +146,18 @@ int ExportCommand::run()
     const DeviceLists &lists = device->lists();
 
     // The request the views would make.
-    NVXExportRequest request = NVXExportRequest::albums();
+    ExportRequest request = ExportRequest::albums();
     if (!category.isEmpty()) {
         const struct {
             const char *option, *title;
-            NVXPhotoList list;
+            PhotoList list;
         } categories[] = {{"camera-roll", "Camera Roll", lists.cameraRoll},
                           {"library", "Photo Library", lists.photoLibrary},
                           {"stream", "Photo Stream", lists.photoStream}};
         bool known = false;
         for (const auto &c : categories)
             if (category == QLatin1String(c.option)) {
-                request.addAlbum(QString::fromLatin1(c.title), c.list ? *c.list : NVXPhotoArray());
+                request.addAlbum(QString::fromLatin1(c.title), c.list ? *c.list : PhotoArray());
                 known = true;
             }
         if (!known)
@@ -165,20 +165,20 @@ int ExportCommand::run()
     } else if (!albums.isEmpty()) {
         for (const QString &title : std::as_const(albums)) {
             bool found = false;
-            for (const NVXPhotoDataPtr &a : lists.albums ? *lists.albums : NVXPhotoArray())
+            for (const PhotoRecordPtr &a : lists.albums ? *lists.albums : PhotoArray())
                 if (a->albumTitle == title) {
-                    const NVXPhotoList photos = lists.albumPhotos.value(a->albumZpk);
-                    request.addAlbum(title, photos ? *photos : NVXPhotoArray());
+                    const PhotoList photos = lists.albumPhotos.value(a->albumZpk);
+                    request.addAlbum(title, photos ? *photos : PhotoArray());
                     found = true;
                 }
             if (!found)
                 return fail(QStringLiteral("the device has no album titled \"%1\"").arg(title));
         }
     } else {
-        NVXPhotoArray chosen;
+        PhotoArray chosen;
         for (int key : std::as_const(photoKeys)) {
-            NVXPhotoDataPtr match;
-            for (const NVXPhotoDataPtr &p : lists.allPhotos ? *lists.allPhotos : NVXPhotoArray())
+            PhotoRecordPtr match;
+            for (const PhotoRecordPtr &p : lists.allPhotos ? *lists.allPhotos : PhotoArray())
                 if (p->photoZpk == key) {
                     match = p;
                     break;
@@ -187,22 +187,22 @@ int ExportCommand::run()
                 return fail(QStringLiteral("the device has no picture with key %1").arg(key));
             chosen.append(match);
         }
-        request = NVXExportRequest::library(chosen);
+        request = ExportRequest::library(chosen);
     }
 
-    auto op = MySyncImportOrExport::initWithexport(request.toDictionary(), target, device->record());
+    auto op = TransferOperation::initWithexport(request.toDictionary(), target, device->record());
     const StopSignals stopSignals;
     ProgressView view;
     std::atomic<bool> complete{false};
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     int owner = 0;
-    nc.addObserver(&owner, MySyncImportOrExport::kTransCounterProgress, op.get(), [&](const Notification &n) {
+    nc.addObserver(&owner, TransferOperation::kTransCounterProgress, op.get(), [&](const Notification &n) {
         view.counter(n.userInfo.value("CurItemIndex").toInt(), n.userInfo.value("TotalItemCount").toInt(),
                      n.userInfo.value("TransFileName").toString());
     });
-    nc.addObserver(&owner, MySyncImportOrExport::kTransFileProgress, op.get(),
+    nc.addObserver(&owner, TransferOperation::kTransFileProgress, op.get(),
                    [&](const Notification &n) { view.progress(n.userInfo.value("TotalProgress").toDouble()); });
-    nc.addObserver(&owner, MySyncImportOrExport::kTransComplete, op.get(),
+    nc.addObserver(&owner, TransferOperation::kTransComplete, op.get(),
                    [&](const Notification &) { complete = true; });
     op->startTransProgress();
 
@@ -222,7 +222,7 @@ int ExportCommand::run()
     nc.removeObserver(&owner);
     view.end();
 
-    const QList<NVXTransResultEntryPtr> entries = NVXTransResult::singleton().photoResultInfoArray();
+    const QList<TransferResultEntryPtr> entries = TransferResult::singleton().photoResultInfoArray();
     int transferred = 0, failed = 0, cancelled = 0;
     for (const auto &e : entries)
         (e->succeeded() ? transferred : e->failed() ? failed : cancelled)++;

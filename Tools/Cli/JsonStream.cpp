@@ -1,6 +1,6 @@
 #include "JsonStream.h"
 
-#include "MyHelper.h"
+#include "DeviceTime.h"
 
 #include <QChar>
 
@@ -66,7 +66,7 @@ void JsonStream::dateField(const char *key, quint64 seconds)
 {
     key_(key, false);
     char text[19];
-    if (MyHelper::dateToChars(seconds, text)) {
+    if (DeviceTime::writeText(seconds, text)) {
         buf += '"';
         buf.append(text, sizeof text);
         buf += '"';

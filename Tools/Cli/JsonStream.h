@@ -51,7 +51,7 @@ public:
         key_(key, first);
         number(value);
     }
-    // The database time as MyHelper::dateToString gives it, or null.
+    // The database time as DeviceTime::text gives it, or null.
     void dateField(const char *key, quint64 seconds);
     void flag(const char *key, bool value)
     {

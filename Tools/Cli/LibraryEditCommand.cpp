@@ -3,10 +3,11 @@
 #include "CliDevice.h"
 #include "CliOutput.h"
 #include "Localization.h"
-#include "MyHelper.h"
-#include "MySyncImportOrExport.h"
-#include "NVXGetAllPhotoData.h"
-#include "NVXTransResult.h"
+#include "PictureFiles.h"
+#include "UuidText.h"
+#include "TransferOperation.h"
+#include "PhotoLibrary.h"
+#include "TransferResult.h"
 #include "NotificationCenter.h"
 #include "ReleaseFamily.h"
 #include "SimulatedSyncAgent.h"
@@ -22,19 +23,19 @@
 
 namespace {
 
-using Op = MySyncImportOrExport;
+using Op = TransferOperation;
 
-NVXPhotoDataPtr albumWithKey(const DeviceLists &lists, int key)
+PhotoRecordPtr albumWithKey(const DeviceLists &lists, int key)
 {
-    for (const NVXPhotoDataPtr &a : lists.albums ? *lists.albums : NVXPhotoArray())
+    for (const PhotoRecordPtr &a : lists.albums ? *lists.albums : PhotoArray())
         if (a->albumZpk == key)
             return a;
     return nullptr;
 }
 
-NVXPhotoDataPtr photoWithKey(const DeviceLists &lists, int key)
+PhotoRecordPtr photoWithKey(const DeviceLists &lists, int key)
 {
-    for (const NVXPhotoDataPtr &p : lists.everyRecord())
+    for (const PhotoRecordPtr &p : lists.everyRecord())
         if (p->photoZpk == key && !p->photoName.isEmpty())
             return p;
     return nullptr;
@@ -44,7 +45,7 @@ QList<Op::DisplayPhoto> displayPhotos(const QStringList &paths)
 {
     QList<Op::DisplayPhoto> out;
     for (const QString &p : paths) {
-        auto d = std::make_shared<NVXDisplayPhotoData>();
+        auto d = std::make_shared<PhotoRow>();
         d->imagePath = QFileInfo(p).absoluteFilePath();
         d->photoSize = int(qMin<qint64>(QFileInfo(p).size(), INT32_MAX));
         out << d;
@@ -67,11 +68,11 @@ int LibraryEditCommand::run()
     if (!device->open(deviceFolder, deviceUdid, &error))
         return fail(error);
     const DeviceLists &lists = device->lists();
-    const NVXIPodPtr &record = device->record();
+    const DeviceRecordPtr &record = device->record();
     const bool textUuids =
         ReleaseFamily(record->deviceInfo() ? record->deviceInfo()->productVersion() : QString()).storesUuidAsText();
 
-    NVXPhotoDataPtr album;
+    PhotoRecordPtr album;
     if (albumKey != 0) {
         album = albumWithKey(lists, albumKey);
         if (!album)
@@ -84,8 +85,8 @@ int LibraryEditCommand::run()
         if (pictures.isEmpty())
             return 2;
         if (!newAlbum.isEmpty()) {
-            album = std::make_shared<NVXPhotoData>();
-            album->albumZpk = NVXGetAllPhotoData::kNewAlbumKey;
+            album = std::make_shared<PhotoRecord>();
+            album->albumZpk = PhotoLibrary::kNewAlbumKey;
             album->albumKind = 1550;
             album->albumTitle = newAlbum;
         }
@@ -96,7 +97,7 @@ int LibraryEditCommand::run()
     case Kind::ImportFolder: {
         if (!QFileInfo(folder).isDir())
             return fail(QStringLiteral("%1 is not a folder").arg(folder));
-        const QStringList files = MyHelper::getPictureFile(QDir(folder).absolutePath());
+        const QStringList files = PictureFiles::picturesBelow(QDir(folder).absolutePath());
         if (files.isEmpty())
             return fail(QStringLiteral("%1 holds no pictures").arg(folder));
         op = Op::initWithPath(QDir(folder).absolutePath(), displayPhotos(files), record);
@@ -114,12 +115,12 @@ int LibraryEditCommand::run()
             return 2;
         QStringList photos;
         for (int key : std::as_const(photoKeys)) {
-            const NVXPhotoDataPtr p = photoWithKey(lists, key);
+            const PhotoRecordPtr p = photoWithKey(lists, key);
             if (!p)
                 return fail(QStringLiteral("the device has no picture with key %1").arg(key));
-            photos << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+            photos << UuidText::ofRecord(p->photoUUID, p->photoUUIDString, textUuids);
         }
-        op = Op::initWithAddToAlbum({MyHelper::recordUuidText(album->albumUUID, album->albumUUIDString, textUuids)},
+        op = Op::initWithAddToAlbum({UuidText::ofRecord(album->albumUUID, album->albumUUIDString, textUuids)},
                                     photos, record);
         break;
     }
@@ -143,8 +144,8 @@ int LibraryEditCommand::run()
             if (!albumWithKey(lists, key))
                 return fail(QStringLiteral("the device has no album with key %1").arg(key));
             albums << key;
-            const NVXPhotoList members = lists.albumPhotos.value(key);
-            for (const NVXPhotoDataPtr &p : members ? *members : NVXPhotoArray())
+            const PhotoList members = lists.albumPhotos.value(key);
+            for (const PhotoRecordPtr &p : members ? *members : PhotoArray())
                 photos << p->photoZpk;
         }
         op = Op::initWithDelete({{QStringLiteral("albumZpks"), albums}, {QStringLiteral("photoZpks"), photos}},
@@ -194,7 +195,7 @@ int LibraryEditCommand::run()
 
     QByteArray out;
     bool allDone = true;
-    for (const auto &e : NVXTransResult::singleton().photoResultInfoArray()) {
+    for (const auto &e : TransferResult::singleton().photoResultInfoArray()) {
         const bool ok = e->resultState() == 1;
         allDone = allDone && ok;
         out += (ok ? "imported\t" : e->messageID() == "MSG_TranResult_Cancelled" ? "cancelled\t" : "not imported\t") +

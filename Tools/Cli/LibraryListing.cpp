@@ -2,7 +2,9 @@
 
 #include "CliOutput.h"
 #include "JsonStream.h"
-#include "MyHelper.h"
+#include "DeviceTime.h"
+#include "PhotoLists.h"
+#include "UuidText.h"
 #include "ReleaseQuerySet.h"
 #include "SqliteDatabase.h"
 
@@ -22,32 +24,32 @@ namespace {
 // the photo library (the largest list) is read on a second thread while
 // this one reads the rest: each thread has its own connection. Answers the
 // first reason a query could not read the library; empty when all did.
-QString readWith(const ReleaseFamily &release, const QString &path, NVXPhotoList &roll, NVXPhotoList &stream,
-                 NVXPhotoList &library, QList<LibraryListing::Album> &albums)
+QString readWith(const ReleaseFamily &release, const QString &path, PhotoList &roll, PhotoList &stream,
+                 PhotoList &library, QList<LibraryListing::Album> &albums)
 {
     QString libraryError;
     std::thread libraryReader([&] {
         const auto q = release.openQuerySet(path);
-        library = MyHelper::sortPicturesByTime1(q->OueryPhotoLibraryAlbum());
+        library = PhotoLists::newestFirst(q->queryPhotoLibrary());
         libraryError = q->error();
     });
     QString error;
     // Runs one query on its own query set, keeping the first failure.
     auto read = [&](auto query) {
         const auto q = release.openQuerySet(path);
-        NVXPhotoList list = query(*q);
+        PhotoList list = query(*q);
         if (error.isEmpty())
             error = q->error();
         return list;
     };
-    roll = MyHelper::sortPicturesByTime1(read([](ReleaseQuerySet &q) { return q.OueryCameraRollAlbum(); }));
-    stream = MyHelper::sortPicturesByTime1(read([](ReleaseQuerySet &q) { return q.OueryPhotoStreamAlbum(); }));
-    const NVXPhotoList found = read([](ReleaseQuerySet &q) { return q.OueryOthersAlbum(); });
+    roll = PhotoLists::newestFirst(read([](ReleaseQuerySet &q) { return q.queryCameraRoll(); }));
+    stream = PhotoLists::newestFirst(read([](ReleaseQuerySet &q) { return q.queryPhotoStream(); }));
+    const PhotoList found = read([](ReleaseQuerySet &q) { return q.queryAlbums(); });
     for (const auto &a : *found) {
         if (!error.isEmpty())
             break;
         const int key = a->albumZpk;
-        albums.append({a, MyHelper::sortPicturesByTime1(read([key](ReleaseQuerySet &q) { return q.OueryOthersPhoto(key); }))});
+        albums.append({a, PhotoLists::newestFirst(read([key](ReleaseQuerySet &q) { return q.queryAlbumPhotos(key); }))});
     }
     libraryReader.join();
     return error.isEmpty() ? libraryError : error;
@@ -110,19 +112,19 @@ bool LibraryListing::load(const QString &databasePath, const QString &iosVersion
     return true;
 }
 
-QString LibraryListing::photoUuidText(const NVXPhotoData &p) const
+QString LibraryListing::photoUuidText(const PhotoRecord &p) const
 {
-    return MyHelper::recordUuidText(p.photoUUID, p.photoUUIDString, release_.storesUuidAsText());
+    return UuidText::ofRecord(p.photoUUID, p.photoUUIDString, release_.storesUuidAsText());
 }
 
-QString LibraryListing::albumUuidText(const NVXPhotoData &a) const
+QString LibraryListing::albumUuidText(const PhotoRecord &a) const
 {
-    return MyHelper::recordUuidText(a.albumUUID, a.albumUUIDString, release_.storesUuidAsText());
+    return UuidText::ofRecord(a.albumUUID, a.albumUUIDString, release_.storesUuidAsText());
 }
 
 namespace {
 
-void appendPhotoJson(JsonStream &out, const LibraryListing &l, const NVXPhotoData &p)
+void appendPhotoJson(JsonStream &out, const LibraryListing &l, const PhotoRecord &p)
 {
     out << "{";
     out.field("key", p.photoZpk, true);
@@ -137,11 +139,11 @@ void appendPhotoJson(JsonStream &out, const LibraryListing &l, const NVXPhotoDat
     out.field("size", p.photoSize);
     out.field("width", p.photoWidth);
     out.field("height", p.photoHeight);
-    out.field("orientation", p.photoRiginal);
+    out.field("orientation", p.photoOrientation);
     out << "}";
 }
 
-void appendListJson(JsonStream &out, const LibraryListing &l, const NVXPhotoList &list, const char *indent)
+void appendListJson(JsonStream &out, const LibraryListing &l, const PhotoList &list, const char *indent)
 {
     out << "[";
     bool first = true;
@@ -192,7 +194,7 @@ bool LibraryListing::writeJson(FILE *output) const
 }
 namespace {
 
-void appendPhotoText(QByteArray &out, const LibraryListing &l, const NVXPhotoList &list)
+void appendPhotoText(QByteArray &out, const LibraryListing &l, const PhotoList &list)
 {
     for (const auto &p : *list) {
         const QString uuid = l.photoUuidText(*p);
@@ -201,14 +203,14 @@ void appendPhotoText(QByteArray &out, const LibraryListing &l, const NVXPhotoLis
                " uuid=" + (uuid.isNull() ? QByteArray("(none)") : printable(uuid)) + " directory=" +
                printable(p->photoPath) + " name=" + printable(p->photoName) + " title=" + printable(p->photoTitle) +
                " modified=" + QByteArray::number(p->photoDateData) + " (" +
-               MyHelper::dateToString(quint64(qint64(p->photoDateData))).toUtf8() +
+               DeviceTime::text(quint64(qint64(p->photoDateData))).toUtf8() +
                ") size=" + QByteArray::number(p->photoSize) + " width=" + QByteArray::number(p->photoWidth) +
                " height=" + QByteArray::number(p->photoHeight) +
-               " orientation=" + QByteArray::number(p->photoRiginal) + '\n';
+               " orientation=" + QByteArray::number(p->photoOrientation) + '\n';
     }
 }
 
-QByteArray count(const NVXPhotoList &list) { return QByteArray::number(list->size()) + " items\n"; }
+QByteArray count(const PhotoList &list) { return QByteArray::number(list->size()) + " items\n"; }
 
 } // namespace
 

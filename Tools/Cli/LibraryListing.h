@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 #include "ReleaseFamily.h"
 
 #include <QByteArray>
@@ -15,8 +15,8 @@
 class LibraryListing {
 public:
     struct Album {
-        NVXPhotoDataPtr album;
-        NVXPhotoList photos;
+        PhotoRecordPtr album;
+        PhotoList photos;
     };
 
     // Checks the input before reading: a supported version, an existing
@@ -24,15 +24,15 @@ public:
     bool load(const QString &databasePath, const QString &iosVersion, QString *error);
 
     const ReleaseFamily &release() const { return release_; }
-    const NVXPhotoList &cameraRoll() const { return cameraRoll_; }
-    const NVXPhotoList &photoStream() const { return photoStream_; }
-    const NVXPhotoList &photoLibrary() const { return photoLibrary_; }
+    const PhotoList &cameraRoll() const { return cameraRoll_; }
+    const PhotoList &photoStream() const { return photoStream_; }
+    const PhotoList &photoLibrary() const { return photoLibrary_; }
     const QList<Album> &albums() const { return albums_; }
 
     // The UUID text of a record as its family renders it; null when the
     // database holds no UUID.
-    QString photoUuidText(const NVXPhotoData &p) const;
-    QString albumUuidText(const NVXPhotoData &a) const;
+    QString photoUuidText(const PhotoRecord &p) const;
+    QString albumUuidText(const PhotoRecord &a) const;
 
     // Writes the listing as indented JSON, one photo a line; false when the
     // output fails.
@@ -44,8 +44,8 @@ private:
     QString path_;
     QString version_;
     ReleaseFamily release_;
-    NVXPhotoList cameraRoll_ = makePhotoList();
-    NVXPhotoList photoStream_ = makePhotoList();
-    NVXPhotoList photoLibrary_ = makePhotoList();
+    PhotoList cameraRoll_ = makePhotoList();
+    PhotoList photoStream_ = makePhotoList();
+    PhotoList photoLibrary_ = makePhotoList();
     QList<Album> albums_;
 };

@@ -23,9 +23,10 @@
 #include "ExportCommand.h"
 #include "LibraryEditCommand.h"
 #include "LibraryListing.h"
-#include "MyHelper.h"
-#include "MySyncThbumcreate.h"
-#include "NVXLogManager.h"
+#include "PictureFiles.h"
+#include "SizeText.h"
+#include "ThumbnailContainer.h"
+#include "LogManager.h"
 #include "QtMessageCapture.h"
 #include "RegularFile.h"
 #include "KeptUntilExit.h"
@@ -84,12 +85,12 @@ int devices(const QStringList &args)
     if (!arrivals.waitForArrivals())
         return fail(QStringLiteral("not every device could be reached"));
     QByteArray out;
-    for (const NVXIPodPtr &record : arrivals.records()) {
-        NVXDeviceBaseInfo *info = record->deviceInfo();
+    for (const DeviceRecordPtr &record : arrivals.records()) {
+        DeviceDetails *info = record->deviceInfo();
         const qint64 free = info->totalDataAvailable();
-        out += printable(info->deviceName()) + '\t' + printable(info->getIPodFamilyString()) + "\tiOS " +
+        out += printable(info->deviceName()) + '\t' + printable(info->familyName()) + "\tiOS " +
                printable(info->productVersion()) + '\t' + printable(info->serialNumber()) + "\tfree " +
-               MyHelper::getFileSizeString(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
+               SizeText::of(free, 2).toUtf8() + " (" + QByteArray::number(free) + " bytes)\n";
     }
     for (const QString &message : arrivals.lockedMessages())
         out += "(locked device)\t" + printable(message) + '\n';
@@ -124,7 +125,7 @@ int load(const QStringList &args)
         return usage();
     DeviceArrivals arrivals;
     QString error;
-    NVXIPodPtr record;
+    DeviceRecordPtr record;
     if (!folder.isEmpty()) {
         if (!arrivals.attach({folder}, &error))
             return fail(error);
@@ -224,12 +225,12 @@ int makeContainer(const QStringList &args)
     QString why;
     // Only what an import takes: the same check, so the container of a
     // file the device would never receive is not made either.
-    if (!MyHelper::isImportablePicture(picture, &why))
+    if (!PictureFiles::isImportable(picture, &why))
         return fail(QStringLiteral("could not make the container of %1: %2 (an import refuses it too)").arg(picture, why));
     if (!RegularFile::isWritableTarget(output, &why))
         return fail(QStringLiteral("cannot write %1").arg(why));
-    MySyncThbumcreate generator(familyCode, version);
-    MyPhotoOrAlbumInfo record;
+    ThumbnailContainer generator(familyCode, version);
+    SyncItemInfo record;
     record.setPhotoName(picture);
     record.setPhotoUUID(uuid);
     QSaveFile file(output);
@@ -383,7 +384,7 @@ int run(int argc, char **argv)
     // The log's lines (and Qt's information lines) stay in the log file;
     // --verbose, anywhere among the arguments, shows them on standard error.
     if (args.removeAll(QStringLiteral("--verbose")) > 0)
-        NVXLogManager::singleton().setConsoleEcho(true);
+        LogManager::singleton().setConsoleEcho(true);
     const QtMessageCapture capture;
     if (args.isEmpty())
         return usage();

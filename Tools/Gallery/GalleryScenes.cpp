@@ -10,45 +10,45 @@
 #include "InterfaceStyle.h"
 #include "Localization.h"
 #include "MobileDevice.h"
-#include "NVXAboutSnapvaleWindowController.h"
-#include "NVXAddToAlbumWindowController.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXBackGroundView.h"
-#include "NVXBaseInfo.h"
-#include "NVXMyAlbumsViewController.h"
+#include "AboutWindow.h"
+#include "AddToAlbumDialog.h"
+#include "CategoryNameButton.h"
+#include "OverviewBackground.h"
+#include "DeviceArrival.h"
+#include "AlbumsView.h"
 #include "PictureEditFlows.h"
-#include "NVXSingleAlbumView.h"
-#include "NVXAlbumView.h"
-#include "NVXBorderRectAndColorView.h"
-#include "NVXCategoryViewController.h"
-#include "NVXConnectViewController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXDraggingView.h"
-#include "NVXPreviewWindow.h"
-#include "NVXMainWindowController.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXStartViewController.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXCheckUpdatesWindowController.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXImportModelWindowController.h"
-#include "NVXRenameWindowController.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXImageTableView.h"
-#include "NVXIpodPool.h"
-#include "NVXListButton.h"
-#include "NVXProgressWindowController.h"
-#include "NVXSendDiagnosticsDialog.h"
-#include "NVXSendDiagnosticsWaitWindowController.h"
-#include "NVXTileBackgroundView.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXVolumeView.h"
-#include "NVXWaitCompleteWindowController.h"
-#include "NVXWaitDisplayImageWindowController.h"
+#include "AlbumCard.h"
+#include "AlbumCardTile.h"
+#include "FramedPanel.h"
+#include "CategoryView.h"
+#include "DeviceOverview.h"
+#include "PhotoBrowser.h"
+#include "PreviewCanvas.h"
+#include "PreviewWindow.h"
+#include "MainWindow.h"
+#include "NoDeviceView.h"
+#include "StartView.h"
+#include "CategoryPictureButton.h"
+#include "UpdateWindow.h"
+#include "CameraRollDeletionWindow.h"
+#include "ImportPicker.h"
+#include "ExportOptionsDialog.h"
+#include "ImportOptionsDialog.h"
+#include "AlbumNameDialog.h"
+#include "PictureGrid.h"
+#include "PictureButton.h"
+#include "PictureListTable.h"
+#include "DeviceRegistry.h"
+#include "CategoryMenuEntry.h"
+#include "TransferProgressWindow.h"
+#include "DiagnosticsDialog.h"
+#include "DiagnosticsWaitWindow.h"
+#include "TiledBackground.h"
+#include "TransferResultWindow.h"
+#include "TransferResultDetailWindow.h"
+#include "StretchedPicture.h"
+#include "EditWaitWindow.h"
+#include "RefreshWaitWindow.h"
 #include "NotificationCenter.h"
 #include "PhotoCategory.h"
 #include "PhotoListModel.h"
@@ -135,7 +135,7 @@ QWidget *page(QWidget *content, const PaletteFollower::Derivation &background =
     return frame;
 }
 
-int countOf(const NVXPhotoList &list)
+int countOf(const PhotoList &list)
 {
     return list ? int(list->size()) : 0;
 }
@@ -191,7 +191,7 @@ void shootButtons()
         caption->setFixedWidth(70);
         row->addWidget(caption);
         for (int i = 0; i < 9; ++i) {
-            auto *b = new NVXImageButton(ButtonPictures::function(QString::fromLatin1(functions[i])),
+            auto *b = new PictureButton(ButtonPictures::function(QString::fromLatin1(functions[i])),
                                          QString::fromLatin1(titles[i]));
             if (look == 1)
                 hover(b);
@@ -205,12 +205,12 @@ void shootButtons()
         rows->addLayout(row);
     }
     auto *other = new QHBoxLayout;
-    other->addWidget(new NVXImageButton(ButtonPictures::back(QStringLiteral("back"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("left-botton"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::move(QStringLiteral("right-botton"))));
-    other->addWidget(new NVXImageButton(ButtonPictures::browse(), QStringLiteral("Choose…")));
+    other->addWidget(new PictureButton(ButtonPictures::back(QStringLiteral("back"))));
+    other->addWidget(new PictureButton(ButtonPictures::move(QStringLiteral("left-botton"))));
+    other->addWidget(new PictureButton(ButtonPictures::move(QStringLiteral("right-botton"))));
+    other->addWidget(new PictureButton(ButtonPictures::browse(), QStringLiteral("Choose…")));
     for (const char *p : {"zoom", "narrow", "one", "optimal", "left-whirl", "right-whirl", "pre", "next", "play"})
-        other->addWidget(new NVXImageButton(ButtonPictures::function(QString::fromLatin1(p))));
+        other->addWidget(new PictureButton(ButtonPictures::function(QString::fromLatin1(p))));
     other->addStretch();
     rows->addLayout(other);
     QWidget *framed = page(panel);
@@ -232,12 +232,12 @@ void shootMenu(const DeviceLists &lists)
         {PhotoCategory::MyAlbums, countOf(lists.albums)},
     };
     for (const auto &[category, count] : entries) {
-        auto *entry = new NVXListButton(category, PhotoCategories::displayName(category), count);
+        auto *entry = new CategoryMenuEntry(category, PhotoCategories::displayName(category), count);
         entry->setIsHover(category == PhotoCategory::PhotoLibrary);
         column->addWidget(entry);
     }
     // An empty Photo Stream, for its disabled look.
-    column->addWidget(new NVXListButton(PhotoCategory::PhotoStream,
+    column->addWidget(new CategoryMenuEntry(PhotoCategory::PhotoStream,
                                         PhotoCategories::displayName(PhotoCategory::PhotoStream), 0));
     QWidget *framed = page(menu, &InterfaceStyle::sideColour);
     shoot(framed, QStringLiteral("category-menu"));
@@ -254,18 +254,18 @@ void shootOverviewOf(DeviceOptions options, const QString &folder, const QString
         return;
     }
     auto device = SimulatedDeviceHub::instance().attach(folder);
-    if (!device || !spin([&] { return NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); })) {
+    if (!device || !spin([&] { return DeviceRegistry::singleton().hasRecord(options.serialNumber); })) {
         std::fprintf(stderr, "the %s device did not arrive\n", qPrintable(name));
         return;
     }
     {
-        DeviceSession session(NVXIpodPool::singleton().getIPodByKey(options.serialNumber));
+        DeviceSession session(DeviceRegistry::singleton().recordForKey(options.serialNumber));
         bool done = false;
         QObject::connect(&session, &DeviceSession::loaded, [&] { done = true; });
         QObject::connect(&session, &DeviceSession::failed, [&] { done = true; });
         session.load();
         spin([&] { return done; }, 60000);
-        NVXConnectViewController overview(&session);
+        DeviceOverview overview(&session);
         overview.setExportAvailable(true); // as the main window offers it
         overview.resize(overviewSize());
         overview.show();
@@ -275,7 +275,7 @@ void shootOverviewOf(DeviceOptions options, const QString &folder, const QString
         shoot(&overview, name);
     }
     SimulatedDeviceHub::instance().detach(device);
-    spin([&] { return !NVXIpodPool::singleton().checkIPodExsit(options.serialNumber); }, 5000);
+    spin([&] { return !DeviceRegistry::singleton().hasRecord(options.serialNumber); }, 5000);
 }
 
 void shootOverviews(const QString &home)
@@ -305,7 +305,7 @@ void shootGrid(const DeviceLists &lists, ThumbnailLoader *loader)
     PhotoListModel model;
     model.setThumbnailLoader(loader);
     model.setList(lists.cameraRoll);
-    NVXDisplayPictureView grid;
+    PictureGrid grid;
     grid.setWhich(PhotoCategories::mark(PhotoCategory::CameraRoll));
     grid.setPhotoModel(&model);
     grid.resize(846, 502);
@@ -322,7 +322,7 @@ void shootList(const DeviceLists &lists, ThumbnailLoader *loader)
     PhotoListModel model;
     model.setThumbnailLoader(loader);
     model.setList(lists.photoLibrary);
-    NVXImageTableView table;
+    PictureListTable table;
     table.setPhotoModel(&model);
     table.resize(846, 420);
     table.show();
@@ -349,7 +349,7 @@ void shootFeedback()
 {
     FeedbackWindow::setClosePause(60000); // keep finished windows on screen for their picture
     {
-        NVXProgressWindowController progress(FeedbackOperation{}, 5, 3);
+        TransferProgressWindow progress(FeedbackOperation{}, 5, 3);
         progress.show();
         settle();
         post("Trans_CounterProgress", {}, {{"CurItemIndex", 7}, {"TotalItemCount", 24}, {"TransFileName", "IMG_0042.JPG"}});
@@ -361,7 +361,7 @@ void shootFeedback()
             shoot(box, QStringLiteral("progress-cancel-confirmation"));
     }
     {
-        NVXProgressWindowController progress(FeedbackOperation{}, 4, 5);
+        TransferProgressWindow progress(FeedbackOperation{}, 4, 5);
         progress.show();
         settle();
         post("Trans_FileProgress", {}, {{"TotalProgress", 62.0}});
@@ -369,14 +369,14 @@ void shootFeedback()
         shoot(&progress, QStringLiteral("progress-window-failed"));
     }
     {
-        NVXWaitCompleteWindowController wait{FeedbackOperation{}};
+        EditWaitWindow wait{FeedbackOperation{}};
         wait.show();
         settle();
         post("Procedure_Message", Localization::text("MSG_COM_Sync_SendMessage"));
         shoot(&wait, QStringLiteral("wait-edit"));
     }
     {
-        NVXDeleteCameraRollWaitWindowController wait{FeedbackOperation{}};
+        CameraRollDeletionWindow wait{FeedbackOperation{}};
         wait.show();
         settle();
         post("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
@@ -385,7 +385,7 @@ void shootFeedback()
         shoot(&wait, QStringLiteral("wait-camera-roll-timed-out"));
     }
     {
-        NVXWaitDisplayImageWindowController wait{FeedbackOperation{}};
+        RefreshWaitWindow wait{FeedbackOperation{}};
         wait.show();
         settle();
         post("Procedure_Message", Localization::text("MSG_COM_Load"));
@@ -395,12 +395,12 @@ void shootFeedback()
     const QString cancelled = QStringLiteral("Cancelled before it was copied");
     {
         TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}, {"IMG_0003.JPG", ok}}, {});
-        NVXTranResultWindowController window(result);
+        TransferResultWindow window(result);
         shoot(&window, QStringLiteral("result-all-succeeded"));
     }
     {
         TransferResultList result({{"IMG_0001.JPG", ok}, {"IMG_0002.JPG", ok}}, {{"IMG_0003.JPG", cancelled}});
-        NVXTranResultWindowController window(result);
+        TransferResultWindow window(result);
         shoot(&window, QStringLiteral("result-some-skipped"));
         window.openLink(QUrl(QStringLiteral("succeed")));
         settle();
@@ -409,7 +409,7 @@ void shootFeedback()
     }
     {
         TransferResultList result;
-        NVXTranResultWindowController window(result);
+        TransferResultWindow window(result);
         shoot(&window, QStringLiteral("result-empty"));
     }
 }
@@ -419,7 +419,7 @@ void shootFeedback()
 void shootSoftwareWindows(const QString &scratch)
 {
     {
-        NVXCheckUpdatesWindowController window;
+        UpdateWindow window;
         shoot(&window, QStringLiteral("update-waiting"));
         window.UpdaterStatus(0, nullptr);
         shoot(&window, QStringLiteral("update-up-to-date"));
@@ -427,20 +427,20 @@ void shootSoftwareWindows(const QString &scratch)
         shoot(&window, QStringLiteral("update-failed"));
     }
     {
-        auto info = std::make_shared<NVXUpdateInfo>();
+        auto info = std::make_shared<UpdateInfo>();
         info->softwareVersion = QStringLiteral("1.2.0");
         info->releaseDateTime = QDateTime(QDate(2015, 5, 2), QTime(0, 0));
         info->updateLogArray = {{"en", "", true, "Imports keep the pictures' dates."},
                                 {"en", "", true, "Albums with long names are shown in full."},
                                 {"en", "", true, "Exports of many pictures are faster."},
                                 {"en", "", true, "A fourth note that is not shown."}};
-        NVXCheckUpdatesWindowController window(info);
+        UpdateWindow window(info);
         window.setLanguage(QStringLiteral("en"));
         window.UpdaterStatus(1, info);
         shoot(&window, QStringLiteral("update-new-version"));
     }
     {
-        NVXAboutSnapvaleWindowController window;
+        AboutWindow window;
         shoot(&window, QStringLiteral("about-window"));
     }
     {
@@ -455,12 +455,12 @@ void shootSoftwareWindows(const QString &scratch)
         write(work + QStringLiteral("/PhotoLibrary.plist"), QByteArray(20 * 1024, 'x'));
         write(scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist"), QByteArray(900, 'x'));
         write(scratch + QStringLiteral("/diagnostics/LogsFolder/Snapvale.log"), QByteArray(180 * 1024, 'x'));
-        NVXSendLogFile::Options options;
+        DiagnosticsPackage::Options options;
         options.settingsFile = scratch + QStringLiteral("/diagnostics/NVXSoftware-Info.plist");
         options.logsFolder = scratch + QStringLiteral("/diagnostics/LogsFolder");
         options.devices = {{"iPhone", "F2LMN0Q1GH12", "", "iPhone", "8.3", false, false, work}};
         options.destinationFolder = QDir::homePath() + QStringLiteral("/Documents/NorvixSendLogs");
-        NVXSendDiagnosticsDialog dialog(options);
+        DiagnosticsDialog dialog(options);
         shoot(&dialog, QStringLiteral("diagnostics-dialog"));
         dialog.databaseCheckBox()->setChecked(true);
         shoot(&dialog, QStringLiteral("diagnostics-dialog-database"));
@@ -474,7 +474,7 @@ void shootSoftwareWindows(const QString &scratch)
             return file->open(QIODevice::WriteOnly) ? std::move(file) : nullptr;
         };
         FeedbackWindow::setClosePause(60000);
-        NVXSendDiagnosticsWaitWindowController wait(options);
+        DiagnosticsWaitWindow wait(options);
         shoot(&wait, QStringLiteral("diagnostics-packing"));
         release->release();
         spin([&] { return wait.hasEnded(); }, 10000);
@@ -484,7 +484,7 @@ void shootSoftwareWindows(const QString &scratch)
 
 void shootStartWindow()
 {
-    NVXStartViewController start;
+    StartView start;
     start.setAttribute(Qt::WA_TranslucentBackground);
     start.setStatus(Localization::text("MSG_Product_Start_Load_Connected_Device"));
     shoot(&start, QStringLiteral("start-window"));
@@ -492,7 +492,7 @@ void shootStartWindow()
 
 void shootNoDeviceView()
 {
-    NVXMainWindowController window;
+    MainWindow window;
     window.resize(g_windowSize);
     shoot(&window, QStringLiteral("main-no-device"));
     window.noConnectView()->setServiceProblem(
@@ -514,7 +514,7 @@ void shootNoDeviceView()
 // second page), then the browser on each category as grid and as list.
 void shootBrowser()
 {
-    NVXMainWindowController window;
+    MainWindow window;
     window.resize(g_windowSize);
     window.show();
     window.startTakingDevices();
@@ -522,13 +522,13 @@ void shootBrowser()
         std::fprintf(stderr, "the overview did not open\n");
         return;
     }
-    NVXConnectViewController *overview = window.overview();
+    DeviceOverview *overview = window.overview();
     settle();
     if (ThumbnailLoader *loader = window.session()->thumbnails())
         spin([&] { return loader->pendingCount() == 0; });
     shoot(&window, QStringLiteral("main-overview"));
-    if (NVXCategoryPictureButton *button = overview->pictureButton(PhotoCategory::PhotoLibrary)) {
-        auto *relay = qobject_cast<NVXBackGroundView *>(button->parentWidget()->parentWidget());
+    if (CategoryPictureButton *button = overview->pictureButton(PhotoCategory::PhotoLibrary)) {
+        auto *relay = qobject_cast<OverviewBackground *>(button->parentWidget()->parentWidget());
         if (relay) {
             relay->relayPointer(button->mapTo(relay, button->rect().center()));
             spin([&] { return !button->isAnimating(); }, 2000);
@@ -546,14 +546,14 @@ void shootBrowser()
         std::fprintf(stderr, "the browser did not open\n");
         return;
     }
-    NVXDisplayPhotoViewController *browser = window.browser();
+    PhotoBrowser *browser = window.browser();
     const std::pair<PhotoCategory, const char *> categories[] = {{PhotoCategory::CameraRoll, "camera-roll"},
                                                                  {PhotoCategory::PhotoLibrary, "photo-library"},
                                                                  {PhotoCategory::PhotoStream, "photo-stream"}};
     for (const auto &[category, name] : categories) {
         if (!browser->enterCategory(category))
             continue;
-        NVXCategoryViewController *view = browser->currentView();
+        CategoryView *view = browser->currentView();
         view->displayView();
         for (int row : {0, 3})
             if (row < view->list()->size())
@@ -570,7 +570,7 @@ void shootBrowser()
         shoot(&window, QStringLiteral("browser-%1-list").arg(QString::fromLatin1(name)));
     }
     if (browser->enterCategory(PhotoCategory::MyAlbums)) {
-        NVXMyAlbumsViewController *albums = browser->albumsView();
+        AlbumsView *albums = browser->albumsView();
         settle();
         if (ThumbnailLoader *loader = window.session()->thumbnails())
             spin([&] { return loader->pendingCount() == 0; });
@@ -609,9 +609,9 @@ void shootBrowser()
             }
         };
         const DeviceLists &lists = browser->lists();
-        QList<NVXPhotoDataPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
-        NVXPhotoDataPtr synced;
-        for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+        QList<PhotoRecordPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
+        PhotoRecordPtr synced;
+        for (const PhotoRecordPtr &a : std::as_const(*lists.albums))
             if (a->albumKind == 1550 && !synced)
                 synced = a;
         if (library.size() > 2) {
@@ -621,8 +621,8 @@ void shootBrowser()
             shootBox(QStringLiteral("confirm-delete-library-pictures"));
         }
         if (synced) {
-            const NVXPhotoList members = browser->albumPhotos(synced->albumZpk);
-            QList<NVXPhotoDataPtr> inAlbum(members->cbegin(), members->cend());
+            const PhotoList members = browser->albumPhotos(synced->albumZpk);
+            QList<PhotoRecordPtr> inAlbum(members->cbegin(), members->cend());
             if (!inAlbum.isEmpty()) {
                 flows->deletePictures(synced, inAlbum.mid(0, 1));
                 shootBox(QStringLiteral("confirm-delete-album-picture"));
@@ -632,7 +632,7 @@ void shootBrowser()
             flows->deleteAlbums({synced->albumZpk});
             shootBox(QStringLiteral("confirm-delete-album"));
             QList<int> all;
-            for (const NVXPhotoDataPtr &a : std::as_const(*lists.albums))
+            for (const PhotoRecordPtr &a : std::as_const(*lists.albums))
                 if (a->albumKind == 1550)
                     all << a->albumZpk;
             if (all.size() > 1) {
@@ -641,13 +641,13 @@ void shootBrowser()
             }
             flows->renameAlbum({});
             shootBox(QStringLiteral("alert-rename-one-album"));
-            flows->deleteAlbums({NVXGetAllPhotoData::kVideosKey});
+            flows->deleteAlbums({PhotoLibrary::kVideosKey});
             shootBox(QStringLiteral("alert-delete-not-from-computer"));
         }
     }
     // My Albums without albums.
     {
-        NVXMyAlbumsViewController empty(nullptr);
+        AlbumsView empty(nullptr);
         empty.resize(845, 600);
         empty.setLists(makePhotoList(), {}, makePhotoList());
         empty.show();
@@ -657,8 +657,8 @@ void shootBrowser()
     // The preview window over the Camera Roll, opened the way a double
     // click opens it: fitted, zoomed in, and turned a quarter right.
     if (browser->enterCategory(PhotoCategory::CameraRoll) && browser->currentView()->list()->size() > 4) {
-        NVXCategoryViewController *view = browser->currentView();
-        QPointer<NVXPreviewWindow> preview = browser->openPreview(view->list()->at(4), view->list());
+        CategoryView *view = browser->currentView();
+        QPointer<PreviewWindow> preview = browser->openPreview(view->list()->at(4), view->list());
         if (!preview) {
             std::fprintf(stderr, "the preview did not open\n");
             return;
@@ -693,7 +693,7 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
     owner.resize(900, 700);
     {
         // The dialogs delete themselves when closed, which a presenter may do.
-        QPointer<NVXImportModelWindowController> dialog = new NVXImportModelWindowController(&owner);
+        QPointer<ImportOptionsDialog> dialog = new ImportOptionsDialog(&owner);
         dialog->open();
         shoot(dialog, QStringLiteral("dialog-import-options"));
         if (dialog) {
@@ -728,7 +728,7 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
             painter.end();
             image.save(folder + u'/' + QString::fromUtf8(p.name));
         }
-        QPointer<NVXDisplayImageWindowController> picker = NVXDisplayImageWindowController::forFolder(folder, &owner);
+        QPointer<ImportPicker> picker = ImportPicker::forFolder(folder, &owner);
         picker->open();
         spin([&] { return !picker || !picker->isLoading(); });
         if (picker)
@@ -743,7 +743,7 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
     {
         const QString folder = home + QStringLiteral("/Exports/From the phone");
         QDir().mkpath(folder);
-        QPointer<NVXExportModelWindowController> dialog = new NVXExportModelWindowController(
+        QPointer<ExportOptionsDialog> dialog = new ExportOptionsDialog(
             countOf(lists.photoLibrary), countOf(lists.photoStream), countOf(lists.cameraRoll), &owner);
         dialog->setOutputPath(folder);
         dialog->carBox()->setChecked(true);
@@ -753,8 +753,8 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
             dialog->close();
     }
     {
-        QPointer<NVXRenameWindowController> dialog =
-            new NVXRenameWindowController(QStringLiteral("Summer holiday"), &owner);
+        QPointer<AlbumNameDialog> dialog =
+            new AlbumNameDialog(QStringLiteral("Summer holiday"), &owner);
         dialog->open();
         shoot(dialog, QStringLiteral("dialog-name"));
         if (dialog) {
@@ -766,8 +766,8 @@ void shootDialogs(const DeviceLists &lists, const QString &home)
             dialog->close();
     }
     {
-        QPointer<NVXAddToAlbumWindowController> dialog =
-            new NVXAddToAlbumWindowController(lists.albums, ReleaseFamily(QStringLiteral("8.3")), &owner);
+        QPointer<AddToAlbumDialog> dialog =
+            new AddToAlbumDialog(lists.albums, ReleaseFamily(QStringLiteral("8.3")), &owner);
         if (!dialog->hasAlbums())
             std::fprintf(stderr, "the demo device has no album to add to\n");
         if (!dialog->albumBoxes().isEmpty())
@@ -802,15 +802,15 @@ int GalleryScenes::run()
         return 1;
     }
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     QString key;
     NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
     });
     auto device = SimulatedDeviceHub::instance().attach(folder);
     spin([&] { return !key.isEmpty(); });
     NotificationCenter::defaultCenter().removeObserver(&key);
-    const NVXIPodPtr record = key.isEmpty() ? nullptr : NVXIpodPool::singleton().getIPodByKey(key);
+    const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
     if (!record) {
         std::fprintf(stderr, "the demo device did not arrive\n");
         return 1;
@@ -830,7 +830,7 @@ int GalleryScenes::run()
         } else {
             const DeviceLists lists = session.lists();
             ThumbnailLoader *loader = session.thumbnails();
-            for (const NVXPhotoDataPtr &p : lists.everyRecord())
+            for (const PhotoRecordPtr &p : lists.everyRecord())
                 loader->request(p);
             spin([&] { return loader->pendingCount() == 0; }, 120000);
 
@@ -850,8 +850,8 @@ int GalleryScenes::run()
     if (status == 0)
         shootBrowser();
     SimulatedDeviceHub::instance().detach(device);
-    spin([] { return NVXIpodPool::singleton().getConnectedDeviceCount() == 0; }, 5000);
-    NVXIpodPool::singleton().applicationWillTerminate();
+    spin([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 5000);
+    DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
     g_present = nullptr;
     return status;

@@ -6,7 +6,7 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "LogLines.h"
-#include "MyHelper.h"
+#include "WorkingCopy.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
 #include "ThumbnailLoader.h"
@@ -46,8 +46,8 @@ struct Heard {
 // Asks for every record's thumbnail and waits until the loader is idle.
 bool fetchAll(ThumbnailLoader &loader, const DeviceLists &lists)
 {
-    const QList<NVXPhotoDataPtr> records = lists.everyRecord();
-    for (const NVXPhotoDataPtr &p : records)
+    const QList<PhotoRecordPtr> records = lists.everyRecord();
+    for (const PhotoRecordPtr &p : records)
         loader.request(p);
     return spinUntil([&] { return loader.pendingCount() == 0; }, 30000);
 }
@@ -84,10 +84,10 @@ TEST_P(SessionLoad, ListsFirstThenThumbnailsWhenAskedEachPictureOnce)
 
     // The load read the database only: the device's folder holds the working
     // copy and nothing else, and no record has a thumbnail yet.
-    const QString folder = MyHelper::deviceWorkPath(device.record);
+    const QString folder = WorkingCopy::folder(device.record);
     for (const QString &name : filesIn(folder))
         EXPECT_TRUE(name.startsWith("Photos.sqlite")) << name.toStdString();
-    for (const NVXPhotoDataPtr &p : heard.lists.everyRecord())
+    for (const PhotoRecordPtr &p : heard.lists.everyRecord())
         EXPECT_TRUE(p->thumbPath.isEmpty());
 
     ThumbnailLoader *loader = session.thumbnails();
@@ -95,17 +95,17 @@ TEST_P(SessionLoad, ListsFirstThenThumbnailsWhenAskedEachPictureOnce)
     // Every record asked for twice, and the records of one picture (its
     // album records) share its file: each picture is fetched, made and
     // uploaded once.
-    const QList<NVXPhotoDataPtr> records = heard.lists.everyRecord();
-    for (const NVXPhotoDataPtr &p : records)
+    const QList<PhotoRecordPtr> records = heard.lists.everyRecord();
+    for (const PhotoRecordPtr &p : records)
         loader->request(p);
     ASSERT_TRUE(fetchAll(*loader, heard.lists));
     QSet<QString> files;
-    for (const NVXPhotoDataPtr &p : records)
+    for (const PhotoRecordPtr &p : records)
         if (!p->thumbPath.isEmpty())
             files << p->thumbPath;
     EXPECT_EQ(loader->fetchCount(), files.size());
     int present = 0;
-    for (const NVXPhotoDataPtr &p : records)
+    for (const PhotoRecordPtr &p : records)
         present += QFileInfo::exists(p->thumbPath) ? 1 : 0;
     EXPECT_GT(present, records.size() / 2);
     if (madeHere) {
@@ -121,7 +121,7 @@ TEST_P(SessionLoad, ListsFirstThenThumbnailsWhenAskedEachPictureOnce)
     ASSERT_TRUE(spinUntil([&] { return heard.updated == 1 || !heard.reasons.isEmpty(); }));
     ASSERT_EQ(heard.updated, 1);
     int cached = 0;
-    for (const NVXPhotoDataPtr &p : *heard.lists.cameraRoll)
+    for (const PhotoRecordPtr &p : *heard.lists.cameraRoll)
         cached += loader->image(p).isNull() ? 0 : 1;
     EXPECT_GT(cached, 0);
     ASSERT_TRUE(fetchAll(*loader, heard.lists));
@@ -172,7 +172,7 @@ TEST(DeviceSessionDeparture, ThumbnailsAskedForAfterTheDeviceLeftAreDropped)
     QObject::connect(loader, &ThumbnailLoader::thumbnailReady, [&] { ++delivered; });
     SimulatedDeviceHub::instance().detach(device.device);
     ASSERT_TRUE(spinUntil([&] { return heard.left == 1; }));
-    for (const NVXPhotoDataPtr &p : heard.lists.everyRecord())
+    for (const PhotoRecordPtr &p : heard.lists.everyRecord())
         loader->request(p);
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(delivered, 0);
@@ -203,8 +203,8 @@ TEST(DeviceSessionFolders, TwoDevicesLoadedAtOnceKeepTheirOwnWorkingCopies)
     ASSERT_EQ(heardTwo.loaded, 1);
     EXPECT_EQ(heardOne.lists.cameraRoll->size(), 7);
     EXPECT_EQ(heardTwo.lists.cameraRoll->size(), 4);
-    const QString copyOne = MyHelper::deviceWorkPath(first.record) + "/Photos.sqlite";
-    const QString copyTwo = MyHelper::deviceWorkPath(second.record) + "/Photos.sqlite";
+    const QString copyOne = WorkingCopy::folder(first.record) + "/Photos.sqlite";
+    const QString copyTwo = WorkingCopy::folder(second.record) + "/Photos.sqlite";
     EXPECT_NE(copyOne, copyTwo);
     EXPECT_TRUE(QFileInfo::exists(copyOne));
     EXPECT_TRUE(QFileInfo::exists(copyTwo));
@@ -231,7 +231,7 @@ TEST(DeviceSessionLoad, UnreadableAndHostileLibraries)
         ASSERT_EQ(heard.loaded, 1);
         ASSERT_TRUE(fetchAll(*session.thumbnails(), heard.lists));
         bool listed = false;
-        for (const NVXPhotoDataPtr &p : heard.lists.everyRecord())
+        for (const PhotoRecordPtr &p : heard.lists.everyRecord())
             listed = listed || p->photoName == "../../../escaped.JPG";
         EXPECT_TRUE(listed);
         EXPECT_FALSE(QFileInfo::exists(dir.path() + "/escaped.JPG"));

@@ -4,7 +4,7 @@
 #include "BackendUnderTest.h"
 #include "HandsetGate.h"
 #include "MobileDevice.h"
-#include "NVXSoftWareInfo.h"
+#include "ProductInfo.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
 #include "TempDir.h"

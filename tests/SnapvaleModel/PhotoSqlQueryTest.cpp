@@ -2,8 +2,8 @@
 
 #include "HostileDatabase.h"
 #include "LibraryDescription.h"
-#include "MyHelper.h"
-#include "NVXLogManager.h"
+#include "UuidText.h"
+#include "LogManager.h"
 #include "ReleaseQuerySet.h"
 #include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
@@ -21,8 +21,8 @@ namespace {
 
 // The five query sets of one family, read through its schema.
 struct Queries {
-    std::function<NVXPhotoList(const QString &)> cameraRoll, stream, library, albums;
-    std::function<NVXPhotoList(const QString &, int)> importAlbums, albumPhotos;
+    std::function<PhotoList(const QString &)> cameraRoll, stream, library, albums;
+    std::function<PhotoList(const QString &, int)> importAlbums, albumPhotos;
     std::function<int(const QString &)> libraryKey;
     // Why the albums query could not read the database; empty when it could.
     std::function<QString(const QString &)> albumsError;
@@ -33,16 +33,16 @@ using Schema = const PhotoSqlSchema &(*)();
 Queries through(Schema schema)
 {
     using Q = ReleaseQuerySet;
-    return {[schema](const QString &p) { return Q(p, schema()).OueryCameraRollAlbum(); },
-            [schema](const QString &p) { return Q(p, schema()).OueryPhotoStreamAlbum(); },
-            [schema](const QString &p) { return Q(p, schema()).OueryPhotoLibraryAlbum(); },
-            [schema](const QString &p) { return Q(p, schema()).OueryOthersAlbum(); },
-            [schema](const QString &p, int k) { return Q(p, schema()).OueryImportAlbum(k); },
-            [schema](const QString &p, int k) { return Q(p, schema()).OueryOthersPhoto(k); },
-            [schema](const QString &p) { return Q(p, schema()).getPhotoLibraryZPK(); },
+    return {[schema](const QString &p) { return Q(p, schema()).queryCameraRoll(); },
+            [schema](const QString &p) { return Q(p, schema()).queryPhotoStream(); },
+            [schema](const QString &p) { return Q(p, schema()).queryPhotoLibrary(); },
+            [schema](const QString &p) { return Q(p, schema()).queryAlbums(); },
+            [schema](const QString &p, int k) { return Q(p, schema()).queryImportAlbum(k); },
+            [schema](const QString &p, int k) { return Q(p, schema()).queryAlbumPhotos(k); },
+            [schema](const QString &p) { return Q(p, schema()).queryPhotoLibraryKey(); },
             [schema](const QString &p) {
                 Q q(p, schema());
-                q.OueryOthersAlbum();
+                q.queryAlbums();
                 return q.error();
             }};
 }
@@ -108,7 +108,7 @@ LibraryDescription membershipLibrary(const QString &family)
     return d;
 }
 
-QSet<int> keys(const NVXPhotoList &list)
+QSet<int> keys(const PhotoList &list)
 {
     QSet<int> s;
     for (const auto &p : *list)
@@ -116,7 +116,7 @@ QSet<int> keys(const NVXPhotoList &list)
     return s;
 }
 
-NVXPhotoDataPtr albumByKey(const NVXPhotoList &albums, int key)
+PhotoRecordPtr albumByKey(const PhotoList &albums, int key)
 {
     for (const auto &a : *albums)
         if (a->albumZpk == key)
@@ -149,7 +149,7 @@ TEST_P(FamilyQueries, CategoryMembership)
     EXPECT_EQ(keys(q.library(db)), library);
     EXPECT_EQ(q.libraryKey(db), kLibraryAlbum);
 
-    const NVXPhotoList albums = q.albums(db);
+    const PhotoList albums = q.albums(db);
     ASSERT_EQ(albums->size(), 3); // kinds 2 and 1550 only
     EXPECT_EQ(albumByKey(albums, kSynced)->photoCounts, 2);
     EXPECT_EQ(albumByKey(albums, kSynced)->albumKind, 1550);
@@ -160,7 +160,7 @@ TEST_P(FamilyQueries, CategoryMembership)
 
     // Family 5 joins the attributes row with an inner join; later families
     // list asset 8 with zero orientation and size.
-    const NVXPhotoList synced = q.albumPhotos(db, kSynced);
+    const PhotoList synced = q.albumPhotos(db, kSynced);
     if (f.code == 5) {
         EXPECT_EQ(keys(synced), QSet<int>({3}));
     } else {
@@ -168,14 +168,14 @@ TEST_P(FamilyQueries, CategoryMembership)
         for (const auto &p : *synced) {
             EXPECT_EQ(p->photoAsset, kSynced);
             if (p->photoZpk == 8) {
-                EXPECT_EQ(p->photoRiginal, 0);
+                EXPECT_EQ(p->photoOrientation, 0);
                 EXPECT_EQ(p->photoSize, 0);
                 EXPECT_EQ(p->photoName, "IMG_8.JPG");
             }
         }
     }
 
-    const NVXPhotoList later = q.importAlbums(db, kSynced);
+    const PhotoList later = q.importAlbums(db, kSynced);
     ASSERT_EQ(later->size(), 1);
     EXPECT_EQ(later->first()->albumZpk, kSyncedLater);
     EXPECT_EQ(q.importAlbums(db, 0)->size(), 2);
@@ -190,8 +190,8 @@ TEST_P(FamilyQueries, RecordFieldsAndUuidRendering)
     d.assets[0].created = 86400.5;
     const QString db = write(d);
 
-    const NVXPhotoList roll = q.cameraRoll(db);
-    NVXPhotoDataPtr p;
+    const PhotoList roll = q.cameraRoll(db);
+    PhotoRecordPtr p;
     for (const auto &r : *roll)
         if (r->photoZpk == 1)
             p = r;
@@ -202,14 +202,14 @@ TEST_P(FamilyQueries, RecordFieldsAndUuidRendering)
     EXPECT_EQ(p->photoWidth, 641);
     EXPECT_EQ(p->photoHeight, 481);
     EXPECT_EQ(p->photoSize, 10001);
-    EXPECT_EQ(p->photoRiginal, 2);
+    EXPECT_EQ(p->photoOrientation, 2);
     EXPECT_EQ(p->photoKind, 0);
     EXPECT_EQ(p->photoAsset, 0);
     EXPECT_EQ(p->albumZpk, 0);
     EXPECT_EQ(p->photoDate, QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC));
 
     const QByteArray bytes = LibraryDescription::uuidBytes(1);
-    const QString text = MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(bytes));
+    const QString text = UuidText::fromHex(UuidText::hexOf(bytes));
     if (f.code == 8) {
         EXPECT_EQ(p->photoUUIDString, text);
         EXPECT_EQ(p->photoUUID, text.toLatin1()); // the text column's characters
@@ -285,7 +285,7 @@ TEST_P(FamilyQueries, NullColumnsAndHostileTextStayData)
     d.albums[3].title = QStringLiteral("Ferien 2014 — 日本 ../../etc");
     const QString db = write(d);
 
-    const NVXPhotoList roll = q.cameraRoll(db);
+    const PhotoList roll = q.cameraRoll(db);
     ASSERT_EQ(roll->size(), 2);
     for (const auto &p : *roll) {
         if (p->photoZpk == 1) {
@@ -366,14 +366,14 @@ TEST_P(FamilyQueries, EveryQueryLogsBeforeAndAfter)
     const Queries q = f.queries();
     const QString db = write(membershipLibrary(f.name));
     QStringList lines;
-    NVXLogManager::singleton().setTap([&](NVXLogManager::Level, const QString &line) { lines << line; });
+    LogManager::singleton().setTap([&](LogManager::Level, const QString &line) { lines << line; });
     q.cameraRoll(db);
     q.stream(db);
     q.library(db);
     q.albums(db);
     q.importAlbums(db, 0);
     q.albumPhotos(db, kSynced);
-    NVXLogManager::singleton().setTap({});
+    LogManager::singleton().setTap({});
     const QString end = f.code <= 6 ? "query correspond album photodata end" : "Query correspond album photodata end";
     EXPECT_EQ(lines, QStringList({"Begin query CameraRoll photodata", "Query CameraRoll photodata end",
                                   "Begin query PhotoStream photodata", "Query PhotoStream photodata end",
@@ -403,7 +403,7 @@ TEST(PhotoSqlQueryConcurrency, ParallelReadersOfAFreshCopySeeEveryRow)
         std::vector<qsizetype> sizes(4, -1);
         std::vector<std::thread> readers;
         for (size_t i = 0; i < sizes.size(); ++i)
-            readers.emplace_back([&, i] { sizes[i] = ReleaseQuerySet(db, PhotoSqlSchema::ios83()).OueryPhotoLibraryAlbum()->size(); });
+            readers.emplace_back([&, i] { sizes[i] = ReleaseQuerySet(db, PhotoSqlSchema::ios83()).queryPhotoLibrary()->size(); });
         for (auto &t : readers)
             t.join();
         EXPECT_EQ(sizes, std::vector<qsizetype>(4, 30)) << "round " << round;

@@ -4,9 +4,9 @@
 
 #include "DeviceGenerator.h"
 #include "LogLines.h"
-#include "MyHelper.h"
-#include "MyPhotos.h"
-#include "NVXGetAllPhotoData.h"
+#include "WorkingCopy.h"
+#include "LegacyThumbnail.h"
+#include "PhotoLibrary.h"
 #include "PictureThumbnailMaker.h"
 #include "RasterPictureReader.h"
 #include "SimulatedDeviceSession.h"
@@ -27,29 +27,29 @@ namespace {
 // One load of the device with its own loader, every record's thumbnail
 // asked for and waited for.
 struct LoadedDevice {
-    std::shared_ptr<NVXGetAllPhotoData> service;
+    std::shared_ptr<PhotoLibrary> service;
     std::unique_ptr<ThumbnailLoader> loader;
-    NVXPhotoArray records;
-    QHash<const NVXPhotoData *, bool> delivered; // record -> available
+    PhotoArray records;
+    QHash<const PhotoRecord *, bool> delivered; // record -> available
 
-    explicit LoadedDevice(const NVXIPodPtr &record, const std::function<void(NVXPhotoData &)> &change = {})
+    explicit LoadedDevice(const DeviceRecordPtr &record, const std::function<void(PhotoRecord &)> &change = {})
     {
-        service = std::make_shared<NVXGetAllPhotoData>(record);
+        service = std::make_shared<PhotoLibrary>(record);
         service->setDeferThumbnails(true);
         if (!service->getAllPhotos())
             return;
         records = *service->allPhotos();
-        for (const NVXPhotoList &album : *service->myAlbumsPhotos())
+        for (const PhotoList &album : *service->myAlbumsPhotos())
             records += *album;
         if (change)
-            for (const NVXPhotoDataPtr &p : records)
+            for (const PhotoRecordPtr &p : records)
                 change(*p);
         const auto s = service;
-        loader = std::make_unique<ThumbnailLoader>([s](const NVXPhotoData &p) { return s->thumbnailLocalPath(p); },
+        loader = std::make_unique<ThumbnailLoader>([s](const PhotoRecord &p) { return s->thumbnailLocalPath(p); },
                                                    [s] { return s->makeThumbnailFetcher(); });
         QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady,
-                         [this](const NVXPhotoDataPtr &p, bool available) { delivered.insert(p.get(), available); });
-        for (const NVXPhotoDataPtr &p : records)
+                         [this](const PhotoRecordPtr &p, bool available) { delivered.insert(p.get(), available); });
+        for (const PhotoRecordPtr &p : records)
             loader->request(p);
         spinUntil([this] { return loader->pendingCount() == 0; }, 60000);
     }
@@ -70,17 +70,17 @@ protected:
         ASSERT_TRUE(DeviceGenerator::write(o, dir.file("device")));
     }
     QString media() const { return dir.file("device") + "/Media"; }
-    QString pictureFile(const NVXPhotoData &p, bool edited = false) const
+    QString pictureFile(const PhotoRecord &p, bool edited = false) const
     {
         return media() + (edited ? "/PhotoData/Metadata/" : "/") + p.photoPath + "/" + p.photoName;
     }
-    bool hasDeviceThumbnail(const NVXPhotoData &p) const
+    bool hasDeviceThumbnail(const PhotoRecord &p) const
     {
         const QString folder = media() + "/PhotoData/Thumbnails/V2/" + p.photoPath + "/" + p.photoName + "/";
         return QFileInfo::exists(folder + "5003.JPG") || QFileInfo::exists(folder + "3505.JPG");
     }
     // The file the user sees: the edited version when there is one.
-    QString shownFile(const NVXPhotoData &p) const
+    QString shownFile(const PhotoRecord &p) const
     {
         return QFileInfo::exists(pictureFile(p, true)) ? pictureFile(p, true) : pictureFile(p);
     }
@@ -110,13 +110,13 @@ QSize uprightFitted(const QString &file, int orientation)
 TEST_F(MadeDisplayThumbnails, EveryPictureEndsWithAnImageAndOneThatDoesNotDecodeAsNoPicture)
 {
     // One picture without a device thumbnail does not decode.
-    NVXPhotoDataPtr broken;
+    PhotoRecordPtr broken;
     {
         SimulatedDeviceSession probe(dir.file("device"));
         ASSERT_TRUE(probe.record);
-        NVXGetAllPhotoData service(probe.record);
+        PhotoLibrary service(probe.record);
         ASSERT_TRUE(service.getAllPhotos());
-        for (const NVXPhotoDataPtr &p : *service.allPhotos())
+        for (const PhotoRecordPtr &p : *service.allPhotos())
             if (!broken && p->photoKind == 0 && !hasDeviceThumbnail(*p))
                 broken = p;
     }
@@ -132,7 +132,7 @@ TEST_F(MadeDisplayThumbnails, EveryPictureEndsWithAnImageAndOneThatDoesNotDecode
     ASSERT_GT(load.records.size(), 20);
 
     int made = 0, videosWithout = 0;
-    for (const NVXPhotoDataPtr &p : load.records) {
+    for (const PhotoRecordPtr &p : load.records) {
         SCOPED_TRACE(p->photoName.toStdString());
         const bool deviceHas = hasDeviceThumbnail(*p);
         const bool isBroken = p->photoPath == broken->photoPath && p->photoName == broken->photoName;
@@ -150,11 +150,11 @@ TEST_F(MadeDisplayThumbnails, EveryPictureEndsWithAnImageAndOneThatDoesNotDecode
         if (!deviceHas) {
             ++made;
             // Upright, reduced, and the record names its local file.
-            const QSize want = uprightFitted(shownFile(*p), p->photoRiginal);
+            const QSize want = uprightFitted(shownFile(*p), p->photoOrientation);
             EXPECT_NEAR(image.width(), want.width(), 1);
             EXPECT_NEAR(image.height(), want.height(), 1);
             EXPECT_TRUE(QFileInfo(p->thumbPath).isFile());
-            EXPECT_TRUE(p->thumbPath.startsWith(MyHelper::deviceWorkPath(device.record)));
+            EXPECT_TRUE(p->thumbPath.startsWith(WorkingCopy::folder(device.record)));
         }
     }
     EXPECT_GT(made, 4);
@@ -163,7 +163,7 @@ TEST_F(MadeDisplayThumbnails, EveryPictureEndsWithAnImageAndOneThatDoesNotDecode
     // The next loader neither reads the broken picture again nor logs it.
     LoadedDevice again(device.record);
     ASSERT_TRUE(again.loader);
-    for (const NVXPhotoDataPtr &p : again.records)
+    for (const PhotoRecordPtr &p : again.records)
         if (p->photoPath == broken->photoPath && p->photoName == broken->photoName) {
             EXPECT_EQ(again.loader->state(p), ThumbnailState::Missing);
         }
@@ -174,26 +174,26 @@ TEST_F(MadeDisplayThumbnails, ASecondLoaderReusesTheCacheAndAChangedPictureIsMad
 {
     SimulatedDeviceSession device(dir.file("device"));
     ASSERT_TRUE(device.record);
-    NVXPhotoArray madeOnes;
+    PhotoArray madeOnes;
     {
         LoadedDevice first(device.record);
         ASSERT_TRUE(first.loader);
-        for (const NVXPhotoDataPtr &p : first.records)
+        for (const PhotoRecordPtr &p : first.records)
             if (p->photoKind == 0 && !hasDeviceThumbnail(*p) && first.loader->state(p) == ThumbnailState::Ready)
                 madeOnes << p;
     }
     ASSERT_GT(madeOnes.size(), 4);
 
     // The pictures leave the device: only the cache can give their thumbnails.
-    const NVXPhotoDataPtr changed = madeOnes.first();
-    for (const NVXPhotoDataPtr &p : madeOnes) {
+    const PhotoRecordPtr changed = madeOnes.first();
+    for (const PhotoRecordPtr &p : madeOnes) {
         QFile::remove(pictureFile(*p));
         QFile::remove(pictureFile(*p, true));
     }
     LoadedDevice second(device.record);
     ASSERT_TRUE(second.loader);
     int reused = 0;
-    for (const NVXPhotoDataPtr &p : second.records)
+    for (const PhotoRecordPtr &p : second.records)
         if (p->photoKind == 0 && !hasDeviceThumbnail(*p))
             reused += second.loader->state(p) == ThumbnailState::Ready;
     EXPECT_GE(reused, madeOnes.size());
@@ -203,14 +203,14 @@ TEST_F(MadeDisplayThumbnails, ASecondLoaderReusesTheCacheAndAChangedPictureIsMad
     QImage red(1200, 900, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(pictureFile(*changed), "JPEG", 90));
-    const auto edit = [&](NVXPhotoData &p) {
+    const auto edit = [&](PhotoRecord &p) {
         if (p.photoPath == changed->photoPath && p.photoName == changed->photoName)
             p.photoDateData += 60;
     };
     LoadedDevice third(device.record, edit);
     ASSERT_TRUE(third.loader);
     int seen = 0;
-    for (const NVXPhotoDataPtr &p : third.records) {
+    for (const PhotoRecordPtr &p : third.records) {
         if (p->photoPath != changed->photoPath || p->photoName != changed->photoName)
             continue;
         ++seen;
@@ -223,13 +223,13 @@ TEST_F(MadeDisplayThumbnails, ASecondLoaderReusesTheCacheAndAChangedPictureIsMad
     EXPECT_GT(seen, 0);
 
     // Whatever the database says changed gives the picture a new cache file.
-    NVXPhotoData base = *changed;
+    PhotoRecord base = *changed;
     const QString folder = PictureThumbnailMaker::cacheFolderIn(dir.path());
     const QString path = PictureThumbnailMaker::cachePathOf(base, folder);
-    for (const auto &alter : std::initializer_list<void (*)(NVXPhotoData &)>{
-             [](NVXPhotoData &p) { p.photoSize += 1; }, [](NVXPhotoData &p) { p.photoDateData += 1; },
-             [](NVXPhotoData &p) { p.photoRiginal = p.photoRiginal == 6 ? 8 : 6; }, [](NVXPhotoData &p) { p.photoZpk += 1; }}) {
-        NVXPhotoData other = base;
+    for (const auto &alter : std::initializer_list<void (*)(PhotoRecord &)>{
+             [](PhotoRecord &p) { p.photoSize += 1; }, [](PhotoRecord &p) { p.photoDateData += 1; },
+             [](PhotoRecord &p) { p.photoOrientation = p.photoOrientation == 6 ? 8 : 6; }, [](PhotoRecord &p) { p.photoZpk += 1; }}) {
+        PhotoRecord other = base;
         alter(other);
         EXPECT_NE(PictureThumbnailMaker::cachePathOf(other, folder).toStdString(), path.toStdString());
     }

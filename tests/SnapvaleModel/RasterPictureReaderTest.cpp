@@ -1,7 +1,7 @@
 // Pictures from a device or picked for import are decoded only by the raster
 // decoders they announce in their leading bytes.
 
-#include "MyHelper.h"
+#include "ImageOperations.h"
 #include "PngKinds.h"
 #include "RasterPictureReader.h"
 #include "TempDir.h"
@@ -76,7 +76,7 @@ TEST(RasterPictureReader, DecodesRasterPicturesAndRefusesEverythingElse)
         for (const QImage &image : decoded)
             EXPECT_EQ(image.isNull() ? QSize() : image.size(), accepted ? QSize(40, 30) : QSize());
         // The helper that makes album covers too.
-        EXPECT_EQ(MyHelper::getAlbumCoverImage(path, 20).isNull(), !accepted);
+        EXPECT_EQ(ImageOperations::squareCover(path, 20).isNull(), !accepted);
         QFile::remove(path);
     }
 }

@@ -41,7 +41,7 @@ struct FetchLog {
 class FakeFetcher : public ThumbnailFetcher {
 public:
     FakeFetcher(FetchLog &log, QString folder, int side) : log_(log), folder_(std::move(folder)), side_(side) {}
-    QString fetch(const NVXPhotoDataPtr &photo) override
+    QString fetch(const PhotoRecordPtr &photo) override
     {
         {
             std::unique_lock lock(log_.mutex);
@@ -66,9 +66,9 @@ private:
     int side_;
 };
 
-NVXPhotoDataPtr photo(const QString &name, int key = 0)
+PhotoRecordPtr photo(const QString &name, int key = 0)
 {
-    auto p = std::make_shared<NVXPhotoData>();
+    auto p = std::make_shared<PhotoRecord>();
     p->photoName = name;
     p->photoZpk = key;
     return p;
@@ -80,17 +80,17 @@ protected:
     {
         auto loader = std::make_unique<ThumbnailLoader>(
             // Records of one asset key are one picture.
-            [](const NVXPhotoData &p) { return p.photoZpk ? QString("key%1").arg(p.photoZpk) : p.photoName; },
+            [](const PhotoRecord &p) { return p.photoZpk ? QString("key%1").arg(p.photoZpk) : p.photoName; },
             [this, side] { return std::make_unique<FakeFetcher>(log, dir.path(), side); }, workers, cacheBytes);
         QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady,
-                         [this](const NVXPhotoDataPtr &p, bool available) {
+                         [this](const PhotoRecordPtr &p, bool available) {
                              delivered << p->photoName + (available ? "" : "(none)");
                          });
         QObject::connect(loader.get(), &ThumbnailLoader::idle, [this] { ++idles; });
         return loader;
     }
     // Starts the fetch of a held picture and waits until it is in flight.
-    void holdFirst(ThumbnailLoader &loader, const NVXPhotoDataPtr &held)
+    void holdFirst(ThumbnailLoader &loader, const PhotoRecordPtr &held)
     {
         {
             std::lock_guard lock(log.mutex);
@@ -159,7 +159,7 @@ TEST_F(Loader, TheCacheStaysWithinItsBoundAndAPictureWithoutThumbnailIsSaidSo)
 {
     // 20 x 20 ARGB pictures take 1600 bytes each; room for three.
     auto loader = make(2, 5000, 20);
-    QList<NVXPhotoDataPtr> photos;
+    QList<PhotoRecordPtr> photos;
     for (int i = 0; i < 8; ++i) {
         photos << photo(QString("p%1").arg(i));
         loader->request(photos.last());

@@ -3,7 +3,7 @@
 // the rest.
 
 #include "DeviceGenerator.h"
-#include "NVXGetAllPhotoData.h"
+#include "PhotoLibrary.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
 #include "WriteAheadLogCheck.h"
@@ -67,8 +67,8 @@ TEST(WriteAheadLog, ADamagedLogIsToldAndTheRestOfTheLibraryIsStillRead)
 
         SimulatedDeviceSession session(dir.file("device"));
         ASSERT_TRUE(session.record);
-        NVXGetAllPhotoData service(session.record);
-        const NVXPhotoList all = service.getAllPhotos();
+        PhotoLibrary service(session.record);
+        const PhotoList all = service.getAllPhotos();
         ASSERT_TRUE(all) << service.loadError().toStdString(); // what could be read is a library
         if (intactCount < 0)
             intactCount = int(all->size());

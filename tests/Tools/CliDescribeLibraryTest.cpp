@@ -2,7 +2,7 @@
 
 #include "CliProcess.h"
 #include "LibraryDescription.h"
-#include "MyHelper.h"
+#include "UuidText.h"
 #include "PhotoLibraryGenerator.h"
 #include "PropertyList.h"
 #include "TempDir.h"
@@ -58,7 +58,7 @@ TEST_F(CliDescribeLibrary, DescribesTheWholeSyncedLibraryAndAppliesDeletions)
     EXPECT_EQ(all.size(), 5);
 
     // The first library picture (key 4: after three camera-roll pictures).
-    const QString gone = MyHelper::createPhotoUUID(MyHelper::NSdatatoNSString(LibraryDescription::uuidBytes(4)));
+    const QString gone = UuidText::fromHex(UuidText::hexOf(LibraryDescription::uuidBytes(4)));
     ASSERT_TRUE(all.contains(gone));
     const QString out2 = dir.file("deleted.plist");
     r = describe({"--simulate", device(), "-o", out2, "--delete-photo", "4"});

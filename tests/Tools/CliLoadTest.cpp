@@ -4,7 +4,7 @@
 #include "DeviceGenerator.h"
 #include "HostileDatabase.h"
 #include "LibraryDescription.h"
-#include "NVXSession.h"
+#include "DeviceWorkFolder.h"
 #include "PhotoLibraryGenerator.h"
 #include "TempDir.h"
 
@@ -231,8 +231,8 @@ TEST_F(CliLoad, ADeviceTakenByAnotherProcessIsRefusedAndTwoDevicesLoadAtOnce)
     const QString two = device("two", options("6", "TWO"));
     {
         // This test process stands for the other program holding "ONE".
-        QDir().mkpath(NVXSession::sessionsRoot());
-        QLockFile held(NVXSession::sessionsRoot() + "/ONE.lock");
+        QDir().mkpath(DeviceWorkFolder::sessionsRoot());
+        QLockFile held(DeviceWorkFolder::sessionsRoot() + "/ONE.lock");
         ASSERT_TRUE(held.tryLock(0));
         const CliResult r = cli({"load", "--simulate", one});
         EXPECT_EQ(r.status, 1);

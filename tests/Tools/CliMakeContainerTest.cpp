@@ -3,8 +3,8 @@
 // failure leaves no output file behind.
 
 #include "CliProcess.h"
-#include "MyHelper.h"
-#include "MySyncThbumcreate.h"
+#include "PictureFiles.h"
+#include "ThumbnailContainer.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -49,8 +49,8 @@ TEST(CliMakeContainer, WritesTheContainerOfTheDevicesKind)
         const QByteArray written = readAll(out);
         ASSERT_EQ(written.size(), S + (c.compact ? 41368 : 150640));
 
-        MySyncThbumcreate generator(c.compact ? 1003 : 0, "6.1.3");
-        MyPhotoOrAlbumInfo record;
+        ThumbnailContainer generator(c.compact ? 1003 : 0, "6.1.3");
+        SyncItemInfo record;
         record.setPhotoName(picture);
         record.setPhotoUUID(kUUID);
         EXPECT_EQ(written, generator.createImageData(record));
@@ -101,7 +101,7 @@ TEST(CliMakeContainer, RefusesWhatAnImportRefuses)
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.contains("not a readable picture")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
-        EXPECT_FALSE(MyHelper::isImportablePicture(picture)); // the import's own check says the same
+        EXPECT_FALSE(PictureFiles::isImportable(picture)); // the import's own check says the same
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXLogManager.h"
+#include "LogManager.h"
 
 #include <QStringList>
 
@@ -12,14 +12,14 @@ class LogLines {
 public:
     LogLines()
     {
-        NVXLogManager::singleton().setTap([this](NVXLogManager::Level level, const QString &line) {
+        LogManager::singleton().setTap([this](LogManager::Level level, const QString &line) {
             std::lock_guard lock(mutex_);
             lines_ << line;
-            if (level == NVXLogManager::Level::Error)
+            if (level == LogManager::Level::Error)
                 errors_ << line;
         });
     }
-    ~LogLines() { NVXLogManager::singleton().setTap({}); }
+    ~LogLines() { LogManager::singleton().setTap({}); }
     LogLines(const LogLines &) = delete;
     LogLines &operator=(const LogLines &) = delete;
 

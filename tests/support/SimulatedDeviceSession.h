@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DeviceEvents.h"
-#include "NVXBaseInfo.h"
-#include "NVXIpodPool.h"
+#include "DeviceArrival.h"
+#include "DeviceRegistry.h"
 #include "NotificationCenter.h"
 
 #include <memory>
@@ -16,28 +16,28 @@ public:
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
         NotificationCenter::defaultCenter().addObserver(this, "Device_Connected", nullptr, [this](const Notification &n) {
-            key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+            key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
             arrived = true;
         });
         NotificationCenter::defaultCenter().addObserver(this, "Device_DisConnected", nullptr,
                                                         [this](const Notification &) { departed = true; });
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
         device = SimulatedDeviceHub::instance().attach(folder);
         if (device && spinUntil([this] { return arrived; }))
-            record = NVXIpodPool::singleton().getIPodByKey(key);
+            record = DeviceRegistry::singleton().recordForKey(key);
     }
     ~SimulatedDeviceSession()
     {
         detachAllSimulatedDevices();
         NotificationCenter::defaultCenter().removeObserver(this);
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
     SimulatedDeviceSession(const SimulatedDeviceSession &) = delete;
     SimulatedDeviceSession &operator=(const SimulatedDeviceSession &) = delete;
 
     std::shared_ptr<SimulatedDevice> device;
-    NVXIPodPtr record;
+    DeviceRecordPtr record;
     QString key;
     bool arrived = false;
     bool departed = false;

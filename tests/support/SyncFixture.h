@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DeviceGenerator.h"
-#include "MyCreatePlist.h"
-#include "MyNVXATHSync.h"
-#include "NVXImmediateSyncPrompt.h"
+#include "SyncDescriptionBuilder.h"
+#include "SyncSession.h"
+#include "ImmediateSyncPrompt.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
 #include "SampleJpeg.h"
@@ -21,7 +21,7 @@
 // pictures (JPEG files in the test's folder) and albums added.
 class SyncFixture {
 public:
-    using Record = MyNVXATHSync::Record;
+    using Record = SyncSession::Record;
 
     explicit SyncFixture(const QString &family = QStringLiteral("8.3"), qint64 freeBytes = 8LL << 30,
                          int library = 3)
@@ -49,14 +49,14 @@ public:
     QString device() const { return dir_.file("device"); }
     QString media() const { return device() + "/Media"; }
     QString work() const { return dir_.file("work"); }
-    NVXIPodPtr record() const { return session_->record; }
+    DeviceRecordPtr record() const { return session_->record; }
     const std::shared_ptr<SimulatedDevice> &simulated() const { return session_->device; }
     std::shared_ptr<SimulatedSyncAgent> agent() const { return SimulatedSyncAgent::of(session_->device); }
-    std::unique_ptr<MyNVXATHSync> session(std::shared_ptr<NVXSyncPrompt> prompt = nullptr) const
+    std::unique_ptr<SyncSession> session(std::shared_ptr<SyncPrompt> prompt = nullptr) const
     {
         if (!prompt)
-            prompt = std::make_shared<NVXImmediateSyncPrompt>();
-        return std::make_unique<MyNVXATHSync>(record(), prompt, work());
+            prompt = std::make_shared<ImmediateSyncPrompt>();
+        return std::make_unique<SyncSession>(record(), prompt, work());
     }
 
     // `n` new pictures: JPEG files with fresh UUIDs.
@@ -70,10 +70,10 @@ public:
             f.open(QIODevice::WriteOnly);
             f.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 40 * number), 85));
             f.close();
-            auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+            auto r = std::make_shared<SyncItemInfo>();
             r->setPhotoName(path);
             r->setPhotoUUID(QStringLiteral("AAAAAAAA-0000-4000-8000-%1").arg(number, 12, 10, QChar('0')));
-            r->setPhotoDate(MyCreatePlist::kDateOffset + 450000000 + number);
+            r->setPhotoDate(SyncDescriptionBuilder::kDateOffset + 450000000 + number);
             list << r;
         }
         return list;
@@ -92,19 +92,19 @@ public:
 
     // The description of the device's library as it is, with `added` in
     // "My Pictures" and, when `newAlbum` is given, also in a new album.
-    // Deletions as MyCreatePlist takes them. Written to the work folder;
+    // Deletions as SyncDescriptionBuilder takes them. Written to the work folder;
     // the path, or empty when the library could not be read.
     QString describe(const QList<Record> &added = {}, const QString &newAlbum = QString(),
                      const QList<int> &deletePhotos = {}, QVariantMap *out = nullptr) const
     {
-        MyCreatePlist::Device d;
+        SyncDescriptionBuilder::Device d;
         d.productVersion = record()->deviceInfo()->productVersion();
         d.sqlPath = workingCopy();
         const QString uuidFile = media() + "/Photos/Sync/CurrentLibraryUUID.plist";
         d.currentLibraryUuidPlist = [uuidFile]() -> std::optional<QByteArray> {
             return RegularFile::read(uuidFile, PropertyList::kMaxBytes).value_or(QByteArray());
         };
-        MyCreatePlist builder({}, deletePhotos, false, !deletePhotos.isEmpty(), d);
+        SyncDescriptionBuilder builder({}, deletePhotos, false, !deletePhotos.isEmpty(), d);
         auto description = builder.getPlistDictionary();
         if (!description)
             return {};
@@ -143,7 +143,7 @@ public:
     }
 
     // The whole conversation of an import; true when the device confirmed.
-    bool sync(MyNVXATHSync &s, const QString &plist, const QList<Record> &records) const
+    bool sync(SyncSession &s, const QString &plist, const QList<Record> &records) const
     {
         const auto ready = s.startSync();
         if (!ready || !s.sendPhotoDataSync(*ready, plist))

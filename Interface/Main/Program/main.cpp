@@ -15,17 +15,17 @@
 #include "InstanceLock.h"
 #include "Localization.h"
 #include "MobileDevice.h"
-#include "MyHelper.h"
-#include "NVXAppDelegate.h"
-#include "NVXUpdateChecks.h"
+#include "AppFolders.h"
+#include "ProgramController.h"
+#include "UpdateCheckFlow.h"
 #include "QtMessageCapture.h"
 #include "RunningInstance.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXIpodPool.h"
-#include "NVXLogManager.h"
-#include "NVXMainWindowController.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXSoftWareInfo.h"
+#include "PhotoBrowser.h"
+#include "DeviceRegistry.h"
+#include "LogManager.h"
+#include "MainWindow.h"
+#include "NoDeviceView.h"
+#include "ProductInfo.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
 #include "SimulatedSyncAgent.h"
@@ -101,7 +101,7 @@ void waitFor(const std::function<bool()> &done, int ms)
 
 // Saves the main window once what it shows has settled: the browser with
 // the thumbnails on screen, or the no-device view.
-bool saveScreenshot(NVXMainWindowController *window, const QString &path)
+bool saveScreenshot(MainWindow *window, const QString &path)
 {
     if (DeviceSession *session = window->session()) {
         if (ThumbnailLoader *loader = session->thumbnails())
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     // The log's lines and Qt's information lines go to the log file; Qt's
     // warnings also to standard error, all of them with --verbose.
     if (parser.isSet(verboseOption))
-        NVXLogManager::singleton().setConsoleEcho(true);
+        LogManager::singleton().setConsoleEcho(true);
     const QtMessageCapture capture;
 
     QStringList folders = parser.values(simulateOption);
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     // the temporary folder under the first. A second start hands over to
     // the first instead: it brings its window to the front and attaches the
     // simulated device folders given here.
-    const QString lockPath = MyHelper::getAppSupportPath() + QStringLiteral("/snapvale.lock");
+    const QString lockPath = AppFolders::supportPath() + QStringLiteral("/snapvale.lock");
     const QString channel = RunningInstance::serverName(lockPath);
     InstanceLock instanceLock(lockPath);
     if (!instanceLock.acquire()) {
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     // What an instance that ended without quitting (a crash, a kill) left:
     // its demo device folder and its temporary files.
     DemoFolder::removeLeftovers();
-    QDir(MyHelper::getAppTempPath()).removeRecursively();
+    QDir(AppFolders::tempPath()).removeRecursively();
     RunningInstance running(channel);
     if (QString why; !running.listen(&why))
         std::fprintf(stderr, "A second start cannot hand over to this one: %s\n", qPrintable(why));
@@ -227,11 +227,11 @@ int main(int argc, char **argv)
     startHeartbeat(app);
     int status = 0;
     {
-        NVXAppDelegate controller;
+        ProgramController controller;
         controller.mainWindow()->noConnectView()->setServiceProblem(serviceProblem);
         const QString screenshot = parser.value(screenshotOption);
         if (!screenshot.isEmpty()) {
-            QObject::connect(&controller, &NVXAppDelegate::mainWindowShown, &app, [&] {
+            QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
                 QTimer::singleShot(0, &app, [&] {
                     if (saveScreenshot(controller.mainWindow(), screenshot)) {
                         std::printf("%s\n", qPrintable(QFileInfo(screenshot).absoluteFilePath()));
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
         // The silent update check runs once the main window is up (not for
         // a screenshot, which quits at once).
         if (screenshot.isEmpty())
-            QObject::connect(&controller, &NVXAppDelegate::mainWindowShown, &app, [&] {
+            QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
                 QTimer::singleShot(0, controller.mainWindow(),
                                    [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
             });
@@ -269,11 +269,11 @@ int main(int argc, char **argv)
 
     for (const auto &device : attached)
         SimulatedDeviceHub::instance().detach(device);
-    NVXIpodPool::singleton().stopListen();
-    NVXIpodPool::singleton().applicationWillTerminate();
+    DeviceRegistry::singleton().stopListen();
+    DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
     // The temporary folder is this instance's alone (the lock above).
-    QDir(MyHelper::getAppTempPath()).removeRecursively();
+    QDir(AppFolders::tempPath()).removeRecursively();
     // What the end of the process would otherwise leave to destructors, in
     // case a device call still running makes it end at once.
     demoFolder.reset();

@@ -1,6 +1,6 @@
 #include "SimulatedLibraryApply.h"
 
-#include "MyCreatePlist.h"
+#include "SyncDescriptionBuilder.h"
 #include "PropertyList.h"
 #include "RasterPictureReader.h"
 #include "SqliteDatabase.h"
@@ -444,7 +444,7 @@ bool SimulatedLibraryApply::apply(QString *why)
     for (const Asset &a : std::as_const(assets_))
         modified.insert(a.uuid, a.modified1904);
     for (const Received &r : std::as_const(received_)) {
-        const double date = double(modified.value(r.uuid) - MyCreatePlist::kDateOffset);
+        const double date = double(modified.value(r.uuid) - SyncDescriptionBuilder::kDateOffset);
         insertAsset.i(1, nextAsset).i(2, assetEnt).i(3, family_.syncedSavedAssetType()).i(4, nextThumb++);
         insertAsset.i(5, nextAttr).i(6, r.height).i(7, r.width).d(8, date).d(9, date);
         insertAsset.t(10, kSyncedFolder).t(11, r.fileName).t(12, r.uniformType);

@@ -5,12 +5,12 @@
 // window.
 
 #include "Localization.h"
-#include "NVXAlbumTitle.h"
-#include "NVXAlbumView.h"
-#include "NVXDisplayAlbumView.h"
-#include "NVXImageButton.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXSingleAlbumView.h"
+#include "AlbumCardLabel.h"
+#include "AlbumCardTile.h"
+#include "AlbumGrid.h"
+#include "PictureButton.h"
+#include "AlbumsView.h"
+#include "AlbumCard.h"
 #include "PhotoCategory.h"
 #include "WidgetTestSupport.h"
 #include "ShownWindow.h"
@@ -25,9 +25,9 @@
 
 namespace {
 
-NVXPhotoDataPtr makeAlbum(int key, int kind, const QString &title)
+PhotoRecordPtr makeAlbum(int key, int kind, const QString &title)
 {
-    auto a = std::make_shared<NVXPhotoData>();
+    auto a = std::make_shared<PhotoRecord>();
     a->albumZpk = key;
     a->albumKind = kind;
     a->albumTitle = title;
@@ -45,9 +45,9 @@ struct AlbumsFixture {
         albums->append(makeAlbum(20, 1550, QStringLiteral("Trip")));
         albums->append(makeAlbum(21, 2, QStringLiteral("Made on the phone")));
         albums->append(makeAlbum(22, 1550, QStringLiteral("Empty")));
-        NVXPhotoList trip = makePhotoList();
+        PhotoList trip = makePhotoList();
         trip->append({all->at(0), all->at(1), all->at(2)});
-        NVXPhotoList phone = makePhotoList();
+        PhotoList phone = makePhotoList();
         phone->append(all->at(5));
         members.insert(20, trip);
         members.insert(21, phone);
@@ -55,12 +55,12 @@ struct AlbumsFixture {
         view.setLists(albums, members, all);
         EXPECT_TRUE(showActive(&view)); // the keyboard needs an active window
     }
-    NVXAlbumView *tile(int key) const { return view.card(key)->albumView(); }
+    AlbumCardTile *tile(int key) const { return view.card(key)->albumView(); }
 
-    NVXPhotoList all;
-    NVXPhotoList albums;
-    QMap<int, NVXPhotoList> members;
-    NVXMyAlbumsViewController view{nullptr};
+    PhotoList all;
+    PhotoList albums;
+    QMap<int, PhotoList> members;
+    AlbumsView view{nullptr};
 };
 
 } // namespace
@@ -118,8 +118,8 @@ TEST(AlbumsView, CardsFollowTheAlbumsAndThePseudoAlbumsComeLast)
 TEST(AlbumsView, ClicksSelectAsOnTheDesktopTheGroundClearsAndButtonsFollowTheSelection)
 {
     AlbumsFixture f;
-    QSignalSpy asked(&f.view, &NVXMyAlbumsViewController::actionRequested);
-    using A = NVXMyAlbumsViewController::Action;
+    QSignalSpy asked(&f.view, &AlbumsView::actionRequested);
+    using A = AlbumsView::Action;
     for (A a : {A::Rename, A::Export, A::Delete})
         EXPECT_FALSE(f.view.button(a)->isEnabled());
     for (A a : {A::Refresh, A::NewAlbum, A::Import})
@@ -171,7 +171,7 @@ TEST(AlbumsView, DoubleClickAndEnterOpenTheCardCtrlAOwnedOtherKeysGoOn)
 {
     for (bool secondPress : {false, true}) {
         AlbumsFixture f;
-        QSignalSpy opened(&f.view, &NVXMyAlbumsViewController::openRequested);
+        QSignalSpy opened(&f.view, &AlbumsView::openRequested);
         doubleClick(f.tile(22), QPoint(80, 80), secondPress);
         ASSERT_EQ(opened.size(), 1) << secondPress;
         EXPECT_EQ(opened[0][0].toInt(), 22); // an empty album opens too
@@ -181,7 +181,7 @@ TEST(AlbumsView, DoubleClickAndEnterOpenTheCardCtrlAOwnedOtherKeysGoOn)
     // The view inside a window with its own shortcut: the grid takes
     // Ctrl+A and Enter, and lets everything else reach the window.
     QMainWindow window;
-    auto *view = new NVXMyAlbumsViewController(nullptr, &window);
+    auto *view = new AlbumsView(nullptr, &window);
     AlbumsFixture data;
     view->setLists(data.albums, data.members, data.all);
     window.setCentralWidget(view);
@@ -197,7 +197,7 @@ TEST(AlbumsView, DoubleClickAndEnterOpenTheCardCtrlAOwnedOtherKeysGoOn)
     view->albumGrid()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return view->albumGrid()->hasFocus(); }));
 
-    QSignalSpy opened(view, &NVXMyAlbumsViewController::openRequested);
+    QSignalSpy opened(view, &AlbumsView::openRequested);
     QTest::keyClick(view->albumGrid(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(view->selectedKeys().size(), view->cards().size());
     QTest::keyClick(view->albumGrid(), Qt::Key_Return);
@@ -217,7 +217,7 @@ TEST(AlbumsView, TheDeviceMadeMarkTheHoverAndTheSelectionAreDrawn)
     AlbumsFixture f;
     // Same cover (none) for both tiles: a device-made album differs from a
     // computer one only by its mark in the top right corner.
-    NVXAlbumView synced(1, 1550, 0), made(2, 2, 0);
+    AlbumCardTile synced(1, 1550, 0), made(2, 2, 0);
     const QImage plain = renderOf(synced), marked = renderOf(made);
     const QRect mark(126, 12, 22, 22);
     EXPECT_NE(plain.copy(mark), marked.copy(mark));
@@ -235,8 +235,8 @@ TEST(AlbumsView, TheDeviceMadeMarkTheHoverAndTheSelectionAreDrawn)
 TEST(AlbumsView, TheKeyboardMovesAmongTheCardsAndTheGridFitsTheWidth)
 {
     AlbumsFixture f;
-    NVXDisplayAlbumView *grid = f.view.albumGrid();
-    QSignalSpy opened(&f.view, &NVXMyAlbumsViewController::openRequested);
+    AlbumGrid *grid = f.view.albumGrid();
+    QSignalSpy opened(&f.view, &AlbumsView::openRequested);
     grid->setFocus();
     ASSERT_TRUE(waitUntil([&] { return grid->hasFocus(); }));
     EXPECT_EQ(grid->currentCard(), 0);
@@ -276,6 +276,6 @@ TEST(AlbumsView, TheKeyboardMovesAmongTheCardsAndTheGridFitsTheWidth)
         if (columns <= 5) {
             EXPECT_LE(qAbs((grid->viewport()->width() - 1 - last.right()) - first.left()), 1) << width;
         }
-        EXPECT_GE(first.left(), NVXDisplayAlbumView::kMinGap);
+        EXPECT_GE(first.left(), AlbumGrid::kMinGap);
     }
 }

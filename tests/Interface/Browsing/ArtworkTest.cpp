@@ -1,14 +1,14 @@
 #include "Artwork.h"
 #include "ButtonPictures.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXBorderRectAndColorView.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXImageTableView.h"
-#include "NVXListButton.h"
-#include "NVXTileBackgroundView.h"
-#include "NVXVolumeView.h"
+#include "CategoryNameButton.h"
+#include "FramedPanel.h"
+#include "CategoryPictureButton.h"
+#include "PictureGrid.h"
+#include "PictureButton.h"
+#include "PictureListTable.h"
+#include "CategoryMenuEntry.h"
+#include "TiledBackground.h"
+#include "StretchedPicture.h"
 #include "PhotoCategory.h"
 #include "PhotoListModel.h"
 #include "WidgetTestSupport.h"
@@ -61,37 +61,37 @@ TEST(Artwork, RenderingEveryWidgetInEveryLookAsksOnlyForExistingPictures)
                             PhotoCategory::MyAlbums}) {
         for (int count : {0, 3}) {
             for (bool selected : {false, true}) {
-                auto *entry = new NVXListButton(c, PhotoCategories::displayName(c), count);
+                auto *entry = new CategoryMenuEntry(c, PhotoCategories::displayName(c), count);
                 entry->setIsHover(selected);
                 row->addWidget(entry);
             }
-            auto *name = new NVXAlbumNameButton(c, PhotoCategories::displayName(c), count);
+            auto *name = new CategoryNameButton(c, PhotoCategories::displayName(c), count);
             name->enteredBtn();
             row->addWidget(name);
-            row->addWidget(new NVXAlbumNameButton(c, PhotoCategories::displayName(c), count));
-            auto *picture = new NVXCategoryPictureButton(c);
+            row->addWidget(new CategoryNameButton(c, PhotoCategories::displayName(c), count));
+            auto *picture = new CategoryPictureButton(c);
             picture->setCoverAndCount(QImage(), count);
             row->addWidget(picture);
         }
     }
     for (const ButtonPictures &p : {ButtonPictures::function("export"), ButtonPictures::move("right-botton"),
                                     ButtonPictures::browse(), ButtonPictures::browse("browse")}) {
-        auto *button = new NVXImageButton(p, QStringLiteral("Title"));
+        auto *button = new PictureButton(p, QStringLiteral("Title"));
         button->setDown(true);
         row->addWidget(button);
     }
     for (const char *piece : {"default_left", "default_mid", "default_right", "full_left", "full_right", "system", "images"})
-        row->addWidget(new NVXVolumeView(QString::fromLatin1(piece)));
-    row->addWidget(new NVXTileBackgroundView(QStringLiteral("btm-center")));
-    row->addWidget(new NVXBorderRectAndColorView);
+        row->addWidget(new StretchedPicture(QString::fromLatin1(piece)));
+    row->addWidget(new TiledBackground(QStringLiteral("btm-center")));
+    row->addWidget(new FramedPanel);
     PhotoListModel model;
     model.setList(makeRecords(12, 3));
-    auto *grid = new NVXDisplayPictureView;
+    auto *grid = new PictureGrid;
     grid->setPhotoModel(&model);
     grid->setMinimumSize(846, 300);
     grid->selectAll();
     row->addWidget(grid);
-    auto *table = new NVXImageTableView;
+    auto *table = new PictureListTable;
     table->setPhotoModel(&model);
     table->setMinimumSize(500, 300);
     row->addWidget(table);

@@ -1,7 +1,7 @@
-#include "NVXBGColoerView.h"
-#include "NVXBorderRectAndColorView.h"
-#include "NVXListButton.h"
-#include "NVXTileBackgroundView.h"
+#include "ColorPanel.h"
+#include "FramedPanel.h"
+#include "CategoryMenuEntry.h"
+#include "TiledBackground.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,15 @@
 TEST(BackgroundViews, APartialUpdatePaintsLikeAFullOne)
 {
     std::vector<std::unique_ptr<QWidget>> widgets;
-    widgets.push_back(std::make_unique<NVXBorderRectAndColorView>());
-    widgets.push_back(std::make_unique<NVXTileBackgroundView>(QStringLiteral("btm-center")));
-    widgets.push_back(std::make_unique<NVXBGColoerView>());
-    auto entry = std::make_unique<NVXListButton>(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), 4);
+    widgets.push_back(std::make_unique<FramedPanel>());
+    widgets.push_back(std::make_unique<TiledBackground>(QStringLiteral("btm-center")));
+    widgets.push_back(std::make_unique<ColorPanel>());
+    auto entry = std::make_unique<CategoryMenuEntry>(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), 4);
     entry->setIsHover(true);
     widgets.push_back(std::move(entry));
     for (auto &w : widgets) {
         SCOPED_TRACE(w->metaObject()->className());
-        if (!qobject_cast<NVXListButton *>(w.get()))
+        if (!qobject_cast<CategoryMenuEntry *>(w.get()))
             w->resize(200, 90);
         const QImage full = renderOf(*w);
         const QRect part(0, w->height() / 2, w->width(), w->height() - w->height() / 2);
@@ -38,7 +38,7 @@ TEST(BackgroundViews, APartialUpdatePaintsLikeAFullOne)
 
 TEST(BackgroundViews, BorderedPanelKeepsItsLineWidthAboveZero)
 {
-    NVXBorderRectAndColorView panel;
+    FramedPanel panel;
     panel.setBorderLineSize(0);
     EXPECT_EQ(panel.borderLineSize(), 1.0);
     panel.setBorderLineSize(2.5);

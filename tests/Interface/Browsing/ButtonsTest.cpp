@@ -1,9 +1,9 @@
 #include "InterfaceStyle.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXBackGroundView.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXImageButton.h"
-#include "NVXListButton.h"
+#include "CategoryNameButton.h"
+#include "OverviewBackground.h"
+#include "CategoryPictureButton.h"
+#include "PictureButton.h"
+#include "CategoryMenuEntry.h"
 #include "WidgetTestSupport.h"
 
 #include <QEnterEvent>
@@ -46,7 +46,7 @@ TEST(ImageButton, PicturesFollowHoverPressAndDisabledForEveryMember)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        NVXImageButton button(c.pictures, QStringLiteral("Export"));
+        PictureButton button(c.pictures, QStringLiteral("Export"));
         EXPECT_EQ(button.currentPictureName(), c.normal);
         EXPECT_EQ(button.currentTitleColour(), InterfaceStyle::titleColour(button.palette()));
         hover(button, true);
@@ -89,7 +89,7 @@ TEST(ListButton, EmptyCategoriesLookDisabledOnlyWhereTheyCannotOpen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture);
         // The displayed name plays no part (it is localized).
-        NVXListButton entry(c.category, QStringLiteral("Anything"), c.count);
+        CategoryMenuEntry entry(c.category, QStringLiteral("Anything"), c.count);
         entry.setIsHover(c.selected);
         EXPECT_EQ(entry.currentPictureName(), c.picture);
         EXPECT_EQ(entry.currentTextColour(), c.colour(entry.palette()));
@@ -98,7 +98,7 @@ TEST(ListButton, EmptyCategoriesLookDisabledOnlyWhereTheyCannotOpen)
 
 TEST(ListButton, APressSendsTheActionAtOnce)
 {
-    NVXListButton entry(PhotoCategory::CameraRoll, QStringLiteral("Camera Roll"), 3);
+    CategoryMenuEntry entry(PhotoCategory::CameraRoll, QStringLiteral("Camera Roll"), 3);
     QSignalSpy clicked(&entry, &QAbstractButton::clicked);
     QTest::mousePress(&entry, Qt::LeftButton, {}, QPoint(70, 50));
     EXPECT_EQ(clicked.count(), 1);
@@ -109,7 +109,7 @@ TEST(ListButton, APressSendsTheActionAtOnce)
 TEST(AlbumNameButton, ActivityComesFromTheCategoryNotTheDisplayedName)
 {
     // "Fototeca" is what a translation might show for the Photo Library.
-    NVXAlbumNameButton library(PhotoCategory::PhotoLibrary, QStringLiteral("Fototeca"), 0);
+    CategoryNameButton library(PhotoCategory::PhotoLibrary, QStringLiteral("Fototeca"), 0);
     EXPECT_TRUE(library.isActive());
     EXPECT_EQ(library.currentPictureName(), "photo-library-ico.png");
     EXPECT_EQ(library.currentTitleColour(), InterfaceStyle::nameColour(library.palette()));
@@ -119,7 +119,7 @@ TEST(AlbumNameButton, ActivityComesFromTheCategoryNotTheDisplayedName)
     library.exitBtn();
     EXPECT_EQ(library.currentPictureName(), "photo-library-ico.png");
 
-    NVXAlbumNameButton camera(PhotoCategory::CameraRoll, QStringLiteral("Photo Library"), 0);
+    CategoryNameButton camera(PhotoCategory::CameraRoll, QStringLiteral("Photo Library"), 0);
     EXPECT_FALSE(camera.isActive());
     EXPECT_EQ(camera.currentPictureName(), "camera-roll-default.png");
     EXPECT_EQ(camera.currentTitleColour(), InterfaceStyle::inactiveNameColour(camera.palette()));
@@ -133,7 +133,7 @@ TEST(AlbumNameButton, ActivityComesFromTheCategoryNotTheDisplayedName)
 namespace {
 
 struct RisingFixture {
-    explicit RisingFixture(PhotoCategory category, int count) : button(new NVXCategoryPictureButton(category, &stage))
+    explicit RisingFixture(PhotoCategory category, int count) : button(new CategoryPictureButton(category, &stage))
     {
         stage.resize(400, 300);
         shadow = new QWidget(&stage);
@@ -146,7 +146,7 @@ struct RisingFixture {
     }
     bool waitStill() { return waitUntil([this] { return !button->isAnimating(); }); }
     QWidget stage;
-    NVXCategoryPictureButton *button;
+    CategoryPictureButton *button;
     QWidget *shadow = nullptr;
 };
 
@@ -198,20 +198,20 @@ TEST(CategoryPictureButton, EmptyCameraRollNeitherRisesNorClicksButEmptyLibraryD
 
 TEST(BackGroundView, RelaysThePointerToEveryCategory)
 {
-    NVXBackGroundView background;
+    OverviewBackground background;
     background.resize(600, 300);
     auto *areaA = new QWidget(&background);
     areaA->setGeometry(0, 0, 200, 200);
     auto *areaB = new QWidget(&background);
     areaB->setGeometry(300, 0, 200, 200);
-    auto *pictureA = new NVXCategoryPictureButton(PhotoCategory::PhotoLibrary, &background);
-    auto *pictureB = new NVXCategoryPictureButton(PhotoCategory::MyAlbums, &background);
+    auto *pictureA = new CategoryPictureButton(PhotoCategory::PhotoLibrary, &background);
+    auto *pictureB = new CategoryPictureButton(PhotoCategory::MyAlbums, &background);
     pictureA->setDurationScale(0.05);
     pictureB->setDurationScale(0.05);
     pictureA->settle();
     pictureB->settle();
-    auto *nameA = new NVXAlbumNameButton(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), 2, &background);
-    auto *nameB = new NVXAlbumNameButton(PhotoCategory::MyAlbums, QStringLiteral("My Albums"), 2, &background);
+    auto *nameA = new CategoryNameButton(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), 2, &background);
+    auto *nameB = new CategoryNameButton(PhotoCategory::MyAlbums, QStringLiteral("My Albums"), 2, &background);
     background.addCategory(areaA, pictureA, nameA);
     background.addCategory(areaB, pictureB, nameB);
 

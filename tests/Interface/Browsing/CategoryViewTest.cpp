@@ -2,10 +2,10 @@
 // them, survive the change between grid and list and a new list from the
 // session; an empty category says so.
 
-#include "NVXCategoryViewController.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXImageTableView.h"
+#include "CategoryView.h"
+#include "PictureGrid.h"
+#include "PictureButton.h"
+#include "PictureListTable.h"
 #include "PhotoListModel.h"
 #include "PictureGridLayout.h"
 #include "WidgetTestSupport.h"
@@ -43,7 +43,7 @@ struct ViewFixture {
             keys << p->photoZpk;
         return keys;
     }
-    NVXCategoryViewController view;
+    CategoryView view;
 };
 
 } // namespace
@@ -51,8 +51,8 @@ struct ViewFixture {
 TEST(CategoryView, SelectionEnablesExportAndDeleteInGridAndList)
 {
     ViewFixture f;
-    NVXImageButton *exportButton = f.view.button(NVXCategoryViewController::Action::Export);
-    NVXImageButton *deleteButton = f.view.button(NVXCategoryViewController::Action::Delete);
+    PictureButton *exportButton = f.view.button(CategoryView::Action::Export);
+    PictureButton *deleteButton = f.view.button(CategoryView::Action::Delete);
     ASSERT_NE(deleteButton, nullptr); // the Camera Roll deletes
     EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_FALSE(deleteButton->isEnabled());
@@ -75,7 +75,7 @@ TEST(CategoryView, EachCategoryOffersItsOwnEdits)
     // Delete in the Camera Roll, the Photo Library and an album; Import in
     // the Photo Library and an album; Add to album in the Photo Library; the
     // Photo Stream and the pseudo albums (not editable) offer none.
-    using A = NVXCategoryViewController::Action;
+    using A = CategoryView::Action;
     const struct {
         PhotoCategory category;
         bool editable;
@@ -86,7 +86,7 @@ TEST(CategoryView, EachCategoryOffersItsOwnEdits)
                  {PhotoCategory::SingleAlbum, true, true, true, false},
                  {PhotoCategory::SingleAlbum, false, false, false, false}};
     for (const auto &c : cases) {
-        NVXCategoryViewController view(c.category, QStringLiteral("x"), nullptr, makeRecords(3), true, nullptr,
+        CategoryView view(c.category, QStringLiteral("x"), nullptr, makeRecords(3), true, nullptr,
                                        c.editable);
         SCOPED_TRACE(int(c.category));
         EXPECT_EQ(view.button(A::Delete) != nullptr, c.del);
@@ -129,14 +129,14 @@ TEST(CategoryView, CheckMarksFollowTheModeChangeBothWays)
 TEST(CategoryView, CtrlASelectsEveryPictureAndActionsCarryTheSelectionInListOrder)
 {
     ViewFixture f(PhotoCategory::CameraRoll, 6);
-    QSignalSpy asked(&f.view, &NVXCategoryViewController::actionRequested);
+    QSignalSpy asked(&f.view, &CategoryView::actionRequested);
     f.view.gridView()->setFocus();
     QTest::keyClick(f.view.gridView(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.view.selectedPhotos().size(), 6);
 
-    f.view.button(NVXCategoryViewController::Action::Export)->click();
+    f.view.button(CategoryView::Action::Export)->click();
     ASSERT_EQ(asked.size(), 1);
-    const auto photos = asked[0][1].value<QList<NVXPhotoDataPtr>>();
+    const auto photos = asked[0][1].value<QList<PhotoRecordPtr>>();
     ASSERT_EQ(photos.size(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(photos[i], f.view.list()->at(i));
@@ -144,7 +144,7 @@ TEST(CategoryView, CtrlASelectsEveryPictureAndActionsCarryTheSelectionInListOrde
     // Delete asks for the Camera Roll deletion of the selection.
     QTest::keyClick(f.view.gridView(), Qt::Key_Delete);
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1][0].value<NVXCategoryViewController::Action>(), NVXCategoryViewController::Action::Delete);
+    EXPECT_EQ(asked[1][0].value<CategoryView::Action>(), CategoryView::Action::Delete);
 }
 
 TEST(CategoryView, ANewListKeepsTheCheckMarksOfPicturesStillThereAndUpdatesTheTitle)
@@ -157,9 +157,9 @@ TEST(CategoryView, ANewListKeepsTheCheckMarksOfPicturesStillThereAndUpdatesTheTi
 
     // The session's new list: the first picture deleted, new records for
     // the rest (a refresh reads them again).
-    NVXPhotoList next = makePhotoList();
+    PhotoList next = makePhotoList();
     for (int i = 1; i < 5; ++i) {
-        auto copy = std::make_shared<NVXPhotoData>(*f.view.list()->at(i));
+        auto copy = std::make_shared<PhotoRecord>(*f.view.list()->at(i));
         next->append(copy);
     }
     f.view.setList(next);
@@ -170,11 +170,11 @@ TEST(CategoryView, ANewListKeepsTheCheckMarksOfPicturesStillThereAndUpdatesTheTi
 
 TEST(CategoryView, AnEmptyCategorySaysSoAndOffersNothingToActOn)
 {
-    NVXCategoryViewController view(PhotoCategory::PhotoStream, QStringLiteral("Photo Stream"), nullptr,
+    CategoryView view(PhotoCategory::PhotoStream, QStringLiteral("Photo Stream"), nullptr,
                                    makePhotoList(), true);
     EXPECT_TRUE(view.isShowingEmptyState());
     EXPECT_EQ(view.titleText(), QStringLiteral("Photo Stream (0)"));
-    EXPECT_FALSE(view.button(NVXCategoryViewController::Action::Export)->isEnabled());
+    EXPECT_FALSE(view.button(CategoryView::Action::Export)->isEnabled());
     // Pictures arriving with a refresh replace the empty state.
     view.setList(makeRecords(2));
     EXPECT_FALSE(view.isShowingEmptyState());
@@ -191,9 +191,9 @@ TEST(CategoryView, TheStatusLineCountsPicturesAndTheSelectionInTheLocalesNumbers
     } cases[] = {{0, 1500, "1,500 pictures"},     {0, 1, "1 picture"}, {0, 0, "0 pictures"},
                  {3, 1500, "3 of 1,500 selected"}, {1, 1, "1 of 1 selected"}, {1200, 1500, "1,200 of 1,500 selected"}};
     for (const auto &c : cases)
-        EXPECT_EQ(NVXCategoryViewController::statusText(c.selected, c.total), c.text);
+        EXPECT_EQ(CategoryView::statusText(c.selected, c.total), c.text);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(NVXCategoryViewController::statusText(3, 1500), QStringLiteral("3 of 1.500 selected"));
+    EXPECT_EQ(CategoryView::statusText(3, 1500), QStringLiteral("3 of 1.500 selected"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // The line under the pictures follows the check marks, in grid and list.
@@ -210,7 +210,7 @@ TEST(CategoryView, TheStatusLineCountsPicturesAndTheSelectionInTheLocalesNumbers
 TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePictures)
 {
     // Names, sizes and times in three different orders.
-    NVXPhotoList list = makePhotoList();
+    PhotoList list = makePhotoList();
     const struct {
         const char *name;
         qint64 size;
@@ -219,23 +219,23 @@ TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePict
                    {"photo.png", 200, 7},  {"IMG_100.JPG", 400, 3}};
     int key = 1;
     for (const auto &r : records) {
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoZpk = key++;
         p->photoName = QString::fromLatin1(r.name);
         p->photoSize = r.size;
         p->photoDateData = r.date;
         list->append(p);
     }
-    NVXCategoryViewController view(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), nullptr, list, false);
+    CategoryView view(PhotoCategory::PhotoLibrary, QStringLiteral("Photo Library"), nullptr, list, false);
     view.resize(900, 560);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    NVXImageTableView *table = view.tableView();
+    PictureListTable *table = view.tableView();
     auto names = [&] {
         QStringList out;
         // A sorted order is a list of its own: it is held while it is read.
-        const NVXPhotoList shown = view.shownList();
-        for (const NVXPhotoDataPtr &p : *shown)
+        const PhotoList shown = view.shownList();
+        for (const PhotoRecordPtr &p : *shown)
             out << p->photoName;
         return out;
     };
@@ -245,7 +245,7 @@ TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePict
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
     table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    const NVXPhotoDataPtr checked = list->at(1);
+    const PhotoRecordPtr checked = list->at(1);
 
     clickTitle(PhotoListModel::NameColumn);
     EXPECT_EQ(names(), (QStringList{"IMG_1.JPG", "img_2.jpg", "IMG_10.JPG", "IMG_100.JPG", "photo.png"}));
@@ -261,11 +261,11 @@ TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePict
 
     // The check mark went with its picture; the grid shows the same order
     // and the same marks, and a new list from the session keeps the order.
-    EXPECT_EQ(view.selectedPhotos(), QList<NVXPhotoDataPtr>{checked});
+    EXPECT_EQ(view.selectedPhotos(), QList<PhotoRecordPtr>{checked});
     EXPECT_EQ(table->checkedRows(), QList<int>{4});
     view.displayView();
     EXPECT_EQ(view.gridView()->selectedRows(), QList<int>{4});
-    EXPECT_EQ(view.gridView()->model()->index(0, 0).data(PhotoListModel::PhotoRole).value<NVXPhotoDataPtr>()->photoName,
+    EXPECT_EQ(view.gridView()->model()->index(0, 0).data(PhotoListModel::PhotoRole).value<PhotoRecordPtr>()->photoName,
               QStringLiteral("IMG_1.JPG"));
     view.setList(list);
     EXPECT_EQ(names().last(), QStringLiteral("img_2.jpg"));
@@ -275,7 +275,7 @@ TEST(CategoryView, ListTitlesSortGridAndListAlikeAndTheCheckMarksStayWithThePict
 TEST(CategoryView, TheSliderAndCtrlWheelSizeTheTilesAndTheFunctionsAreNamedForAssistiveTools)
 {
     ViewFixture f(PhotoCategory::PhotoLibrary, 30);
-    QSignalSpy sized(&f.view, &NVXCategoryViewController::tileSizeChanged);
+    QSignalSpy sized(&f.view, &CategoryView::tileSizeChanged);
     QSlider *slider = f.view.sizeSlider();
     const QList<int> &sizes = PictureGridLayout::tileSizes();
     EXPECT_EQ(sizes.value(slider->value()), f.view.tileSize());
@@ -290,7 +290,7 @@ TEST(CategoryView, TheSliderAndCtrlWheelSizeTheTilesAndTheFunctionsAreNamedForAs
 
     // Every function of the bar, the pictures, the status and the slider
     // have a name and a description for assistive tools.
-    using A = NVXCategoryViewController::Action;
+    using A = CategoryView::Action;
     QList<QWidget *> named{f.view.gridView(), f.view.tableView(), slider, f.view.modeButton(true),
                            f.view.modeButton(false)};
     for (A a : {A::Refresh, A::Export, A::Delete, A::Import, A::AddToAlbum})

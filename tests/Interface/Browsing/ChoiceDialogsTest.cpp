@@ -3,11 +3,11 @@
 // refuses an invalid one with a notice and stays open, and answers nothing
 // on Cancel, Escape or the device's departure.
 
-#include "NVXAddToAlbumWindowController.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXImportModelWindowController.h"
-#include "NVXRenameWindowController.h"
+#include "AddToAlbumDialog.h"
+#include "ImportPicker.h"
+#include "ExportOptionsDialog.h"
+#include "ImportOptionsDialog.h"
+#include "AlbumNameDialog.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TempDir.h"
@@ -60,35 +60,35 @@ TEST(ImportOptionsDialog, AlbumsOptionIsAChoiceUnderTheFolder)
 {
     // Without the option the box does not exist.
     {
-        QPointer<NVXImportModelWindowController> plain = opened(new NVXImportModelWindowController);
+        QPointer<ImportOptionsDialog> plain = opened(new ImportOptionsDialog);
         EXPECT_EQ(plain->albumsBox(), nullptr);
         plain->close();
         flushDeletes();
     }
     const struct {
         const char *name;
-        std::function<void(NVXImportModelWindowController &)> act;
+        std::function<void(ImportOptionsDialog &)> act;
         int answer;
     } cases[] = {
-        {"unchanged", [](NVXImportModelWindowController &) {}, 1},
+        {"unchanged", [](ImportOptionsDialog &) {}, 1},
         {"albums before the folder is chosen",
-         [](NVXImportModelWindowController &d) { tick(d.albumsBox()); }, 1},
-        {"folder", [](NVXImportModelWindowController &d) { tick(d.folderBox()); }, 3},
+         [](ImportOptionsDialog &d) { tick(d.albumsBox()); }, 1},
+        {"folder", [](ImportOptionsDialog &d) { tick(d.folderBox()); }, 3},
         {"folder as albums",
-         [](NVXImportModelWindowController &d) {
+         [](ImportOptionsDialog &d) {
              tick(d.folderBox());
              tick(d.albumsBox());
          },
          4},
         {"albums then subfolders",
-         [](NVXImportModelWindowController &d) {
+         [](ImportOptionsDialog &d) {
              tick(d.folderBox());
              tick(d.albumsBox());
              tick(d.subfolderBox());
          },
          3},
         {"albums then pictures",
-         [](NVXImportModelWindowController &d) {
+         [](ImportOptionsDialog &d) {
              tick(d.folderBox());
              tick(d.albumsBox());
              tick(d.picturesBox());
@@ -96,8 +96,8 @@ TEST(ImportOptionsDialog, AlbumsOptionIsAChoiceUnderTheFolder)
          1},
     };
     for (const auto &c : cases) {
-        QPointer<NVXImportModelWindowController> dialog = opened(new NVXImportModelWindowController(nullptr, true));
-        QSignalSpy answers(dialog.data(), &NVXImportModelWindowController::importModelChosen);
+        QPointer<ImportOptionsDialog> dialog = opened(new ImportOptionsDialog(nullptr, true));
+        QSignalSpy answers(dialog.data(), &ImportOptionsDialog::importModelChosen);
         c.act(*dialog);
         // The two ways under the folder are shown only while it is chosen,
         // and exactly one of them is ticked then.
@@ -115,29 +115,29 @@ TEST(ImportOptionsDialog, AnswersTheChosenModel)
 {
     const struct {
         const char *name;
-        std::function<void(NVXImportModelWindowController &)> act;
+        std::function<void(ImportOptionsDialog &)> act;
         int answer;
     } cases[] = {
-        {"unchanged", [](NVXImportModelWindowController &) {}, 1},
-        {"folder", [](NVXImportModelWindowController &d) { tick(d.folderBox()); }, 3},
+        {"unchanged", [](ImportOptionsDialog &) {}, 1},
+        {"folder", [](ImportOptionsDialog &d) { tick(d.folderBox()); }, 3},
         {"folder then pictures",
-         [](NVXImportModelWindowController &d) {
+         [](ImportOptionsDialog &d) {
              tick(d.folderBox());
              tick(d.picturesBox());
          },
          1},
         {"folder clicked twice",
-         [](NVXImportModelWindowController &d) {
+         [](ImportOptionsDialog &d) {
              tick(d.folderBox());
              tick(d.folderBox());
          },
          3},
-        {"pictures clicked", [](NVXImportModelWindowController &d) { tick(d.picturesBox()); },
+        {"pictures clicked", [](ImportOptionsDialog &d) { tick(d.picturesBox()); },
          1},
     };
     for (const auto &c : cases) {
-        QPointer<NVXImportModelWindowController> dialog = opened(new NVXImportModelWindowController);
-        QSignalSpy answers(dialog.data(), &NVXImportModelWindowController::importModelChosen);
+        QPointer<ImportOptionsDialog> dialog = opened(new ImportOptionsDialog);
+        QSignalSpy answers(dialog.data(), &ImportOptionsDialog::importModelChosen);
         c.act(*dialog);
         // The chosen option cannot be unchecked directly; the folder option
         // always takes its subfolders.
@@ -158,55 +158,55 @@ TEST(ImportOptionsDialog, AnswersTheChosenModel)
 TEST(ChoiceDialogs, CancelEscapeAndDepartureAnswerNothing)
 {
     TempDir dir;
-    NVXPhotoList albums = makePhotoList();
-    auto album = std::make_shared<NVXPhotoData>();
+    PhotoList albums = makePhotoList();
+    auto album = std::make_shared<PhotoRecord>();
     album->albumKind = 1550;
     album->albumTitle = QStringLiteral("Trip");
     album->albumUUIDString = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     albums->append(album);
 
-    using Make = std::function<NVXChoiceDialog *(QSignalSpy *&)>;
+    using Make = std::function<ChoiceDialog *(QSignalSpy *&)>;
     const std::pair<const char *, Make> dialogs[] = {
         {"import options",
          [](QSignalSpy *&spy) {
-             auto *d = new NVXImportModelWindowController;
-             spy = new QSignalSpy(d, &NVXImportModelWindowController::importModelChosen);
+             auto *d = new ImportOptionsDialog;
+             spy = new QSignalSpy(d, &ImportOptionsDialog::importModelChosen);
              return d;
          }},
         {"export options",
          [&](QSignalSpy *&spy) {
-             auto *d = new NVXExportModelWindowController(3, 2, 1);
+             auto *d = new ExportOptionsDialog(3, 2, 1);
              d->setOutputPath(dir.path());
              d->libBox()->setChecked(true);
-             spy = new QSignalSpy(d, &NVXExportModelWindowController::exportChosen);
+             spy = new QSignalSpy(d, &ExportOptionsDialog::exportChosen);
              return d;
          }},
         {"name",
          [](QSignalSpy *&spy) {
-             auto *d = new NVXRenameWindowController(QStringLiteral("Holiday"));
-             spy = new QSignalSpy(d, &NVXRenameWindowController::nameChosen);
+             auto *d = new AlbumNameDialog(QStringLiteral("Holiday"));
+             spy = new QSignalSpy(d, &AlbumNameDialog::nameChosen);
              return d;
          }},
         {"add to album",
          [&](QSignalSpy *&spy) {
-             auto *d = new NVXAddToAlbumWindowController(albums, ReleaseFamily(QStringLiteral("8.3")));
+             auto *d = new AddToAlbumDialog(albums, ReleaseFamily(QStringLiteral("8.3")));
              d->albumBoxes().first()->setChecked(true);
-             spy = new QSignalSpy(d, &NVXAddToAlbumWindowController::albumsChosen);
+             spy = new QSignalSpy(d, &AddToAlbumDialog::albumsChosen);
              return d;
          }},
     };
-    const std::pair<const char *, std::function<void(NVXChoiceDialog *)>> endings[] = {
-        {"cancel", [](NVXChoiceDialog *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
-        {"escape", [](NVXChoiceDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    const std::pair<const char *, std::function<void(ChoiceDialog *)>> endings[] = {
+        {"cancel", [](ChoiceDialog *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
+        {"escape", [](ChoiceDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
         {"departure",
-         [](NVXChoiceDialog *) {
+         [](ChoiceDialog *) {
              NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"), nullptr);
          }},
     };
     for (const auto &[name, make] : dialogs) {
         for (const auto &[ending, end] : endings) {
             QSignalSpy *spy = nullptr;
-            QPointer<NVXChoiceDialog> dialog = opened(make(spy));
+            QPointer<ChoiceDialog> dialog = opened(make(spy));
             std::unique_ptr<QSignalSpy> answers(spy);
             end(dialog.data());
             flushDeletes();
@@ -224,14 +224,14 @@ TEST(ExportOptionsDialog, RemembersTheFolderAcrossOpenings)
     const QString folder = dir.file("exports");
     ASSERT_TRUE(QDir().mkpath(folder));
     {
-        QPointer<NVXExportModelWindowController> first = opened(new NVXExportModelWindowController(5, 0, 7));
+        QPointer<ExportOptionsDialog> first = opened(new ExportOptionsDialog(5, 0, 7));
         first->setOutputPath(folder);
         first->close();
         flushDeletes();
     }
-    EXPECT_EQ(PropertyList::readFile(NVXExportModelWindowController::exportPathFile()).toMap().value("OutputPath"),
+    EXPECT_EQ(PropertyList::readFile(ExportOptionsDialog::exportPathFile()).toMap().value("OutputPath"),
               QVariant(folder));
-    QPointer<NVXExportModelWindowController> second = opened(new NVXExportModelWindowController(5, 0, 7));
+    QPointer<ExportOptionsDialog> second = opened(new ExportOptionsDialog(5, 0, 7));
     EXPECT_EQ(second->outputPath(), folder);
     EXPECT_EQ(second->folderLabel()->toolTip(), folder);
     // An empty category cannot be chosen.
@@ -239,7 +239,7 @@ TEST(ExportOptionsDialog, RemembersTheFolderAcrossOpenings)
     EXPECT_TRUE(second->libBox()->isEnabled());
     EXPECT_FALSE(second->strBox()->isEnabled());
 
-    QSignalSpy answers(second.data(), &NVXExportModelWindowController::exportChosen);
+    QSignalSpy answers(second.data(), &ExportOptionsDialog::exportChosen);
     second->carBox()->setChecked(true);
     QTest::mouseClick(second->okButton(), Qt::LeftButton);
     ASSERT_EQ(answers.size(), 1);
@@ -254,9 +254,9 @@ TEST(ExportOptionsDialog, RefusesNoCategoryAndAFolderThatCannotTakeTheExport)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile(dir.file("file")).open(QIODevice::WriteOnly));
 
-    QPointer<NVXExportModelWindowController> dialog = opened(new NVXExportModelWindowController(4, 4, 4));
-    QSignalSpy answers(dialog.data(), &NVXExportModelWindowController::exportChosen);
-    QSignalSpy notices(dialog.data(), &NVXChoiceDialog::noticeShown);
+    QPointer<ExportOptionsDialog> dialog = opened(new ExportOptionsDialog(4, 4, 4));
+    QSignalSpy answers(dialog.data(), &ExportOptionsDialog::exportChosen);
+    QSignalSpy notices(dialog.data(), &ChoiceDialog::noticeShown);
     dialog->setOutputPath(folder);
 
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
@@ -277,7 +277,7 @@ TEST(ExportOptionsDialog, RefusesNoCategoryAndAFolderThatCannotTakeTheExport)
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         ASSERT_EQ(notices.size(), 1) << key;
         EXPECT_EQ(notices.takeFirst().first().toString(), QString::fromLatin1(key));
-        EXPECT_FALSE(NVXExportModelWindowController::problemWithFolder(path).isEmpty());
+        EXPECT_FALSE(ExportOptionsDialog::problemWithFolder(path).isEmpty());
     }
     EXPECT_EQ(answers.size(), 0);
     EXPECT_TRUE(dialog->isVisible());
@@ -295,8 +295,8 @@ TEST(ExportOptionsDialog, RefusesAFolderItCannotWriteInto)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         GTEST_SKIP() << "this user writes into folders regardless of their permissions";
     }
-    EXPECT_FALSE(NVXExportModelWindowController::problemWithFolder(folder).isEmpty());
-    EXPECT_TRUE(NVXExportModelWindowController::problemWithFolder(dir.path()).isEmpty());
+    EXPECT_FALSE(ExportOptionsDialog::problemWithFolder(folder).isEmpty());
+    EXPECT_TRUE(ExportOptionsDialog::problemWithFolder(dir.path()).isEmpty());
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -304,7 +304,7 @@ TEST(ExportOptionsDialog, RefusesAFolderItCannotWriteInto)
 
 TEST(NameDialog, RefusesNamesAnAlbumCannotHold)
 {
-    const QString longest(NVXRenameWindowController::kMaxNameCharacters, u'a');
+    const QString longest(AlbumNameDialog::kMaxNameCharacters, u'a');
     const struct {
         QString name;
         bool accepted;
@@ -327,15 +327,15 @@ TEST(NameDialog, RefusesNamesAnAlbumCannotHold)
         {QStringLiteral(".hidden"), true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(NVXRenameWindowController::problemWithName(c.name).isEmpty(), c.accepted)
+        EXPECT_EQ(AlbumNameDialog::problemWithName(c.name).isEmpty(), c.accepted)
             << c.name.left(20).toStdString();
 }
 
 TEST(NameDialog, StaysOpenOnARefusedNameAndAnswersTheTrimmedName)
 {
-    QPointer<NVXRenameWindowController> dialog = opened(new NVXRenameWindowController(QStringLiteral("Old")));
+    QPointer<AlbumNameDialog> dialog = opened(new AlbumNameDialog(QStringLiteral("Old")));
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Old"));
-    QSignalSpy answers(dialog.data(), &NVXRenameWindowController::nameChosen);
+    QSignalSpy answers(dialog.data(), &AlbumNameDialog::nameChosen);
     for (const QString &bad : {QString(), QStringLiteral("  "), QStringLiteral("a/b")}) {
         dialog->nameField()->setText(bad);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
@@ -357,9 +357,9 @@ TEST(NameDialog, StaysOpenOnARefusedNameAndAnswersTheTrimmedName)
 
 namespace {
 
-NVXPhotoDataPtr album(int kind, const QString &title, const QByteArray &bytes, const QString &text, int count)
+PhotoRecordPtr album(int kind, const QString &title, const QByteArray &bytes, const QString &text, int count)
 {
-    auto a = std::make_shared<NVXPhotoData>();
+    auto a = std::make_shared<PhotoRecord>();
     a->albumKind = kind;
     a->albumTitle = title;
     a->albumUUID = bytes;
@@ -374,7 +374,7 @@ TEST(AddToAlbumDialog, ListsComputerAlbumsAndAnswersTheirUuidsInTheFamilysForm)
 {
     const QByteArray bytes = QByteArray::fromHex("6f9619ff8b86d011b42d00c04fc964ff");
     const QByteArray bytes2 = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-    NVXPhotoList albums = makePhotoList();
+    PhotoList albums = makePhotoList();
     albums->append(album(1000, "Camera Roll", bytes2, "A-CR", 10));
     albums->append(album(1550, "Trip & Co", bytes, "TEXT-UUID-1", 3));
     albums->append(album(2, "Made on the phone", bytes2, "TEXT-UUID-2", 4));
@@ -391,15 +391,15 @@ TEST(AddToAlbumDialog, ListsComputerAlbumsAndAnswersTheirUuidsInTheFamilysForm)
         {"7.1", {"6F9619FF-8B86-D011-B42D-00C04FC964FF", "00112233-4455-6677-8899-AABBCCDDEEFF"}},
     };
     for (const auto &c : cases) {
-        QPointer<NVXAddToAlbumWindowController> dialog = opened(
-            new NVXAddToAlbumWindowController(albums, ReleaseFamily(QString::fromLatin1(c.version))));
+        QPointer<AddToAlbumDialog> dialog = opened(
+            new AddToAlbumDialog(albums, ReleaseFamily(QString::fromLatin1(c.version))));
         ASSERT_TRUE(dialog->hasAlbums());
         ASSERT_EQ(dialog->albumBoxes().size(), 2) << c.version;
         EXPECT_EQ(dialog->albumBoxes()[0]->text(), QStringLiteral("Trip && Co (3)"));
         EXPECT_EQ(dialog->albumUuids(), c.uuids) << c.version;
 
-        QSignalSpy answers(dialog.data(), &NVXAddToAlbumWindowController::albumsChosen);
-        QSignalSpy notices(dialog.data(), &NVXChoiceDialog::noticeShown);
+        QSignalSpy answers(dialog.data(), &AddToAlbumDialog::albumsChosen);
+        QSignalSpy notices(dialog.data(), &ChoiceDialog::noticeShown);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         EXPECT_EQ(answers.size(), 0);
         ASSERT_EQ(notices.size(), 1);
@@ -416,11 +416,11 @@ TEST(AddToAlbumDialog, ListsComputerAlbumsAndAnswersTheirUuidsInTheFamilysForm)
 
 TEST(AddToAlbumDialog, HasNoAlbumsWithoutComputerAlbums)
 {
-    NVXPhotoList albums = makePhotoList();
+    PhotoList albums = makePhotoList();
     albums->append(album(2, "Made on the phone", "0123456789abcdef", "X", 4));
     albums->append(album(1000, "Camera Roll", "0123456789abcdef", "Y", 4));
-    NVXAddToAlbumWindowController dialog(albums, ReleaseFamily(QStringLiteral("8.1")));
+    AddToAlbumDialog dialog(albums, ReleaseFamily(QStringLiteral("8.1")));
     EXPECT_FALSE(dialog.hasAlbums());
-    NVXAddToAlbumWindowController none(NVXPhotoList(), ReleaseFamily(QStringLiteral("8.1")));
+    AddToAlbumDialog none(PhotoList(), ReleaseFamily(QStringLiteral("8.1")));
     EXPECT_FALSE(none.hasAlbums());
 }

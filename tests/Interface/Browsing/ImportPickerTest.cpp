@@ -3,8 +3,8 @@
 // and closing while the worker is still preparing.
 
 #include "Localization.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXImageTableHeaderView.h"
+#include "ImportPicker.h"
+#include "ListTableHeader.h"
 #include "PickerRecordModel.h"
 #include "ShownWindow.h"
 #include "TempDir.h"
@@ -45,7 +45,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QStringList names(const NVXDisplayImageWindowController::Records &records)
+QStringList names(const ImportPicker::Records &records)
 {
     QStringList list;
     for (const auto &r : records)
@@ -73,10 +73,10 @@ struct PictureFolder {
     bool ok = false;
 };
 
-NVXDisplayImageWindowController *loaded(NVXDisplayImageWindowController *picker)
+ImportPicker *loaded(ImportPicker *picker)
 {
     picker->open();
-    QPointer<NVXDisplayImageWindowController> guard(picker);
+    QPointer<ImportPicker> guard(picker);
     waitUntil([&] { return !guard || !guard->isLoading(); }, 30000);
     return guard.data();
 }
@@ -87,8 +87,8 @@ TEST(ImportPicker, OffersThePicturesOfAFolderAndItsSubfoldersOnly)
 {
     PictureFolder folder;
     ASSERT_TRUE(folder.ok);
-    QPointer<NVXDisplayImageWindowController> picker =
-        loaded(NVXDisplayImageWindowController::forFolder(folder.root));
+    QPointer<ImportPicker> picker =
+        loaded(ImportPicker::forFolder(folder.root));
     ASSERT_TRUE(picker);
     EXPECT_EQ(names(picker->records()), (QStringList{"one.jpg", "two.PNG", "three.jpeg"}));
     EXPECT_FALSE(picker->isExceeded());
@@ -98,7 +98,7 @@ TEST(ImportPicker, OffersThePicturesOfAFolderAndItsSubfoldersOnly)
     EXPECT_EQ(model->index(1, PickerRecordModel::ResolutionColumn).data().toString(), QString::fromUtf8("30 \u00d7 40"));
     EXPECT_EQ(model->index(1, PickerRecordModel::CheckColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
-    QSignalSpy answers(picker.data(), &NVXDisplayImageWindowController::picturesChosen);
+    QSignalSpy answers(picker.data(), &ImportPicker::picturesChosen);
     // Untick the second row through the model, as the table's check box does.
     ASSERT_TRUE(picker->recordModel()->setData(model->index(1, PickerRecordModel::CheckColumn), Qt::Unchecked,
                                                Qt::CheckStateRole));
@@ -106,7 +106,7 @@ TEST(ImportPicker, OffersThePicturesOfAFolderAndItsSubfoldersOnly)
     EXPECT_TRUE(picker->countText().contains(QLatin1Char('2')));
     QTest::mouseClick(picker->okButton(), Qt::LeftButton);
     ASSERT_EQ(answers.size(), 1);
-    const auto chosen = answers.first().first().value<QList<std::shared_ptr<NVXDisplayPhotoData>>>();
+    const auto chosen = answers.first().first().value<QList<std::shared_ptr<PhotoRow>>>();
     EXPECT_EQ(names(chosen), (QStringList{"one.jpg", "three.jpeg"}));
     flushDeletes();
     EXPECT_TRUE(picker.isNull());
@@ -119,7 +119,7 @@ TEST(ImportPicker, ChosenFilesKeepTheirOrderAndUnreadableOnesAreLeftOut)
     const QStringList chosen = {folder.root + "/sub/deeper/three.jpeg", folder.root + "/fake.jpg",
                                 folder.root + "/sub/corrupt.jpg", folder.root + "/one.jpg", folder.root + "/gone.jpg",
                                 folder.root + "/sub"};
-    QPointer<NVXDisplayImageWindowController> picker = loaded(new NVXDisplayImageWindowController(chosen));
+    QPointer<ImportPicker> picker = loaded(new ImportPicker(chosen));
     ASSERT_TRUE(picker);
     EXPECT_EQ(names(picker->records()), (QStringList{"three.jpeg", "one.jpg"}));
     picker->close();
@@ -130,11 +130,11 @@ TEST(ImportPicker, UntickingAllShowsTheZeroTextAndOkRefuses)
 {
     PictureFolder folder;
     ASSERT_TRUE(folder.ok);
-    QPointer<NVXDisplayImageWindowController> picker =
-        loaded(NVXDisplayImageWindowController::forFolder(folder.root));
+    QPointer<ImportPicker> picker =
+        loaded(ImportPicker::forFolder(folder.root));
     ASSERT_TRUE(picker);
-    QSignalSpy answers(picker.data(), &NVXDisplayImageWindowController::picturesChosen);
-    QSignalSpy notices(picker.data(), &NVXChoiceDialog::noticeShown);
+    QSignalSpy answers(picker.data(), &ImportPicker::picturesChosen);
+    QSignalSpy notices(picker.data(), &ChoiceDialog::noticeShown);
     const QString allText = picker->countText();
 
     QTest::mouseClick(picker->tableHeader()->allCheckBox(), Qt::LeftButton);
@@ -167,9 +167,9 @@ TEST(ImportPicker, NothingReadableGivesTheNoticeAndClosesUnanswered)
     ASSERT_TRUE(writeBytes(dir.file("a.txt"), "a"));
     ASSERT_TRUE(writeBytes(dir.file("b.jpg"), "b"));
     QWidget owner;
-    QPointer<NVXDisplayImageWindowController> picker = NVXDisplayImageWindowController::forFolder(dir.path(), &owner);
-    QSignalSpy answers(picker.data(), &NVXDisplayImageWindowController::picturesChosen);
-    QSignalSpy notices(picker.data(), &NVXChoiceDialog::noticeShown);
+    QPointer<ImportPicker> picker = ImportPicker::forFolder(dir.path(), &owner);
+    QSignalSpy answers(picker.data(), &ImportPicker::picturesChosen);
+    QSignalSpy notices(picker.data(), &ChoiceDialog::noticeShown);
     picker->open();
     ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }, 10000));
     EXPECT_EQ(notices.first().first().toString(), QStringLiteral("AlbumNameView_Importalbum_notFound"));
@@ -193,8 +193,8 @@ TEST(ImportPicker, OffersAtMostAThousandWithTheNotice)
         ASSERT_TRUE(i % 200 == 7 ? writeBytes(path, "broken") : tiny.save(path, "jpeg"));
         chosen << path;
     }
-    QPointer<NVXDisplayImageWindowController> picker = new NVXDisplayImageWindowController(chosen);
-    QSignalSpy notices(picker.data(), &NVXChoiceDialog::noticeShown);
+    QPointer<ImportPicker> picker = new ImportPicker(chosen);
+    QSignalSpy notices(picker.data(), &ChoiceDialog::noticeShown);
     picker = loaded(picker.data());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->records().size(), 1000);
@@ -221,9 +221,9 @@ TEST(ImportPicker, ClosingWhileLoadingIsSafe)
     for (const auto &end : {std::function<void(QDialog *)>([](QDialog *d) { d->close(); }),
                             std::function<void(QDialog *)>([](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }),
                             std::function<void(QDialog *)>([](QDialog *d) { delete d; })}) {
-        QPointer<NVXDisplayImageWindowController> picker = new NVXDisplayImageWindowController(chosen);
-        QSignalSpy finished(picker.data(), &NVXDisplayImageWindowController::loadFinished);
-        QSignalSpy answers(picker.data(), &NVXDisplayImageWindowController::picturesChosen);
+        QPointer<ImportPicker> picker = new ImportPicker(chosen);
+        QSignalSpy finished(picker.data(), &ImportPicker::loadFinished);
+        QSignalSpy answers(picker.data(), &ImportPicker::picturesChosen);
         picker->open();
         QTest::qWait(30);
         ASSERT_TRUE(picker);
@@ -241,7 +241,7 @@ TEST(ImportPicker, ClosingWhileLoadingIsSafe)
 
 TEST(ImportPicker, FileDialogFilterTakesEveryLetterCase)
 {
-    const QString filter = NVXDisplayImageWindowController::fileDialogFilter();
+    const QString filter = ImportPicker::fileDialogFilter();
     ASSERT_EQ(filter.count(QStringLiteral(";;")), 1);
     EXPECT_TRUE(filter.endsWith(QLatin1String("(*)")));
     // The patterns of the first filter, matched the way a file dialog on

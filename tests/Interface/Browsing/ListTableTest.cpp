@@ -1,5 +1,5 @@
-#include "NVXImageTableHeaderView.h"
-#include "NVXImageTableView.h"
+#include "ListTableHeader.h"
+#include "PictureListTable.h"
 #include "PhotoListModel.h"
 #include "WidgetTestSupport.h"
 #include "ShownWindow.h"
@@ -36,7 +36,7 @@ struct TableFixture {
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     }
     PhotoListModel model;
-    NVXImageTableView table;
+    PictureListTable table;
 };
 
 } // namespace
@@ -96,7 +96,7 @@ TEST(ListTable, ADoubleClickSelectsTheRowAloneAndOpensThePreview)
 {
     TableFixture f(3);
     int opened = -1;
-    QObject::connect(&f.table, &NVXImageTableView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
+    QObject::connect(&f.table, &PictureListTable::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
     const QRect r = f.table.visualRect(f.model.index(1, PhotoListModel::NameColumn));
     for (bool secondPress : {false, true}) {
         f.toggleRow(2);
@@ -145,7 +145,7 @@ TEST(ListTable, RowsFollowTheDesktopRulesAndTheCurrentRowCarriesARing)
     QTest::keyClick(&f.table, Qt::Key_Space);
     EXPECT_EQ(f.table.checkedRows(), (QList<int>{1, 2, 5, 6, 7}));
     int opened = -1;
-    QObject::connect(&f.table, &NVXImageTableView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
+    QObject::connect(&f.table, &PictureListTable::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
     QTest::keyClick(&f.table, Qt::Key_Enter);
     EXPECT_EQ(opened, 3);
 

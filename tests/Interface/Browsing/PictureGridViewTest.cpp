@@ -1,4 +1,4 @@
-#include "NVXDisplayPictureView.h"
+#include "PictureGrid.h"
 #include "NotificationCenter.h"
 #include "PhotoListModel.h"
 #include "ShownWindow.h"
@@ -25,7 +25,7 @@ struct GridFixture {
     explicit GridFixture(int count, const QString &mark = QStringLiteral("LIBRARY"))
     {
         model.setList(makeRecords(count, 5));
-        grid = new NVXDisplayPictureView(&window);
+        grid = new PictureGrid(&window);
         grid->setWhich(mark);
         grid->setPhotoModel(&model);
         window.setCentralWidget(grid);
@@ -38,7 +38,7 @@ struct GridFixture {
 
     QMainWindow window;
     PhotoListModel model;
-    NVXDisplayPictureView *grid = nullptr;
+    PictureGrid *grid = nullptr;
 };
 
 // Counts the posts of one notification name with their "Which".
@@ -46,11 +46,11 @@ struct PostLog {
     explicit PostLog(const QString &name)
     {
         NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this](const Notification &n) {
-            whiches.append(n.userInfo.value(QStringLiteral("Which")).toString());
+            clicked.append(n.userInfo.value(QStringLiteral("Which")).toString());
         });
     }
     ~PostLog() { NotificationCenter::defaultCenter().removeObserver(this); }
-    QStringList whiches;
+    QStringList clicked;
 };
 
 } // namespace
@@ -58,7 +58,7 @@ struct PostLog {
 TEST(PictureGridView, TilesFollowTheWidthAndTheTileSize)
 {
     GridFixture f(200);
-    QSignalSpy sized(f.grid, &NVXDisplayPictureView::tileSizeChanged);
+    QSignalSpy sized(f.grid, &PictureGrid::tileSizeChanged);
     for (int width : {700, 1100, 1600}) {
         f.window.resize(width, 502);
         ASSERT_TRUE(waitUntil([&] { return f.grid->viewport()->width() > width - 40; }));
@@ -132,7 +132,7 @@ TEST(PictureGridView, KeysMoveTheCurrentTileSpaceTogglesShiftExtendsEscapeClears
     EXPECT_EQ(f.grid->selectedRows(), (QList<int>{0, 2, 3, 18, 19}));
 
     int opened = -1;
-    QObject::connect(f.grid, &NVXDisplayPictureView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
+    QObject::connect(f.grid, &PictureGrid::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
     QTest::keyClick(f.grid, Qt::Key_Return);
     EXPECT_EQ(opened, 18);
     QTest::keyClick(f.grid, Qt::Key_Escape);
@@ -169,7 +169,7 @@ TEST(PictureGridView, ClicksSelectAsOnTheDesktopAndEmptySpaceClears)
 
     // A double click selects the tile alone and opens the preview.
     int opened = -1;
-    QObject::connect(f.grid, &NVXDisplayPictureView::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
+    QObject::connect(f.grid, &PictureGrid::pictureActivated, [&](const QModelIndex &i) { opened = i.row(); });
     for (bool secondPress : {false, true}) {
         opened = -1;
         doubleClick(f.grid->viewport(), f.centreOf(3), secondPress);
@@ -186,7 +186,7 @@ TEST(PictureGridView, ClicksSelectAsOnTheDesktopAndEmptySpaceClears)
     EXPECT_EQ(f.grid->selectedRows(), QList<int>({3}));
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, gap);
     EXPECT_TRUE(f.grid->selectedRows().isEmpty());
-    EXPECT_EQ(clickView.whiches, QStringList({"LIBRARY"}));
+    EXPECT_EQ(clickView.clicked, QStringList({"LIBRARY"}));
 }
 
 TEST(PictureGridView, ARubberBandFromEmptySpaceSelectsTheTilesItMeetsAndCtrlAdds)
@@ -272,7 +272,7 @@ TEST(PictureGridView, CtrlASelectsAllAndOtherShortcutsReachTheWindow)
 
     QTest::keyClick(f.grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.grid->selectedRows().size(), 9);
-    EXPECT_EQ(selectAll.whiches, QStringList({"LIBRARY"}));
+    EXPECT_EQ(selectAll.clicked, QStringList({"LIBRARY"}));
     EXPECT_EQ(windowSelectAll, 0) << "the grid owns Ctrl+A while it has the focus";
 
     QTest::keyClick(f.grid, Qt::Key_Q, Qt::ControlModifier);
@@ -318,7 +318,7 @@ namespace {
 class GeneratedFetcher : public ThumbnailFetcher {
 public:
     explicit GeneratedFetcher(QString dir) : dir_(std::move(dir)) {}
-    QString fetch(const NVXPhotoDataPtr &photo) override
+    QString fetch(const PhotoRecordPtr &photo) override
     {
         const QString path = dir_ + QStringLiteral("/%1.png").arg(photo->photoZpk);
         QImage image(80, 60, QImage::Format_RGB32);
@@ -337,7 +337,7 @@ TEST(PictureGridView, ThumbnailsAreFetchedForVisibleTilesOnlyAndRepaintTheirTile
 {
     TempDir dir;
     ThumbnailLoader loader(
-        [dir = dir.path()](const NVXPhotoData &p) { return dir + QStringLiteral("/%1.png").arg(p.photoZpk); },
+        [dir = dir.path()](const PhotoRecord &p) { return dir + QStringLiteral("/%1.png").arg(p.photoZpk); },
         [dir = dir.path()] { return std::make_unique<GeneratedFetcher>(dir); }, 2);
     GridFixture f(0);
     f.model.setThumbnailLoader(&loader);

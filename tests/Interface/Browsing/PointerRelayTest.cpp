@@ -3,9 +3,9 @@
 // background) to every category. The moves here go through the window, the
 // way a real pointer's do, so they reach the child under the pointer first.
 
-#include "NVXAlbumNameButton.h"
-#include "NVXBackGroundView.h"
-#include "NVXCategoryPictureButton.h"
+#include "CategoryNameButton.h"
+#include "OverviewBackground.h"
+#include "CategoryPictureButton.h"
 #include "WidgetTestSupport.h"
 
 #include <QTest>
@@ -17,10 +17,10 @@ namespace {
 // Two categories laid out as the overview lays them: an area per category
 // holding its picture button and, below it, its name button.
 struct Categories {
-    NVXBackGroundView background;
+    OverviewBackground background;
     QWidget *area[2];
-    NVXCategoryPictureButton *picture[2];
-    NVXAlbumNameButton *name[2];
+    CategoryPictureButton *picture[2];
+    CategoryNameButton *name[2];
 
     Categories()
     {
@@ -29,11 +29,11 @@ struct Categories {
         for (int i = 0; i < 2; ++i) {
             area[i] = new QWidget(&background);
             area[i]->setGeometry(20 + 220 * i, 20, 190, 220);
-            picture[i] = new NVXCategoryPictureButton(kinds[i], area[i]);
+            picture[i] = new CategoryPictureButton(kinds[i], area[i]);
             picture[i]->setGeometry(20, 18, 150, 124);
             picture[i]->setDurationScale(0.05);
             picture[i]->settle();
-            name[i] = new NVXAlbumNameButton(kinds[i], QStringLiteral("Category %1").arg(i), 2, area[i]);
+            name[i] = new CategoryNameButton(kinds[i], QStringLiteral("Category %1").arg(i), 2, area[i]);
             name[i]->setGeometry(20, 170, 150, 30);
             background.addCategory(area[i], picture[i], name[i]);
         }

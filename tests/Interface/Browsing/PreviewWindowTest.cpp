@@ -6,13 +6,13 @@
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
-#include "MyHelper.h"
-#include "NVXCategoryViewController.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXDraggingView.h"
-#include "NVXImageButton.h"
-#include "NVXImageTableView.h"
-#include "NVXPreviewWindow.h"
+#include "WorkingCopy.h"
+#include "CategoryView.h"
+#include "PictureGrid.h"
+#include "PreviewCanvas.h"
+#include "PictureButton.h"
+#include "PictureListTable.h"
+#include "PreviewWindow.h"
 #include "PictureFetcher.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
@@ -67,16 +67,16 @@ struct DemoDevice {
         session.reset();
         device.reset();
     }
-    QString workFolder() const { return MyHelper::deviceWorkPath(session->record()); }
+    QString workFolder() const { return WorkingCopy::folder(session->record()); }
     QStringList previewLeftovers() const
     {
         return QDir(workFolder()).entryList({QStringLiteral("preview-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     // The still pictures of the whole library, in list order.
-    NVXPhotoList stills() const
+    PhotoList stills() const
     {
-        NVXPhotoList out = makePhotoList();
-        for (const NVXPhotoDataPtr &p : std::as_const(*session->lists().allPhotos))
+        PhotoList out = makePhotoList();
+        for (const PhotoRecordPtr &p : std::as_const(*session->lists().allPhotos))
             if (p->photoKind != 1)
                 out->append(p);
         return out;
@@ -88,7 +88,7 @@ struct DemoDevice {
     bool ok = false;
 };
 
-bool shownAndLoaded(NVXPreviewWindow &w, int ms = 30000)
+bool shownAndLoaded(PreviewWindow &w, int ms = 30000)
 {
     return waitUntil([&] { return !w.isLoading(); }, ms);
 }
@@ -104,23 +104,23 @@ TEST(PreviewWindow, FetchesOnTheWorkerFitsAndTurnsByTheRecordsOrientation)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
+    const PhotoList stills = demo.stills();
     // One picture of each stored orientation the demo device has.
     QList<int> wanted;
     for (int i = 0; i < stills->size(); ++i) {
-        const int o = stills->at(i)->photoRiginal;
-        if (std::none_of(wanted.begin(), wanted.end(), [&](int j) { return stills->at(j)->photoRiginal == o; }))
+        const int o = stills->at(i)->photoOrientation;
+        if (std::none_of(wanted.begin(), wanted.end(), [&](int j) { return stills->at(j)->photoOrientation == o; }))
             wanted << i;
     }
     ASSERT_GE(wanted.size(), 2) << "the demo device should have turned pictures";
     for (int i : wanted) {
-        const NVXPhotoDataPtr photo = stills->at(i);
-        SCOPED_TRACE(photo->photoName.toStdString() + " orientation " + std::to_string(photo->photoRiginal));
-        QPointer<NVXPreviewWindow> w = new NVXPreviewWindow(demo.session.get(), stills, photo);
+        const PhotoRecordPtr photo = stills->at(i);
+        SCOPED_TRACE(photo->photoName.toStdString() + " orientation " + std::to_string(photo->photoOrientation));
+        QPointer<PreviewWindow> w = new PreviewWindow(demo.session.get(), stills, photo);
         w->resize(420, 380); // a picture area smaller than the 640 x 480 pictures
         w->show();
         ASSERT_TRUE(shownAndLoaded(*w));
-        NVXDraggingView *v = w->pictureView();
+        PreviewCanvas *v = w->pictureView();
         ASSERT_EQ(w->displayedPhoto(), photo) << v->message().toStdString();
         ASSERT_TRUE(v->hasPicture());
         // The full-size picture arrived, at the file's stored size.
@@ -133,7 +133,7 @@ TEST(PreviewWindow, FetchesOnTheWorkerFitsAndTurnsByTheRecordsOrientation)
         EXPECT_LE(s.width(), v->width() + 0.5);
         EXPECT_LE(s.height(), v->height() + 0.5);
         EXPECT_TRUE(std::abs(s.width() - v->width()) < 1.0 || std::abs(s.height() - v->height()) < 1.0);
-        const bool quarter = photo->photoRiginal == 6 || photo->photoRiginal == 8;
+        const bool quarter = photo->photoOrientation == 6 || photo->photoOrientation == 8;
         const QSize f = v->fullSize();
         EXPECT_EQ(s.width() > s.height(), quarter ? f.height() > f.width() : f.width() > f.height());
         // Nothing is left of the copy, and no file carries the device's name.
@@ -148,18 +148,18 @@ TEST(PreviewWindow, ZoomAndTurnFollowTheKeysAndStopAtTheirLimits)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    NVXPhotoDataPtr landscape;
-    for (const NVXPhotoDataPtr &p : std::as_const(*stills))
-        if (p->photoRiginal <= 1 && !landscape)
+    const PhotoList stills = demo.stills();
+    PhotoRecordPtr landscape;
+    for (const PhotoRecordPtr &p : std::as_const(*stills))
+        if (p->photoOrientation <= 1 && !landscape)
             landscape = p;
     ASSERT_TRUE(landscape);
-    NVXPreviewWindow w(demo.session.get(), stills, landscape);
+    PreviewWindow w(demo.session.get(), stills, landscape);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(420, 380);
     w.show();
     ASSERT_TRUE(shownAndLoaded(w));
-    NVXDraggingView *v = w.pictureView();
+    PreviewCanvas *v = w.pictureView();
     const double fit = v->level();
     ASSERT_LT(fit, 10.0);
 
@@ -194,16 +194,16 @@ TEST(PreviewWindow, ZoomAndTurnFollowTheKeysAndStopAtTheirLimits)
     // Zooming in stops at three times actual size, with the button off.
     for (int i = 0; i < 100; ++i)
         press(&w, Qt::Key_Plus);
-    EXPECT_NEAR(v->level(), NVXDraggingView::kMaxLevel, 1e-9);
-    EXPECT_FALSE(w.button(NVXPreviewWindow::Tool::ZoomIn)->isEnabled());
+    EXPECT_NEAR(v->level(), PreviewCanvas::kMaxLevel, 1e-9);
+    EXPECT_FALSE(w.button(PreviewWindow::Tool::ZoomIn)->isEnabled());
     // Zooming out stops before a side falls below 30 points.
     for (int i = 0; i < 100; ++i)
         press(&w, Qt::Key_Minus);
-    EXPECT_FALSE(w.button(NVXPreviewWindow::Tool::ZoomOut)->isEnabled());
-    EXPECT_TRUE(w.button(NVXPreviewWindow::Tool::ZoomIn)->isEnabled());
-    EXPECT_GE(std::min(v->shownSize().width(), v->shownSize().height()), NVXDraggingView::kMinSide - 1e-9);
+    EXPECT_FALSE(w.button(PreviewWindow::Tool::ZoomOut)->isEnabled());
+    EXPECT_TRUE(w.button(PreviewWindow::Tool::ZoomIn)->isEnabled());
+    EXPECT_GE(std::min(v->shownSize().width(), v->shownSize().height()), PreviewCanvas::kMinSide - 1e-9);
     EXPECT_LT(std::min(v->shownSize().width(), v->shownSize().height()) * (v->level() - 0.5) / v->level(),
-              NVXDraggingView::kMinSide);
+              PreviewCanvas::kMinSide);
 
     // A turn of the fitted picture fits it again, turned; Shift+R turns back.
     press(&w, Qt::Key_F);
@@ -247,21 +247,21 @@ TEST(PreviewWindow, StepsWithinTheListAndTheStripFollows)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
+    const PhotoList stills = demo.stills();
     ASSERT_GE(stills->size(), 20);
-    NVXPreviewWindow w(demo.session.get(), stills, stills->first());
+    PreviewWindow w(demo.session.get(), stills, stills->first());
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     ASSERT_TRUE(shownAndLoaded(w));
 
     // At the first picture "previous" is off and Left asks for nothing.
-    EXPECT_FALSE(w.button(NVXPreviewWindow::Tool::Previous)->isEnabled());
-    EXPECT_TRUE(w.button(NVXPreviewWindow::Tool::Next)->isEnabled());
+    EXPECT_FALSE(w.button(PreviewWindow::Tool::Previous)->isEnabled());
+    EXPECT_TRUE(w.button(PreviewWindow::Tool::Next)->isEnabled());
     const quint64 generation = w.fetcher()->generation();
     press(&w, Qt::Key_Left);
     EXPECT_EQ(w.shownIndex(), 0);
     EXPECT_EQ(w.fetcher()->generation(), generation);
-    EXPECT_EQ(w.stripPhotos(), NVXPhotoArray(stills->mid(0, 6)));
+    EXPECT_EQ(w.stripPhotos(), PhotoArray(stills->mid(0, 6)));
 
     press(&w, Qt::Key_Right);
     ASSERT_TRUE(shownAndLoaded(w));
@@ -270,7 +270,7 @@ TEST(PreviewWindow, StepsWithinTheListAndTheStripFollows)
     // In the middle the strip holds five pictures each side, the shown one checked.
     w.showIndex(10);
     ASSERT_TRUE(shownAndLoaded(w));
-    EXPECT_EQ(w.stripPhotos(), NVXPhotoArray(stills->mid(5, 11)));
+    EXPECT_EQ(w.stripPhotos(), PhotoArray(stills->mid(5, 11)));
     ASSERT_EQ(w.stripTiles().size(), 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(w.stripTiles()[i]->isChecked(), i == 5) << i;
@@ -284,13 +284,13 @@ TEST(PreviewWindow, StepsWithinTheListAndTheStripFollows)
     const int last = stills->size() - 1;
     w.showIndex(last);
     ASSERT_TRUE(shownAndLoaded(w));
-    EXPECT_FALSE(w.button(NVXPreviewWindow::Tool::Next)->isEnabled());
-    EXPECT_TRUE(w.button(NVXPreviewWindow::Tool::Previous)->isEnabled());
+    EXPECT_FALSE(w.button(PreviewWindow::Tool::Next)->isEnabled());
+    EXPECT_TRUE(w.button(PreviewWindow::Tool::Previous)->isEnabled());
     const quint64 atEnd = w.fetcher()->generation();
     press(&w, Qt::Key_Right);
     EXPECT_EQ(w.shownIndex(), last);
     EXPECT_EQ(w.fetcher()->generation(), atEnd);
-    EXPECT_EQ(w.stripPhotos(), NVXPhotoArray(stills->mid(last - 5, 6)));
+    EXPECT_EQ(w.stripPhotos(), PhotoArray(stills->mid(last - 5, 6)));
 }
 
 // The film strip shows a tile for every picture: the loading look while a
@@ -308,8 +308,8 @@ TEST(PreviewWindow, FilmStripTilesShowLoadingAndThenNoPicture)
         }
     });
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    NVXPreviewWindow w(demo.session.get(), stills, stills->at(5));
+    const PhotoList stills = demo.stills();
+    PreviewWindow w(demo.session.get(), stills, stills->at(5));
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     const QColor glyph = ThumbnailPlaceholder::glyphColour(w.palette());
     const auto look = [&](int tile) {
@@ -341,11 +341,11 @@ TEST(PreviewWindow, RapidStepsShowOnlyTheLastPictureAskedFor)
 {
     DemoDevice demo(/*slow=*/true);
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    NVXPreviewWindow w(demo.session.get(), stills, stills->first());
+    const PhotoList stills = demo.stills();
+    PreviewWindow w(demo.session.get(), stills, stills->first());
     w.setAttribute(Qt::WA_DeleteOnClose, false);
-    QList<NVXPhotoDataPtr> shown;
-    QObject::connect(&w, &NVXPreviewWindow::pictureShown, [&](const NVXPhotoDataPtr &p) { shown << p; });
+    QList<PhotoRecordPtr> shown;
+    QObject::connect(&w, &PreviewWindow::pictureShown, [&](const PhotoRecordPtr &p) { shown << p; });
     w.show();
     for (int i = 0; i < 5; ++i)
         press(&w, Qt::Key_Right);
@@ -364,8 +364,8 @@ TEST(PreviewWindow, ClosingWhileAPictureLoadsLeavesNothingBehind)
 {
     DemoDevice demo(/*slow=*/true);
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    QPointer<NVXPreviewWindow> w = new NVXPreviewWindow(demo.session.get(), stills, stills->first());
+    const PhotoList stills = demo.stills();
+    QPointer<PreviewWindow> w = new PreviewWindow(demo.session.get(), stills, stills->first());
     w->show();
     ASSERT_TRUE(w->isLoading());
     w->close();
@@ -373,7 +373,7 @@ TEST(PreviewWindow, ClosingWhileAPictureLoadsLeavesNothingBehind)
     QTest::qWait(500);
     EXPECT_TRUE(demo.previewLeftovers().isEmpty());
     // The session goes on serving other windows.
-    NVXPreviewWindow again(demo.session.get(), stills, stills->at(1));
+    PreviewWindow again(demo.session.get(), stills, stills->at(1));
     again.setAttribute(Qt::WA_DeleteOnClose, false);
     again.show();
     ASSERT_TRUE(shownAndLoaded(again, 60000));
@@ -384,8 +384,8 @@ TEST(PreviewWindow, DepartureWhileAPictureLoadsClosesTheWindow)
 {
     DemoDevice demo(/*slow=*/true);
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    QPointer<NVXPreviewWindow> w = new NVXPreviewWindow(demo.session.get(), stills, stills->first());
+    const PhotoList stills = demo.stills();
+    QPointer<PreviewWindow> w = new PreviewWindow(demo.session.get(), stills, stills->first());
     w->show();
     ASSERT_TRUE(w->isLoading());
     SimulatedDeviceHub::instance().detach(demo.device->device);
@@ -397,8 +397,8 @@ TEST(PreviewWindow, TheCloseNotificationClosesTheWindow)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoList stills = demo.stills();
-    QPointer<NVXPreviewWindow> w = new NVXPreviewWindow(demo.session.get(), stills, stills->first());
+    const PhotoList stills = demo.stills();
+    QPointer<PreviewWindow> w = new PreviewWindow(demo.session.get(), stills, stills->first());
     w->show();
     NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
     EXPECT_TRUE(waitUntil([&] { return w.isNull(); }));
@@ -408,7 +408,7 @@ TEST(PreviewWindow, DeviceNamesThatLeaveTheirFolderAreRefusedAndTouchNothing)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
-    const NVXPhotoDataPtr original = demo.stills()->first();
+    const PhotoRecordPtr original = demo.stills()->first();
     // A file just outside the device's folder, where "../" names would land.
     const QString outside = QDir(demo.workFolder() + "/..").absoluteFilePath("outside.JPG");
     struct Case {
@@ -423,13 +423,13 @@ TEST(PreviewWindow, DeviceNamesThatLeaveTheirFolderAreRefusedAndTouchNothing)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("keep");
         }
-        auto hostile = std::make_shared<NVXPhotoData>(*original);
+        auto hostile = std::make_shared<PhotoRecord>(*original);
         hostile->photoName = QString::fromUtf8(c.name);
         if (c.path)
             hostile->photoPath = QString::fromUtf8(c.path);
-        NVXPhotoList list = makePhotoList();
+        PhotoList list = makePhotoList();
         list->append(hostile);
-        NVXPreviewWindow w(demo.session.get(), list, hostile);
+        PreviewWindow w(demo.session.get(), list, hostile);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         ASSERT_TRUE(shownAndLoaded(w));
@@ -445,13 +445,13 @@ TEST(PreviewWindow, DeviceNamesThatLeaveTheirFolderAreRefusedAndTouchNothing)
 
 TEST(CategoryViewPreview, EnterAndDoubleClickAskForThePictureInBothModes)
 {
-    const NVXPhotoList list = makeRecords(12);
+    const PhotoList list = makeRecords(12);
     for (bool grid : {true, false}) {
         SCOPED_TRACE(grid ? "grid" : "list");
-        NVXCategoryViewController view(PhotoCategory::CameraRoll, "Camera Roll", nullptr, list, grid);
+        CategoryView view(PhotoCategory::CameraRoll, "Camera Roll", nullptr, list, grid);
         view.resize(900, 600);
         view.show();
-        QSignalSpy asked(&view, &NVXCategoryViewController::previewRequested);
+        QSignalSpy asked(&view, &CategoryView::previewRequested);
         QAbstractItemView *items = grid ? static_cast<QAbstractItemView *>(view.gridView())
                                         : static_cast<QAbstractItemView *>(view.tableView());
         const QModelIndex third = items->model()->index(2, 0);
@@ -459,10 +459,10 @@ TEST(CategoryViewPreview, EnterAndDoubleClickAskForThePictureInBothModes)
         items->setFocus();
         QTest::keyClick(items, Qt::Key_Return);
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked.takeFirst().at(0).value<NVXPhotoDataPtr>(), list->at(2));
+        EXPECT_EQ(asked.takeFirst().at(0).value<PhotoRecordPtr>(), list->at(2));
         const QModelIndex fifth = items->model()->index(4, 0);
         doubleClick(items->viewport(), items->visualRect(fifth).center(), true);
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked.takeFirst().at(0).value<NVXPhotoDataPtr>(), list->at(4));
+        EXPECT_EQ(asked.takeFirst().at(0).value<PhotoRecordPtr>(), list->at(4));
     }
 }

@@ -3,10 +3,10 @@
 // through the list model, and album covers that never come say so.
 
 #include "ListRowDelegate.h"
-#include "NVXAlbumView.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXSingleAlbumView.h"
+#include "AlbumCardTile.h"
+#include "CategoryPictureButton.h"
+#include "AlbumsView.h"
+#include "AlbumCard.h"
 #include "PhotoListModel.h"
 #include "PictureTileDelegate.h"
 #include "TempDir.h"
@@ -27,12 +27,12 @@ namespace {
 // The device keeps no thumbnail of any picture, and none can be made.
 class NothingFetcher : public ThumbnailFetcher {
 public:
-    QString fetch(const NVXPhotoDataPtr &photo) override { return photo->thumbPath = QString(); }
+    QString fetch(const PhotoRecordPtr &photo) override { return photo->thumbPath = QString(); }
 };
 
 std::unique_ptr<ThumbnailLoader> nothingLoader()
 {
-    return std::make_unique<ThumbnailLoader>([](const NVXPhotoData &p) { return QStringLiteral("key%1").arg(p.photoZpk); },
+    return std::make_unique<ThumbnailLoader>([](const PhotoRecord &p) { return QStringLiteral("key%1").arg(p.photoZpk); },
                                              [] { return std::make_unique<NothingFetcher>(); }, 1);
 }
 
@@ -74,7 +74,7 @@ TEST(ThumbnailLooks, LoadingAndNoPictureDifferWhereverAThumbnailIsPainted)
     // Record 1 is still on its way (asked for, not delivered); record 2 is
     // known to have no thumbnail.
     auto loader = nothingLoader();
-    const NVXPhotoList records = makeRecords(2);
+    const PhotoList records = makeRecords(2);
     PhotoListModel model;
     model.setThumbnailLoader(loader.get());
     model.setList(records);
@@ -86,8 +86,8 @@ TEST(ThumbnailLooks, LoadingAndNoPictureDifferWhereverAThumbnailIsPainted)
 
     PictureTileDelegate tiles;
     ListRowDelegate rows;
-    NVXCategoryPictureButton cover(PhotoCategory::CameraRoll);
-    NVXAlbumView album(20, 1550, 3);
+    CategoryPictureButton cover(PhotoCategory::CameraRoll);
+    AlbumCardTile album(20, 1550, 3);
 
     struct Place {
         const char *name;
@@ -139,22 +139,22 @@ TEST(ThumbnailLooks, LoadingAndNoPictureDifferWhereverAThumbnailIsPainted)
 TEST(ThumbnailLooks, AnAlbumCoverThatNeverComesShowsNoPicture)
 {
     auto loader = nothingLoader();
-    const NVXPhotoList all = makeRecords(4);
-    NVXPhotoList albums = makePhotoList();
+    const PhotoList all = makeRecords(4);
+    PhotoList albums = makePhotoList();
     for (const int key : {20, 21}) {
-        auto a = std::make_shared<NVXPhotoData>();
+        auto a = std::make_shared<PhotoRecord>();
         a->albumZpk = key;
         a->albumKind = 1550;
         a->albumTitle = QStringLiteral("Album %1").arg(key);
         albums->append(a);
     }
-    QMap<int, NVXPhotoList> members;
+    QMap<int, PhotoList> members;
     members.insert(20, makePhotoList());
     members[20]->append({all->at(0), all->at(1)});
     members.insert(21, makePhotoList());
     members[21]->append(all->at(2));
 
-    NVXMyAlbumsViewController view(loader.get());
+    AlbumsView view(loader.get());
     view.resize(900, 560);
     view.setLists(albums, members, all);
     // The first album's cover is delivered as missing while the view waits;
@@ -163,7 +163,7 @@ TEST(ThumbnailLooks, AnAlbumCoverThatNeverComesShowsNoPicture)
     EXPECT_EQ(view.card(20)->albumView()->coverState(), ThumbnailState::Missing);
     EXPECT_EQ(view.card(21)->albumView()->coverState(), ThumbnailState::Missing);
 
-    NVXMyAlbumsViewController later(loader.get());
+    AlbumsView later(loader.get());
     later.setLists(albums, members, all);
     EXPECT_EQ(later.card(20)->albumView()->coverState(), ThumbnailState::Missing);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NVXPhotoData.h"
+#include "PhotoRecord.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,11 +10,11 @@
 #include <functional>
 
 // Records for views: `count` pictures, every `videoEvery`-th one a video.
-inline NVXPhotoList makeRecords(int count, int videoEvery = 0)
+inline PhotoList makeRecords(int count, int videoEvery = 0)
 {
-    NVXPhotoList list = makePhotoList();
+    PhotoList list = makePhotoList();
     for (int i = 0; i < count; ++i) {
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoZpk = i + 1;
         p->photoName = QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
         p->photoKind = videoEvery > 0 && (i + 1) % videoEvery == 0 ? 1 : 0;

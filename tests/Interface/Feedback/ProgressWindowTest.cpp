@@ -1,6 +1,6 @@
 #include "FeedbackTestSupport.h"
 #include "Localization.h"
-#include "NVXProgressWindowController.h"
+#include "TransferProgressWindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,7 +25,7 @@ struct ProgressFixture {
         QCoreApplication::processEvents();
     }
     FakeOperation op;
-    NVXProgressWindowController window;
+    TransferProgressWindow window;
     WindowRun run;
 };
 
@@ -135,7 +135,7 @@ TEST(ProgressWindow, AnErrorShowsTheFailureAndEndsTheRun)
 TEST(ProgressWindow, UpdatesForAWindowAlreadyGoneAreDropped)
 {
     FakeOperation op;
-    auto *window = new NVXProgressWindowController(op.hooks(), 3, 5);
+    auto *window = new TransferProgressWindow(op.hooks(), 3, 5);
     window->open();
     // The worker posts while the view deletes the window; the queued
     // updates must not reach it.
@@ -149,13 +149,13 @@ TEST(ProgressWindow, UpdatesForAWindowAlreadyGoneAreDropped)
 
 TEST(ProgressWindow, EndPointPicturesFollowTheTransferKinds)
 {
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(1), "progress_ipod");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(2), "progress_iphone");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(3), "progress_iphone");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(4), "progress_ipad");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(5), "progress_pc");
-    EXPECT_EQ(NVXProgressWindowController::pictureNameOfKind(6), "progress_music");
-    EXPECT_TRUE(NVXProgressWindowController::pictureNameOfKind(7).isEmpty());
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(1), "progress_ipod");
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(2), "progress_iphone");
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(3), "progress_iphone");
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(4), "progress_ipad");
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(5), "progress_pc");
+    EXPECT_EQ(TransferProgressWindow::pictureNameOfKind(6), "progress_music");
+    EXPECT_TRUE(TransferProgressWindow::pictureNameOfKind(7).isEmpty());
 }
 
 // Quitting the program (Ctrl+C, a termination request, the window system)
@@ -166,7 +166,7 @@ TEST(ProgressWindow, QuittingTheProgramStopsTheTransferAndIsNotHeldBack)
     QWidget main;
     main.show();
     FakeOperation op;
-    NVXProgressWindowController window(op.hooks(), 3, 5, &main);
+    TransferProgressWindow window(op.hooks(), 3, 5, &main);
     WindowRun run(window);
     ASSERT_TRUE(waitUntil([&] { return op.starts == 1; }));
     QTimer::singleShot(20, [] { QCoreApplication::quit(); });

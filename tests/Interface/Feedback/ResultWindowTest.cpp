@@ -1,6 +1,6 @@
 #include "FeedbackTestSupport.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResDetailWindowController.h"
+#include "TransferResultWindow.h"
+#include "TransferResultDetailWindow.h"
 #include "TempDir.h"
 #include "TransferResultList.h"
 
@@ -40,7 +40,7 @@ TEST(ResultWindow, SummariesForEachMixOfOutcomes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         TransferResultList result(items(c.succeeded, "Transferred"), items(c.skipped, "Cancelled"));
-        NVXTranResultWindowController window(result);
+        TransferResultWindow window(result);
         EXPECT_EQ(window.summaryText(), c.text);
         EXPECT_EQ(window.summaryHtml().contains("href=\"succeed\""), c.succeeded > 0);
         EXPECT_EQ(window.summaryHtml().contains("href=\"skipped\""), c.skippedLink);
@@ -50,11 +50,11 @@ TEST(ResultWindow, SummariesForEachMixOfOutcomes)
 TEST(ResultWindow, TheSkippedLinkOpensTheDetailOfTheSkippedPictures)
 {
     TransferResultList result(items(2, "Transferred"), {{"IMG_0003.JPG", "Cancelled"}});
-    NVXTranResultWindowController window(result);
+    TransferResultWindow window(result);
     WindowRun run(window);
     EXPECT_FALSE(window.openLink(QUrl("https://example.invalid/")));
     ASSERT_TRUE(window.openLink(QUrl("skipped")));
-    NVXTransResDetailWindowController *detail = window.detailWindow();
+    TransferResultDetailWindow *detail = window.detailWindow();
     ASSERT_NE(detail, nullptr);
     ASSERT_EQ(detail->table()->rowCount(), 1);
     EXPECT_EQ(detail->table()->item(0, 0)->text(), "IMG_0003.JPG");
@@ -70,22 +70,22 @@ TEST(ResultWindow, TheSkippedLinkOpensTheDetailOfTheSkippedPictures)
 
 TEST(ResultWindow, DetailCountsReadNaturally)
 {
-    EXPECT_EQ(NVXTransResDetailWindowController::itemCountText(0), "0 items");
-    EXPECT_EQ(NVXTransResDetailWindowController::itemCountText(1), "1 item");
-    EXPECT_EQ(NVXTransResDetailWindowController::itemCountText(7), "7 items");
+    EXPECT_EQ(TransferResultDetailWindow::itemCountText(0), "0 items");
+    EXPECT_EQ(TransferResultDetailWindow::itemCountText(1), "1 item");
+    EXPECT_EQ(TransferResultDetailWindow::itemCountText(7), "7 items");
 }
 
 TEST(ResultWindow, EscapeEndsItAndDepartureClosesTheDetailToo)
 {
     {
         TransferResultList result(items(1, "Transferred"), {});
-        NVXTranResultWindowController window(result);
+        TransferResultWindow window(result);
         WindowRun run(window);
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_EQ(run.waitForEnd(), 1000);
     }
     TransferResultList result(items(1, "Transferred"), items(1, "Cancelled"));
-    NVXTranResultWindowController window(result);
+    TransferResultWindow window(result);
     WindowRun run(window);
     PostCounter gone("Trans_Result_Device_Disconnect");
     ASSERT_TRUE(window.openLink(QUrl("skipped")));
@@ -93,7 +93,7 @@ TEST(ResultWindow, EscapeEndsItAndDepartureClosesTheDetailToo)
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     EXPECT_TRUE(waitUntil([&] { return window.detailWindow() == nullptr; }));
     EXPECT_EQ(gone.count, 1);
-    EXPECT_EQ(gone.last.value("transResult"), QVariant(false));
+    EXPECT_EQ(gone.last.value("transferResult"), QVariant(false));
 }
 
 // A result with nothing transferred says so plainly, and why.
@@ -120,7 +120,7 @@ TEST(ResultWindow, NothingTransferredSaysSoAndWhy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        NVXTranResultWindowController window(TransferResultList({}, c.skipped, c.folder));
+        TransferResultWindow window(TransferResultList({}, c.skipped, c.folder));
         EXPECT_EQ(window.summaryText(), c.text);
         EXPECT_EQ(window.openFolderButton(), nullptr) << "nothing to open";
     }
@@ -138,7 +138,7 @@ TEST(ResultWindow, AnExportNamesItsFolderAndThePicturesSavedUnderAnotherName)
     for (int i = 3; i <= 9; ++i)
         done.append(TransferResultItem{QStringLiteral("IMG_000%1.JPG").arg(i), "Transferred",
                                        QStringLiteral("IMG_000%1(1).JPG").arg(i)});
-    NVXTranResultWindowController window(TransferResultList(done, {}, folder));
+    TransferResultWindow window(TransferResultList(done, {}, folder));
     const QString summary = window.summaryText();
     EXPECT_TRUE(summary.contains("Saved in " + folder)) << summary.toStdString();
     EXPECT_TRUE(summary.contains("IMG_0002.JPG as IMG_0002(1).JPG")) << summary.toStdString();

@@ -1,8 +1,8 @@
 #include "FeedbackTestSupport.h"
 #include "Localization.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXWaitCompleteWindowController.h"
-#include "NVXWaitDisplayImageWindowController.h"
+#include "CameraRollDeletionWindow.h"
+#include "EditWaitWindow.h"
+#include "RefreshWaitWindow.h"
 #include "InterfaceStyle.h"
 #include "WaitSpinner.h"
 
@@ -13,7 +13,7 @@
 TEST(EditWaitWindow, ShowsMessagesAndClosesOnCompletion)
 {
     FakeOperation op;
-    NVXWaitCompleteWindowController window(op.hooks());
+    EditWaitWindow window(op.hooks());
     WindowRun run(window);
     ASSERT_TRUE(waitUntil([&] { return op.starts == 1; }));
     EXPECT_TRUE(window.isSpinning());
@@ -26,7 +26,7 @@ TEST(EditWaitWindow, ShowsMessagesAndClosesOnCompletion)
 TEST(EditWaitWindow, DepartureBeforeCompletionClosesOnceAndTellsTheViewOnce)
 {
     FakeOperation op;
-    NVXWaitCompleteWindowController window(op.hooks());
+    EditWaitWindow window(op.hooks());
     WindowRun run(window);
     PostCounter disconnect("Progress_Device_Disconnect");
     postFromWorker("Device_Disconnect_Close_Window");
@@ -47,9 +47,9 @@ TEST(WaitWindows, AnErrorOrExceptionEndsTheWaitWithTheFailureShown)
         const char *error;
     };
     const Case cases[] = {
-        {"edit", [](FeedbackOperation o) { return new NVXWaitCompleteWindowController(o); }, "Procedure_Error"},
-        {"refresh", [](FeedbackOperation o) { return new NVXWaitDisplayImageWindowController(o); }, "Procedure_Error"},
-        {"camera roll", [](FeedbackOperation o) { return new NVXDeleteCameraRollWaitWindowController(o); },
+        {"edit", [](FeedbackOperation o) { return new EditWaitWindow(o); }, "Procedure_Error"},
+        {"refresh", [](FeedbackOperation o) { return new RefreshWaitWindow(o); }, "Procedure_Error"},
+        {"camera roll", [](FeedbackOperation o) { return new CameraRollDeletionWindow(o); },
          "Cameraroll_Error"},
     };
     for (const Case &c : cases) {
@@ -67,7 +67,7 @@ TEST(WaitWindows, AnErrorOrExceptionEndsTheWaitWithTheFailureShown)
 TEST(WaitWindows, EscapeAndTheCloseButtonDoNotEndAWaitThatCannotBeCancelled)
 {
     FakeOperation op;
-    NVXWaitCompleteWindowController window(op.hooks());
+    EditWaitWindow window(op.hooks());
     WindowRun run(window);
     QTest::keyClick(&window, Qt::Key_Escape);
     window.close();
@@ -79,8 +79,8 @@ TEST(WaitWindows, EscapeAndTheCloseButtonDoNotEndAWaitThatCannotBeCancelled)
 TEST(CameraRollWaitWindow, ADeletionThatNeverEndsRunsOutOfTime)
 {
     FakeOperation op;
-    NVXDeleteCameraRollWaitWindowController window(op.hooks());
-    EXPECT_EQ(window.timeLimit(), NVXDeleteCameraRollWaitWindowController::kDefaultTimeLimitMs);
+    CameraRollDeletionWindow window(op.hooks());
+    EXPECT_EQ(window.timeLimit(), CameraRollDeletionWindow::kDefaultTimeLimitMs);
     window.setTimeLimit(80);
     WindowRun run(window);
     postFromWorker("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
@@ -93,14 +93,14 @@ TEST(CameraRollWaitWindow, CompletionAndDepartureEachEndIt)
 {
     {
         FakeOperation op;
-        NVXDeleteCameraRollWaitWindowController window(op.hooks());
+        CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
         postFromWorker("Cameraroll_Complete", Localization::text("MSG_COM_Deleted"));
         EXPECT_EQ(run.waitForEnd(), 1000);
     }
     {
         FakeOperation op;
-        NVXDeleteCameraRollWaitWindowController window(op.hooks());
+        CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
         PostCounter disconnect("Progress_Device_Disconnect");
         postFromWorker("Device_Disconnect_Close_Window");
@@ -112,7 +112,7 @@ TEST(CameraRollWaitWindow, CompletionAndDepartureEachEndIt)
 TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsPosted)
 {
     FakeOperation op;
-    NVXWaitDisplayImageWindowController window(op.hooks());
+    RefreshWaitWindow window(op.hooks());
     WindowRun run(window);
     PostCounter disconnect("Progress_Device_Disconnect");
     postFromWorker("Device_Disconnect_Close_Window");
@@ -137,7 +137,7 @@ TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
         FakeOperation op;
-        NVXDeleteCameraRollWaitWindowController window(op.hooks());
+        CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
         auto *spinner = window.findChild<WaitSpinner *>();
         ASSERT_NE(spinner, nullptr);

@@ -11,27 +11,27 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "MobileDevice.h"
-#include "NVXAlbumView.h"
-#include "NVXCategoryViewController.h"
-#include "NVXDisplayAlbumView.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXDeviceBaseInfo.h"
-#include "NVXGetAllPhotoData.h"
-#include "NVXImageButton.h"
-#include "NVXIpodPool.h"
-#include "NVXMainWindowController.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXProgressWindowController.h"
-#include "NVXSingleAlbumView.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXWaitCompleteWindowController.h"
+#include "AlbumCardTile.h"
+#include "CategoryView.h"
+#include "AlbumGrid.h"
+#include "PictureGrid.h"
+#include "PhotoBrowser.h"
+#include "DeviceDetails.h"
+#include "PhotoLibrary.h"
+#include "PictureButton.h"
+#include "DeviceRegistry.h"
+#include "MainWindow.h"
+#include "AlbumsView.h"
+#include "NoDeviceView.h"
+#include "TransferProgressWindow.h"
+#include "AlbumCard.h"
+#include "TransferResultWindow.h"
+#include "TransferResultDetailWindow.h"
+#include "EditWaitWindow.h"
 #include "PictureEditFlows.h"
-#include "NVXAddToAlbumWindowController.h"
-#include "NVXDisplayImageWindowController.h"
-#include "NVXRenameWindowController.h"
+#include "AddToAlbumDialog.h"
+#include "ImportPicker.h"
+#include "AlbumNameDialog.h"
 #include "ReleaseFamily.h"
 #include "SampleJpeg.h"
 #include "SimulatedDeviceHub.h"
@@ -39,11 +39,11 @@
 #include "ReadOnlyDeviceBackend.h"
 #include "SimulatedSyncAgent.h"
 #include "SqliteDatabase.h"
-#include "NVXConnectViewController.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXListButton.h"
+#include "DeviceOverview.h"
+#include "CategoryNameButton.h"
+#include "CategoryMenuEntry.h"
 #include "PhotoCategory.h"
-#include "MyHelper.h"
+#include "UuidText.h"
 #include "TempDir.h"
 
 #include <QCheckBox>
@@ -62,7 +62,7 @@
 
 namespace {
 
-using Action = NVXMyAlbumsViewController::Action;
+using Action = AlbumsView::Action;
 using DisplayPhoto = PictureEditFlows::DisplayPhoto;
 
 QString text(const char *key)
@@ -85,20 +85,20 @@ std::ostream &operator<<(std::ostream &out, const Holdings &h)
     return out << "library: " << h.library.join(',').toStdString() << "\n";
 }
 
-QStringList uuidsOf(const NVXPhotoList &list, bool textUuids)
+QStringList uuidsOf(const PhotoList &list, bool textUuids)
 {
     QStringList out;
-    for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
-        out << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+    for (const PhotoRecordPtr &p : list ? *list : PhotoArray())
+        out << UuidText::ofRecord(p->photoUUID, p->photoUUIDString, textUuids);
     out.sort();
     return out;
 }
 
-Holdings holdingsOf(const NVXPhotoList &albums, const std::function<NVXPhotoList(int)> &members,
-                    const NVXPhotoList &library, bool textUuids)
+Holdings holdingsOf(const PhotoList &albums, const std::function<PhotoList(int)> &members,
+                    const PhotoList &library, bool textUuids)
 {
     Holdings h;
-    for (const NVXPhotoDataPtr &a : albums ? *albums : NVXPhotoArray()) {
+    for (const PhotoRecordPtr &a : albums ? *albums : PhotoArray()) {
         QString name = a->albumTitle;
         for (int n = 2; h.albums.contains(name); ++n)
             name = a->albumTitle + QLatin1Char('#') + QString::number(n);
@@ -127,7 +127,7 @@ QList<DisplayPhoto> records(const QStringList &paths)
 {
     QList<DisplayPhoto> out;
     for (const QString &p : paths) {
-        auto d = std::make_shared<NVXDisplayPhotoData>();
+        auto d = std::make_shared<PhotoRow>();
         d->imagePath = p;
         d->imageName = QFileInfo(p).fileName();
         d->photoSize = int(QFileInfo(p).size());
@@ -155,7 +155,7 @@ public:
             readOnlyBackend = std::make_unique<ReadOnlyDeviceBackend>(&SimulatedDeviceHub::instance());
         MobileDevice::setBackend(readOnlyBackend ? static_cast<DeviceBackend *>(readOnlyBackend.get())
                                                  : &SimulatedDeviceHub::instance());
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
         window.resize(1000, 680);
         window.show();
         PictureEditFlows *flows = window.flows();
@@ -184,7 +184,7 @@ public:
                     chosen(nextFolder, nextPictures);
                 });
         if (!realDialogs)
-            flows->setAlbumChooser([this](QWidget *, const NVXPhotoList &albums, const ReleaseFamily &,
+            flows->setAlbumChooser([this](QWidget *, const PhotoList &albums, const ReleaseFamily &,
                                           std::function<void(const QStringList &)> chosen) {
                 offeredAlbums = albums;
                 chosen(nextAlbums);
@@ -215,21 +215,21 @@ public:
     ~EditFixture()
     {
         detachAllSimulatedDevices();
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
 
-    NVXDisplayPhotoViewController *browser() const { return window.browser(); }
-    NVXMyAlbumsViewController *albums() const { return browser()->albumsView(); }
+    PhotoBrowser *browser() const { return window.browser(); }
+    AlbumsView *albums() const { return browser()->albumsView(); }
 
     // The device's library read afresh, as a load reads it.
     Holdings onDevice() const
     {
-        NVXGetAllPhotoData service(window.session()->record());
+        PhotoLibrary service(window.session()->record());
         service.setDeferThumbnails(true);
         EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
-        const NVXAlbumPhotoMap map = service.myAlbumsPhotos();
-        return holdingsOf(service.myAlbums(), [&](int key) { return map ? map->value(key) : NVXPhotoList(); },
+        const AlbumPhotoMap map = service.myAlbumsPhotos();
+        return holdingsOf(service.myAlbums(), [&](int key) { return map ? map->value(key) : PhotoList(); },
                           service.photoLibPhotos(), textUuids);
     }
     // What the browser shows: the lists and the album cards agree.
@@ -238,8 +238,8 @@ public:
         const DeviceLists &l = browser()->lists();
         Holdings h = holdingsOf(l.albums, [&](int key) { return browser()->albumPhotos(key); }, l.photoLibrary,
                                 textUuids);
-        for (const NVXPhotoDataPtr &a : l.albums ? *l.albums : NVXPhotoArray()) {
-            const NVXSingleAlbumView *card = albums()->card(a->albumZpk);
+        for (const PhotoRecordPtr &a : l.albums ? *l.albums : PhotoArray()) {
+            const AlbumCard *card = albums()->card(a->albumZpk);
             EXPECT_TRUE(card != nullptr) << a->albumTitle.toStdString();
             if (card) {
                 EXPECT_EQ(card->title(), a->albumTitle);
@@ -248,16 +248,16 @@ public:
         }
         return h;
     }
-    NVXPhotoDataPtr album(const QString &title) const
+    PhotoRecordPtr album(const QString &title) const
     {
-        for (const NVXPhotoDataPtr &a : *browser()->lists().albums)
+        for (const PhotoRecordPtr &a : *browser()->lists().albums)
             if (a->albumTitle == title)
                 return a;
         return nullptr;
     }
-    QString uuid(const NVXPhotoDataPtr &p) const
+    QString uuid(const PhotoRecordPtr &p) const
     {
-        return MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuids);
+        return UuidText::ofRecord(p->photoUUID, p->photoUUIDString, textUuids);
     }
     // Waits for the edit's flow to end and the re-read lists to arrive,
     // closing the result window on the way.
@@ -265,7 +265,7 @@ public:
     {
         const bool done = spinUntil(
             [&] {
-                if (auto *result = qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow())) {
+                if (auto *result = qobject_cast<TransferResultWindow *>(window.feedbackWindow())) {
                     if (result != lastResult) {
                         ++results;
                         lastResult = result;
@@ -293,7 +293,7 @@ public:
     std::unique_ptr<ReadOnlyDeviceBackend> readOnlyBackend;
     TempDir dir;
     TempDir exportDir;
-    NVXMainWindowController window;
+    MainWindow window;
     QString folder;
     std::shared_ptr<SimulatedDevice> device;
     bool textUuids = false;
@@ -305,10 +305,10 @@ public:
     QList<DisplayPhoto> nextPictures;
     QString nextFolder;
     QStringList nextAlbums;
-    NVXPhotoList offeredAlbums;
+    PhotoList offeredAlbums;
     int ended = 0;
     int results = 0;
-    QPointer<NVXTranResultWindowController> lastResult;
+    QPointer<TransferResultWindow> lastResult;
 };
 
 class AlbumEdits : public ::testing::TestWithParam<const char *> {};
@@ -326,7 +326,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     ASSERT_EQ(f.shown(), expected);
     // The first album from a computer that holds pictures.
     QString fromComputer;
-    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums)
+    for (const PhotoRecordPtr &a : *f.browser()->lists().albums)
         if (fromComputer.isEmpty() && a->albumKind == 1550 && !f.browser()->albumPhotos(a->albumZpk)->isEmpty())
             fromComputer = a->albumTitle;
     ASSERT_FALSE(fromComputer.isEmpty());
@@ -338,15 +338,15 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(f.offeredNames.value(0), text("NVXEdit_New_Album_Name"));
     ASSERT_TRUE(spinUntil([&] { return f.album("Trip") && !f.browser()->isUpdating(); }, 10000));
     EXPECT_EQ(f.onDevice(), expected) << "no device traffic for a new album";
-    ASSERT_NE(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey), nullptr);
-    EXPECT_EQ(f.albums()->card(NVXGetAllPhotoData::kNewAlbumKey)->title(), QStringLiteral("Trip"));
+    ASSERT_NE(f.albums()->card(PhotoLibrary::kNewAlbumKey), nullptr);
+    EXPECT_EQ(f.albums()->card(PhotoLibrary::kNewAlbumKey)->title(), QStringLiteral("Trip"));
 
     // 2. Importing into it (from the album's own view) makes it on the device.
-    ASSERT_TRUE(f.browser()->openSingleAlbum(NVXGetAllPhotoData::kNewAlbumKey));
+    ASSERT_TRUE(f.browser()->openSingleAlbum(PhotoLibrary::kNewAlbumKey));
     f.nextPictures = records(writePictures(f.dir.file("trip"), "trip", 2, 11));
     ended = f.ended;
-    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    f.browser()->currentView()->button(CategoryView::Action::Import)->click();
+    ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(f.settle(ended));
     EXPECT_EQ(f.results, 1);
     expected = f.onDevice();
@@ -355,7 +355,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
         EXPECT_TRUE(expected.library.contains(u));
     EXPECT_EQ(f.shown(), expected);
     // The album view that asked stays on the album, now under its device key.
-    const NVXPhotoDataPtr trip = f.album("Trip");
+    const PhotoRecordPtr trip = f.album("Trip");
     ASSERT_TRUE(trip && trip->albumZpk > 0);
     EXPECT_EQ(f.browser()->shownAlbumKey(), trip->albumZpk);
     EXPECT_EQ(f.browser()->currentView()->list()->size(), 2);
@@ -372,7 +372,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     ended = f.ended;
     f.pressAlbums(Action::Rename, {trip->albumZpk});
     EXPECT_EQ(f.offeredNames.last(), QStringLiteral("Trip"));
-    ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<EditWaitWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
     EXPECT_FALSE(expected.albums.contains("Trip"));
@@ -383,7 +383,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
     f.nextPictures = records(writePictures(f.dir.file("more"), "more", 1, 70));
     ended = f.ended;
-    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    f.browser()->currentView()->button(CategoryView::Action::Import)->click();
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
     EXPECT_EQ(expected.albums.value("Trip 2024").size(), 3) << expected;
@@ -396,7 +396,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     f.nextPictures = records(writePictures(holiday, "h", 2, 50) + writePictures(holiday + "/inner", "i", 1, 90));
     ended = f.ended;
     f.pressAlbums(Action::Import, {});
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
     EXPECT_EQ(expected.albums.value("Holiday").size(), 3) << expected;
@@ -404,25 +404,25 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
 
     // 5. Add a picture of that album and one of "Holiday" to "Trip 2024"
     // from the Photo Library.
-    const NVXPhotoDataPtr renamed = f.album("Trip 2024");
+    const PhotoRecordPtr renamed = f.album("Trip 2024");
     ASSERT_TRUE(renamed);
-    const NVXPhotoList inAlbum1 = f.browser()->albumPhotos(f.album(fromComputer)->albumZpk);
+    const PhotoList inAlbum1 = f.browser()->albumPhotos(f.album(fromComputer)->albumZpk);
     ASSERT_GE(inAlbum1->size(), 1);
     const QString sharedUuid = expected.albums.value("Holiday").value(0);
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-    NVXCategoryViewController *library = f.browser()->currentView();
+    CategoryView *library = f.browser()->currentView();
     for (int row = 0; row < library->list()->size(); ++row)
         if (library->list()->at(row)->photoZpk == inAlbum1->first()->photoZpk ||
             f.uuid(library->list()->at(row)) == sharedUuid)
             library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(library->selectedPhotos().size(), 2);
-    f.nextAlbums = {MyHelper::recordUuidText(renamed->albumUUID, renamed->albumUUIDString, f.textUuids)};
+    f.nextAlbums = {UuidText::ofRecord(renamed->albumUUID, renamed->albumUUIDString, f.textUuids)};
     ended = f.ended;
-    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+    library->button(CategoryView::Action::AddToAlbum)->click();
     // Only albums from a computer that hold pictures are offered.
     ASSERT_TRUE(f.offeredAlbums);
-    for (const NVXPhotoDataPtr &a : *f.offeredAlbums)
+    for (const PhotoRecordPtr &a : *f.offeredAlbums)
         EXPECT_EQ(a->albumKind, 1550) << a->albumTitle.toStdString();
     ASSERT_TRUE(f.settle(ended));
     const QString movedUuid = f.uuid(inAlbum1->first());
@@ -435,14 +435,14 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     // 6. Deleting that picture in "Trip 2024" deletes it from the device:
     // from the library and from its first album too, and the question says so.
     ASSERT_TRUE(f.browser()->openSingleAlbum(f.album("Trip 2024")->albumZpk));
-    NVXCategoryViewController *single = f.browser()->currentView();
+    CategoryView *single = f.browser()->currentView();
     for (int row = 0; row < single->list()->size(); ++row)
         if (f.uuid(single->list()->at(row)) == movedUuid)
             single->gridView()->selectionModel()->select(single->gridView()->model()->index(row, 0),
                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(single->selectedPhotos().size(), 1);
     ended = f.ended;
-    single->button(NVXCategoryViewController::Action::Delete)->click();
+    single->button(CategoryView::Action::Delete)->click();
     EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Album_Item_Single").arg("Trip 2024"));
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
@@ -469,11 +469,11 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
     EXPECT_EQ(f.shown(), expected);
 
     // 8. Deleting a picture in the Photo Library takes it out of its albums.
-    const NVXPhotoList trip2024 = f.browser()->albumPhotos(f.album("Trip 2024")->albumZpk);
+    const PhotoList trip2024 = f.browser()->albumPhotos(f.album("Trip 2024")->albumZpk);
     ASSERT_FALSE(trip2024->isEmpty());
     const QString goneUuid = f.uuid(trip2024->first());
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-    NVXCategoryViewController *libraryView = f.browser()->currentView();
+    CategoryView *libraryView = f.browser()->currentView();
     libraryView->gridView()->selectionModel()->clearSelection();
     for (int row = 0; row < libraryView->list()->size(); ++row)
         if (f.uuid(libraryView->list()->at(row)) == goneUuid)
@@ -481,7 +481,7 @@ TEST_P(AlbumEdits, EveryEditReachesTheDeviceAndTheWindowShowsWhatTheDeviceHolds)
                                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(libraryView->selectedPhotos().size(), 1);
     ended = f.ended;
-    libraryView->button(NVXCategoryViewController::Action::Delete)->click();
+    libraryView->button(CategoryView::Action::Delete)->click();
     EXPECT_EQ(f.questions.last(), text("NVXEdit_Confirm_Remove_Library_Item_Single"));
     ASSERT_TRUE(f.settle(ended));
     expected = f.onDevice();
@@ -511,17 +511,17 @@ TEST(AlbumEditChecks, SelectionsThatCannotBeEditedGiveTheirAlertAndSendNothing)
     // The Video card opens every video of the device, with nothing to
     // import into it or delete from it there.
     ASSERT_TRUE(f.browser()->openSingleAlbum(-100));
-    NVXCategoryViewController *videos = f.browser()->currentView();
+    CategoryView *videos = f.browser()->currentView();
     EXPECT_EQ(videos->list()->size(), f.albums()->card(-100)->photoCounts());
-    for (const NVXPhotoDataPtr &p : std::as_const(*videos->list()))
+    for (const PhotoRecordPtr &p : std::as_const(*videos->list()))
         EXPECT_EQ(p->photoKind, 1);
-    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Import), nullptr);
-    EXPECT_EQ(videos->button(NVXCategoryViewController::Action::Delete), nullptr);
+    EXPECT_EQ(videos->button(CategoryView::Action::Import), nullptr);
+    EXPECT_EQ(videos->button(CategoryView::Action::Delete), nullptr);
     // Nor does an album made on the device; one from a computer does.
     ASSERT_TRUE(f.browser()->openSingleAlbum(made));
-    EXPECT_EQ(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    EXPECT_EQ(f.browser()->currentView()->button(CategoryView::Action::Import), nullptr);
     ASSERT_TRUE(f.browser()->openSingleAlbum(synced));
-    EXPECT_NE(f.browser()->currentView()->button(NVXCategoryViewController::Action::Import), nullptr);
+    EXPECT_NE(f.browser()->currentView()->button(CategoryView::Action::Import), nullptr);
     f.enterAlbums();
 
     const struct {
@@ -564,23 +564,23 @@ TEST(AlbumEditChecks, AlbumsExportEachIntoItsOwnFolderWhateverTheirTitles)
     ASSERT_FALSE(::testing::Test::HasFailure());
     QList<int> keys;
     QMap<int, QStringList> names;
-    for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums) {
-        const NVXPhotoList photos = f.browser()->albumPhotos(a->albumZpk);
+    for (const PhotoRecordPtr &a : *f.browser()->lists().albums) {
+        const PhotoList photos = f.browser()->albumPhotos(a->albumZpk);
         if (photos->isEmpty())
             continue;
         keys << a->albumZpk;
-        for (const NVXPhotoDataPtr &p : *photos)
+        for (const PhotoRecordPtr &p : *photos)
             names[a->albumZpk] << p->photoName;
     }
     ASSERT_GE(keys.size(), 2);
     keys << -100;
-    const NVXPhotoList videos = f.browser()->albumPhotos(-100);
-    for (const NVXPhotoDataPtr &p : std::as_const(*videos))
+    const PhotoList videos = f.browser()->albumPhotos(-100);
+    for (const PhotoRecordPtr &p : std::as_const(*videos))
         names[-100] << p->photoName;
     f.pressAlbums(Action::Export, keys);
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(spinUntil(
-        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+        [&] { return qobject_cast<TransferResultWindow *>(f.window.feedbackWindow()) != nullptr; }, 20000));
     ASSERT_TRUE(spinUntil(
         [&] {
             if (FeedbackWindow *w = f.window.feedbackWindow())
@@ -648,7 +648,7 @@ TEST(AlbumEditChecks, ADeviceThatTakesNoChangesRefusesEveryEditBeforeAnyQuestion
     const Holdings before = f.onDevice();
     const auto library = [&]() {
         EXPECT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-        NVXCategoryViewController *view = f.browser()->currentView();
+        CategoryView *view = f.browser()->currentView();
         view->gridView()->selectionModel()->select(view->gridView()->model()->index(0, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return view;
@@ -665,11 +665,11 @@ TEST(AlbumEditChecks, ADeviceThatTakesNoChangesRefusesEveryEditBeforeAnyQuestion
         {"MSG_Function_Name_Prompt_Delete", [&] { f.pressAlbums(Action::Delete, {f.album("Album 1")->albumZpk}); }},
         {"MSG_Function_Name_Prompt_Import", [&] { f.pressAlbums(Action::Import, {}); }},
         {"MSG_Function_Name_Prompt_Import",
-         [&] { library()->button(NVXCategoryViewController::Action::Import)->click(); }},
+         [&] { library()->button(CategoryView::Action::Import)->click(); }},
         {"MSG_Function_Name_Prompt_Delete",
-         [&] { library()->button(NVXCategoryViewController::Action::Delete)->click(); }},
+         [&] { library()->button(CategoryView::Action::Delete)->click(); }},
         {"MSG_Function_Name_Prompt_AddToAlbum",
-         [&] { library()->button(NVXCategoryViewController::Action::AddToAlbum)->click(); }},
+         [&] { library()->button(CategoryView::Action::AddToAlbum)->click(); }},
         {"MSG_Function_Name_Prompt_Import", [&] { f.window.flows()->importIntoDevice(); }},
     };
     for (const auto &c : cases) {
@@ -698,7 +698,7 @@ TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOf
     ASSERT_FALSE(::testing::Test::HasFailure());
     f.nextPictures = records(writePictures(f.dir.file("many"), "m", 6, 3));
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-    f.browser()->currentView()->button(NVXCategoryViewController::Action::Import)->click();
+    f.browser()->currentView()->button(CategoryView::Action::Import)->click();
     QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
     ASSERT_FALSE(progress.isNull());
     spinUntil([] { return false; }, 150);
@@ -706,7 +706,7 @@ TEST(AlbumEditChecks, ADepartureDuringAnImportShowsNoResultNoFailureAndNothingOf
     ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
     EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
     spinUntil([] { return false; }, 500);
-    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.currentView(), MainWindow::View::NoDevice);
     EXPECT_EQ(f.window.feedbackWindow(), nullptr);
     EXPECT_EQ(f.window.alert(), nullptr);
     EXPECT_EQ(f.ended, 0);
@@ -718,7 +718,7 @@ TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
     // the device leaves while the sync runs.
     const auto selectLibraryPicture = [](EditFixture &f) {
         EXPECT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-        NVXCategoryViewController *library = f.browser()->currentView();
+        CategoryView *library = f.browser()->currentView();
         library->gridView()->selectionModel()->select(library->gridView()->model()->index(0, 0),
                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         return library;
@@ -735,13 +735,13 @@ TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
         {"delete album", [](EditFixture &f) { f.pressAlbums(Action::Delete, {f.album("Album 1")->albumZpk}); }},
         {"delete library picture",
          [&](EditFixture &f) {
-             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::Delete)->click();
+             selectLibraryPicture(f)->button(CategoryView::Action::Delete)->click();
          }},
         {"add to album",
          [&](EditFixture &f) {
-             const NVXPhotoDataPtr target = f.album("Album 3");
-             f.nextAlbums = {MyHelper::recordUuidText(target->albumUUID, target->albumUUIDString, f.textUuids)};
-             selectLibraryPicture(f)->button(NVXCategoryViewController::Action::AddToAlbum)->click();
+             const PhotoRecordPtr target = f.album("Album 3");
+             f.nextAlbums = {UuidText::ofRecord(target->albumUUID, target->albumUUIDString, f.textUuids)};
+             selectLibraryPicture(f)->button(CategoryView::Action::AddToAlbum)->click();
          }},
     };
     for (const auto &c : cases) {
@@ -752,13 +752,13 @@ TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
         ASSERT_FALSE(::testing::Test::HasFailure());
         c.start(f);
         QPointer<FeedbackWindow> wait = f.window.feedbackWindow();
-        ASSERT_NE(qobject_cast<NVXWaitCompleteWindowController *>(wait.data()), nullptr);
+        ASSERT_NE(qobject_cast<EditWaitWindow *>(wait.data()), nullptr);
         spinUntil([] { return false; }, 60);
         SimulatedDeviceHub::instance().detach(f.device);
         ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
         EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }, 10000));
         spinUntil([] { return false; }, 500);
-        EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+        EXPECT_EQ(f.window.currentView(), MainWindow::View::NoDevice);
         EXPECT_EQ(f.window.feedbackWindow(), nullptr);
         EXPECT_EQ(f.window.alert(), nullptr);
         EXPECT_EQ(f.ended, 0);
@@ -767,7 +767,7 @@ TEST(AlbumEditChecks, ADepartureDuringAnyEditClosesItsWaitWindowAndTellsNothing)
 
 namespace {
 
-void pressOk(NVXChoiceDialog *dialog)
+void pressOk(ChoiceDialog *dialog)
 {
     ASSERT_NE(dialog->okButton(), nullptr);
     dialog->okButton()->click();
@@ -784,7 +784,7 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
     // Rename through the name dialog, which starts from the album's title.
     int ended = f.ended;
     f.pressAlbums(Action::Rename, {key});
-    QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+    QPointer<AlbumNameDialog> name = f.window.findChild<AlbumNameDialog *>();
     ASSERT_FALSE(name.isNull());
     EXPECT_EQ(name->nameField()->text(), QStringLiteral("Album 1"));
     name->nameField()->setText(QStringLiteral("Renamed in the dialog"));
@@ -796,12 +796,12 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
 
     // Add to album through its dialog: the first offered album ticked.
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-    NVXCategoryViewController *library = f.browser()->currentView();
-    NVXPhotoDataPtr outside; // a library picture not in the renamed album yet
-    const NVXPhotoList members = f.browser()->albumPhotos(key);
+    CategoryView *library = f.browser()->currentView();
+    PhotoRecordPtr outside; // a library picture not in the renamed album yet
+    const PhotoList members = f.browser()->albumPhotos(key);
     for (int row = 0; row < library->list()->size() && !outside; ++row) {
-        const NVXPhotoDataPtr p = library->list()->at(row);
-        if (std::none_of(members->cbegin(), members->cend(), [&](const NVXPhotoDataPtr &m) { return f.uuid(m) == f.uuid(p); })) {
+        const PhotoRecordPtr p = library->list()->at(row);
+        if (std::none_of(members->cbegin(), members->cend(), [&](const PhotoRecordPtr &m) { return f.uuid(m) == f.uuid(p); })) {
             outside = p;
             library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -809,10 +809,10 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
     }
     ASSERT_TRUE(outside);
     ended = f.ended;
-    library->button(NVXCategoryViewController::Action::AddToAlbum)->click();
-    QPointer<NVXAddToAlbumWindowController> add = f.window.findChild<NVXAddToAlbumWindowController *>();
+    library->button(CategoryView::Action::AddToAlbum)->click();
+    QPointer<AddToAlbumDialog> add = f.window.findChild<AddToAlbumDialog *>();
     ASSERT_FALSE(add.isNull());
-    const int row = int(add->albumUuids().indexOf(MyHelper::recordUuidText(
+    const int row = int(add->albumUuids().indexOf(UuidText::ofRecord(
         f.album("Renamed in the dialog")->albumUUID, f.album("Renamed in the dialog")->albumUUIDString, f.textUuids)));
     ASSERT_GE(row, 0);
     add->albumBoxes().at(row)->setChecked(true);
@@ -840,9 +840,9 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
     folders->setDirectory(f.dir.path());
     folders->selectFile(folder);
     static_cast<QDialog *>(folders)->accept();
-    QPointer<NVXDisplayImageWindowController> picker;
+    QPointer<ImportPicker> picker;
     ASSERT_TRUE(spinUntil([&] {
-        picker = f.window.findChild<NVXDisplayImageWindowController *>();
+        picker = f.window.findChild<ImportPicker *>();
         return picker && !picker->isLoading();
     }, 20000));
     EXPECT_EQ(picker->records().size(), inside.size());
@@ -854,7 +854,7 @@ TEST(AlbumEditChecks, TheNameAndAlbumDialogsDriveRenameAndAddToAlbumAndCloseWith
 
     // A question open when the device leaves closes, and nothing follows.
     f.pressAlbums(Action::NewAlbum, {});
-    name = f.window.findChild<NVXRenameWindowController *>();
+    name = f.window.findChild<AlbumNameDialog *>();
     ASSERT_FALSE(name.isNull());
     SimulatedDeviceHub::instance().detach(f.device);
     ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
@@ -935,7 +935,7 @@ TEST(AlbumEditChecks, ANameAnotherAlbumHasIsRefusedUnderTheNameField)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         f.pressAlbums(c.action, c.action == Action::Rename ? QList<int>{f.album("Album 1")->albumZpk} : QList<int>{});
-        QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+        QPointer<AlbumNameDialog> name = f.window.findChild<AlbumNameDialog *>();
         ASSERT_FALSE(name.isNull());
         name->nameField()->setText(QString::fromUtf8(c.typed));
         pressOk(name);
@@ -947,7 +947,7 @@ TEST(AlbumEditChecks, ANameAnotherAlbumHasIsRefusedUnderTheNameField)
     }
     // Its own title in another case is no clash.
     f.pressAlbums(Action::Rename, {f.album("Album 1")->albumZpk});
-    QPointer<NVXRenameWindowController> name = f.window.findChild<NVXRenameWindowController *>();
+    QPointer<AlbumNameDialog> name = f.window.findChild<AlbumNameDialog *>();
     ASSERT_FALSE(name.isNull());
     name->nameField()->setText(QStringLiteral("ALBUM 1"));
     const int ended = f.ended;
@@ -992,11 +992,11 @@ TEST(AlbumEditChecks, ADeletionASyncCannotDoIsRefusedWithTheReason)
     ASSERT_FALSE(::testing::Test::HasFailure());
     // A library picture in no album, taken out of the library album on the
     // device after the window read it.
-    NVXPhotoDataPtr loose;
-    for (const NVXPhotoDataPtr &p : *f.browser()->lists().photoLibrary) {
+    PhotoRecordPtr loose;
+    for (const PhotoRecordPtr &p : *f.browser()->lists().photoLibrary) {
         bool inAlbum = false;
-        for (const NVXPhotoDataPtr &a : *f.browser()->lists().albums)
-            for (const NVXPhotoDataPtr &m : *f.browser()->albumPhotos(a->albumZpk))
+        for (const PhotoRecordPtr &a : *f.browser()->lists().albums)
+            for (const PhotoRecordPtr &m : *f.browser()->albumPhotos(a->albumZpk))
                 inAlbum = inAlbum || m->photoZpk == p->photoZpk;
         if (!inAlbum && !loose)
             loose = p;
@@ -1009,14 +1009,14 @@ TEST(AlbumEditChecks, ADeletionASyncCannotDoIsRefusedWithTheReason)
     }
     const Holdings before = f.onDevice();
     ASSERT_TRUE(f.browser()->enterCategory(PhotoCategory::PhotoLibrary));
-    NVXCategoryViewController *library = f.browser()->currentView();
+    CategoryView *library = f.browser()->currentView();
     for (int row = 0; row < library->list()->size(); ++row)
         if (library->list()->at(row)->photoZpk == loose->photoZpk)
             library->gridView()->selectionModel()->select(library->gridView()->model()->index(row, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(library->selectedPhotos().size(), 1);
     const int ended = f.ended;
-    library->button(NVXCategoryViewController::Action::Delete)->click();
+    library->button(CategoryView::Action::Delete)->click();
     ASSERT_TRUE(f.settle(ended));
     ASSERT_NE(f.window.alert(), nullptr);
     EXPECT_EQ(f.window.alert()->text(), text("NVXEdit_Failed"));

@@ -10,19 +10,19 @@
 #include "DeviceGenerator.h"
 #include "FeedbackWindow.h"
 #include "FocusKeeper.h"
-#include "NVXCategoryViewController.h"
-#include "NVXConnectViewController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXDisplayAlbumView.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXIpodPool.h"
-#include "NVXListButton.h"
-#include "NVXMainWindowController.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXPreviewWindow.h"
-#include "NVXSingleAlbumView.h"
-#include "NVXSoftWareInfo.h"
+#include "CategoryView.h"
+#include "DeviceOverview.h"
+#include "PhotoBrowser.h"
+#include "AlbumGrid.h"
+#include "PictureGrid.h"
+#include "PictureButton.h"
+#include "DeviceRegistry.h"
+#include "CategoryMenuEntry.h"
+#include "MainWindow.h"
+#include "AlbumsView.h"
+#include "PreviewWindow.h"
+#include "AlbumCard.h"
+#include "ProductInfo.h"
 #include "PictureGridLayout.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
@@ -40,7 +40,7 @@
 
 namespace {
 
-using Command = NVXMainWindowController::Command;
+using Command = MainWindow::Command;
 
 // A main window showing the browser on the Camera Roll of an attached
 // device (6 pictures, 4 in the library, no photo stream, 2 albums), its
@@ -51,7 +51,7 @@ struct KeyboardFixture {
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
         SimulatedImageCapture::install(); // the Camera Roll deletion
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
         window.resize(1000, 680);
         window.setConfirmer([](QWidget *, const QString &, std::function<void()> yes) { yes(); });
         window.setFolderChooser([this](QWidget *, std::function<void(const QString &)>) { ++foldersAsked; });
@@ -69,18 +69,18 @@ struct KeyboardFixture {
         QString error;
         EXPECT_TRUE(DeviceGenerator::write(options, folder, &error)) << error.toStdString();
         device = SimulatedDeviceHub::instance().attach(folder);
-        EXPECT_TRUE(spinUntil([&] { return window.currentView() == NVXMainWindowController::View::Overview; }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return window.currentView() == MainWindow::View::Overview; }, 20000));
         EXPECT_TRUE(window.overview() && window.overview()->openCategory(PhotoCategory::CameraRoll));
         EXPECT_TRUE(spinUntil([&] { return browser() && browser()->currentView(); }, 20000));
     }
     ~KeyboardFixture()
     {
         detachAllSimulatedDevices();
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
-    NVXDisplayPhotoViewController *browser() const { return window.browser(); }
-    NVXCategoryViewController *view() const { return browser()->currentView(); }
+    PhotoBrowser *browser() const { return window.browser(); }
+    CategoryView *view() const { return browser()->currentView(); }
     QWidget *focus() const { return QApplication::focusWidget(); }
     void press(int key, Qt::KeyboardModifiers mods = {})
     {
@@ -98,7 +98,7 @@ struct KeyboardFixture {
 
     TempDir dir;
     QString folder;
-    NVXMainWindowController window;
+    MainWindow window;
     std::shared_ptr<SimulatedDevice> device;
     int foldersAsked = 0;
 };
@@ -110,12 +110,12 @@ TEST(BrowserKeyboard, TabGoesThroughBackMenuBarPicturesAndStatusAndTheArrowsMove
     FeedbackWindow::setClosePause(0);
     KeyboardFixture f;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXCategoryViewController *roll = f.view();
+    CategoryView *roll = f.view();
     // The browser opens with the focus on the pictures.
     ASSERT_TRUE(spinUntil([&] { return f.focus() == roll->gridView(); }));
     roll->selectAll(); // Delete and Export take the focus only when usable
 
-    using A = NVXCategoryViewController::Action;
+    using A = CategoryView::Action;
     const QList<QWidget *> cycle{roll->sizeSlider(),
                                  f.browser()->backButton(),
                                  f.browser()->menuEntry(PhotoCategory::CameraRoll),
@@ -216,11 +216,11 @@ TEST(BrowserKeyboard, MenuEntriesApplyWhereTheirFunctionsDoAndActThroughTheButto
     EXPECT_EQ(f.view()->selectedPhotos().size(), 6);
     for (Command c : offWithoutSelection)
         EXPECT_TRUE(f.enabled(c)) << int(c);
-    QSignalSpy asked(f.view(), &NVXCategoryViewController::actionRequested);
+    QSignalSpy asked(f.view(), &CategoryView::actionRequested);
     f.press(Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0][0].value<NVXCategoryViewController::Action>(), NVXCategoryViewController::Action::Export);
-    EXPECT_EQ(asked[0][1].value<QList<NVXPhotoDataPtr>>().size(), 6);
+    EXPECT_EQ(asked[0][0].value<CategoryView::Action>(), CategoryView::Action::Export);
+    EXPECT_EQ(asked[0][1].value<QList<PhotoRecordPtr>>().size(), 6);
     EXPECT_EQ(f.foldersAsked, 1);
     f.press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(f.view()->selectedPhotos().isEmpty());
@@ -236,8 +236,8 @@ TEST(BrowserKeyboard, MenuEntriesApplyWhereTheirFunctionsDoAndActThroughTheButto
     const int size = f.browser()->tileSize();
     f.window.command(Command::Bigger)->trigger();
     EXPECT_EQ(f.view()->tileSize(), PictureGridLayout::steppedTileSize(size, 1));
-    EXPECT_EQ(NVXSoftWareInfo::singleton().thumbnailSize(), f.view()->tileSize());
-    EXPECT_EQ(PropertyList::readFile(NVXSoftWareInfo::singleton().settingsPath()).toMap().value("ThumbnailSize").toInt(),
+    EXPECT_EQ(ProductInfo::singleton().thumbnailSize(), f.view()->tileSize());
+    EXPECT_EQ(PropertyList::readFile(ProductInfo::singleton().settingsPath()).toMap().value("ThumbnailSize").toInt(),
               f.view()->tileSize());
     f.window.command(Command::Smaller)->trigger();
     EXPECT_EQ(f.view()->tileSize(), size);
@@ -250,8 +250,8 @@ TEST(BrowserKeyboard, MenuEntriesApplyWhereTheirFunctionsDoAndActThroughTheButto
     EXPECT_FALSE(f.enabled(Command::NewAlbum));
     f.press(Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(f.browser()->showsAlbums());
-    NVXMyAlbumsViewController *albums = f.browser()->albumsView();
-    using AA = NVXMyAlbumsViewController::Action;
+    AlbumsView *albums = f.browser()->albumsView();
+    using AA = AlbumsView::Action;
     const std::pair<Command, AA> albumEntries[] = {{Command::Import, AA::Import}, {Command::Export, AA::Export},
                                                    {Command::NewAlbum, AA::NewAlbum}, {Command::Delete, AA::Delete},
                                                    {Command::Rename, AA::Rename}, {Command::Refresh, AA::Refresh}};
@@ -262,7 +262,7 @@ TEST(BrowserKeyboard, MenuEntriesApplyWhereTheirFunctionsDoAndActThroughTheButto
     }
     for (Command c : {Command::Grid, Command::List, Command::Bigger})
         EXPECT_FALSE(f.enabled(c)) << int(c);
-    QSignalSpy albumAsked(albums, &NVXMyAlbumsViewController::actionRequested);
+    QSignalSpy albumAsked(albums, &AlbumsView::actionRequested);
     f.press(Qt::Key_F2);
     ASSERT_EQ(albumAsked.size(), 1);
     EXPECT_EQ(albumAsked[0][0].value<AA>(), AA::Rename);
@@ -276,18 +276,18 @@ TEST(BrowserKeyboard, MenuEntriesApplyWhereTheirFunctionsDoAndActThroughTheButto
     // only; Ctrl+1 opens the browser again.
     f.browser()->focusContent();
     f.press(Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == NVXMainWindowController::View::Overview; }));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == MainWindow::View::Overview; }));
     for (Command c : {Command::Import, Command::Export, Command::Refresh, Command::CameraRoll, Command::MyAlbums})
         EXPECT_TRUE(f.enabled(c)) << int(c);
     for (Command c : {Command::SelectAll, Command::Delete, Command::Overview, Command::Grid, Command::PhotoStream})
         EXPECT_FALSE(f.enabled(c)) << int(c);
     f.window.command(Command::CameraRoll)->trigger();
-    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == NVXMainWindowController::View::Browser; }));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == MainWindow::View::Browser; }));
     EXPECT_EQ(f.browser()->shownCategory(), PhotoCategory::CameraRoll);
 
     // No device: nothing applies.
     SimulatedDeviceHub::instance().detach(f.device);
-    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == NVXMainWindowController::View::NoDevice; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == MainWindow::View::NoDevice; }, 10000));
     for (auto &s : shortcuts)
         EXPECT_FALSE(f.enabled(s.command)) << int(s.command);
 }
@@ -297,7 +297,7 @@ TEST(BrowserKeyboard, TheFocusComesBackAfterARefreshAnEditsQuestionAndWaitWindow
     FeedbackWindow::setClosePause(0);
     KeyboardFixture f;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXDisplayPictureView *grid = f.view()->gridView();
+    PictureGrid *grid = f.view()->gridView();
     ASSERT_TRUE(spinUntil([&] { return f.focus() == grid; }));
     f.press(Qt::Key_Right);
     f.press(Qt::Key_Right);
@@ -330,7 +330,7 @@ TEST(BrowserKeyboard, TheFocusComesBackAfterARefreshAnEditsQuestionAndWaitWindow
         ++row;
     grid->selectionModel()->setCurrentIndex(grid->model()->index(row, 0), QItemSelectionModel::NoUpdate);
     QTest::keyClick(grid, Qt::Key_Return);
-    QPointer<NVXPreviewWindow> preview = f.browser()->previewWindow();
+    QPointer<PreviewWindow> preview = f.browser()->previewWindow();
     ASSERT_FALSE(preview.isNull());
     preview->activateWindow();
     spinUntil([&] { return preview->isActiveWindow(); }, 1000);
@@ -347,7 +347,7 @@ TEST(BrowserKeyboard, TheMenuEntriesAreNamedForAssistiveToolsAndTheTileSizeOutli
     ASSERT_FALSE(::testing::Test::HasFailure());
     for (PhotoCategory c : {PhotoCategory::CameraRoll, PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream,
                             PhotoCategory::MyAlbums}) {
-        NVXListButton *entry = f.browser()->menuEntry(c);
+        CategoryMenuEntry *entry = f.browser()->menuEntry(c);
         QAccessibleInterface *access = QAccessible::queryAccessibleInterface(entry);
         ASSERT_NE(access, nullptr);
         EXPECT_EQ(access->text(QAccessible::Name), PhotoCategories::displayName(c));
@@ -360,9 +360,9 @@ TEST(BrowserKeyboard, TheMenuEntriesAreNamedForAssistiveToolsAndTheTileSizeOutli
     // A size chosen in one browser is the size of the next one's grids.
     f.browser()->setTileSize(PictureGridLayout::tileSizes().last());
     f.browser()->backButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == NVXMainWindowController::View::Overview; }));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == MainWindow::View::Overview; }));
     ASSERT_TRUE(f.window.overview()->openCategory(PhotoCategory::PhotoLibrary));
-    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == NVXMainWindowController::View::Browser; }));
+    ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == MainWindow::View::Browser; }));
     EXPECT_EQ(f.view()->tileSize(), PictureGridLayout::tileSizes().last());
     EXPECT_EQ(f.view()->gridView()->tileSize(), PictureGridLayout::tileSizes().last());
     f.browser()->setTileSize(PictureGridLayout::kDefaultTile);

@@ -6,31 +6,31 @@
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
-#include "NVXDeviceBaseInfo.h"
+#include "DeviceDetails.h"
 #include "FeedbackWindow.h"
 #include "Localization.h"
-#include "NVXImageButton.h"
+#include "PictureButton.h"
 #include "MobileDevice.h"
-#include "NVXMyAlbumsViewController.h"
-#include "NVXSingleAlbumView.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXAppDelegate.h"
-#include "NVXCategoryViewController.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXConnectViewController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXIpodPool.h"
-#include "NVXListButton.h"
-#include "NVXMainWindowController.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXPreviewWindow.h"
-#include "NVXStartViewController.h"
+#include "AlbumsView.h"
+#include "AlbumCard.h"
+#include "PictureGrid.h"
+#include "ProgramController.h"
+#include "CategoryView.h"
+#include "CategoryPictureButton.h"
+#include "DeviceOverview.h"
+#include "PhotoBrowser.h"
+#include "DeviceRegistry.h"
+#include "CategoryMenuEntry.h"
+#include "MainWindow.h"
+#include "NoDeviceView.h"
+#include "PreviewWindow.h"
+#include "StartView.h"
 #include "NotificationCenter.h"
-#include "NVXSoftWareInfo.h"
-#include "NVXDeleteCameraRollWaitWindowController.h"
-#include "NVXProgressWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXTranResultWindowController.h"
+#include "ProductInfo.h"
+#include "CameraRollDeletionWindow.h"
+#include "TransferProgressWindow.h"
+#include "TransferResultDetailWindow.h"
+#include "TransferResultWindow.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
 #include "TempDir.h"
@@ -60,12 +60,12 @@ public:
     Devices()
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
     }
     ~Devices()
     {
         detachAllSimulatedDevices();
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
     // Makes a device folder; `serial` tells devices apart.
@@ -82,7 +82,7 @@ public:
         auto device = SimulatedDeviceHub::instance().attach(folder);
         EXPECT_TRUE(device != nullptr);
         const QString serial = QDir(folder).dirName();
-        EXPECT_TRUE(spinUntil([&] { return NVXIpodPool::singleton().checkIPodExsit(serial); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return DeviceRegistry::singleton().hasRecord(serial); }, 10000));
         return device;
     }
     void detach(const std::shared_ptr<SimulatedDevice> &device)
@@ -92,19 +92,19 @@ public:
     TempDir dir;
 };
 
-bool showsBrowser(NVXMainWindowController *w)
+bool showsBrowser(MainWindow *w)
 {
-    return w->currentView() == NVXMainWindowController::View::Browser && w->browser();
+    return w->currentView() == MainWindow::View::Browser && w->browser();
 }
 
-bool showsOverview(NVXMainWindowController *w)
+bool showsOverview(MainWindow *w)
 {
-    return w->currentView() == NVXMainWindowController::View::Overview && w->overview();
+    return w->currentView() == MainWindow::View::Overview && w->overview();
 }
 
 // Waits for the overview of the loaded device, then opens the browser on
 // its Camera Roll the way the category's button does.
-bool opensBrowser(NVXMainWindowController *w)
+bool opensBrowser(MainWindow *w)
 {
     if (!spinUntil([&] { return showsOverview(w); }, 20000))
         return false;
@@ -115,11 +115,11 @@ bool opensBrowser(NVXMainWindowController *w)
 
 // After a departure: the no-device view, no session, no browser, and it
 // stays so while any work of the departed device could still arrive.
-void expectBackToNoDevice(NVXMainWindowController *w)
+void expectBackToNoDevice(MainWindow *w)
 {
     ASSERT_TRUE(spinUntil([&] { return w->session() == nullptr; }, 10000));
     spinUntil([] { return false; }, 300);
-    EXPECT_EQ(w->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(w->currentView(), MainWindow::View::NoDevice);
     EXPECT_EQ(w->browser(), nullptr);
     EXPECT_EQ(w->overview(), nullptr);
     EXPECT_EQ(w->noConnectView()->status(), text("NVXNoconnect_Connect_Noconnect_Snapvale"));
@@ -130,7 +130,7 @@ void expectBackToNoDevice(NVXMainWindowController *w)
 TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensOnceTheDevicesPresentAreReported)
 {
     Devices devices;
-    NVXAppDelegate app(0);
+    ProgramController app(0);
     QElapsedTimer t;
     t.start();
     app.start();
@@ -140,7 +140,7 @@ TEST(StartWindow, WithoutADeviceTheNoDeviceViewOpensOnceTheDevicesPresentAreRepo
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 3000));
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(app.isStartWindowOpen());
-    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(app.mainWindow()->currentView(), MainWindow::View::NoDevice);
     EXPECT_TRUE(app.mainWindow()->isTakingDevices());
 }
 
@@ -150,7 +150,7 @@ TEST(StartWindow, ADevicePresentAtStartIsLoadedAsSoonAsItIsTakenAndShownInTheOve
     DeviceOptions options;
     options.cameraRoll = 5;
     devices.attach(devices.make(QStringLiteral("SERIALA"), options));
-    NVXAppDelegate app(60000); // a grace that never ends within the test: taking the device decides
+    ProgramController app(60000); // a grace that never ends within the test: taking the device decides
     app.start();
     ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
     EXPECT_EQ(app.startView()->status(), text("MSG_Product_Start_Get_Photo_Data"));
@@ -159,7 +159,7 @@ TEST(StartWindow, ADevicePresentAtStartIsLoadedAsSoonAsItIsTakenAndShownInTheOve
     ASSERT_TRUE(showsOverview(app.mainWindow()));
     EXPECT_EQ(app.mainWindow()->overview()->pictureButton(PhotoCategory::CameraRoll)->count(), 5);
     ASSERT_TRUE(opensBrowser(app.mainWindow()));
-    NVXCategoryViewController *view = app.mainWindow()->browser()->currentView();
+    CategoryView *view = app.mainWindow()->browser()->currentView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->category(), PhotoCategory::CameraRoll);
     EXPECT_EQ(view->list()->size(), 5);
@@ -171,11 +171,11 @@ TEST(StartWindow, ADeviceWithoutItsPhotoDatabaseOpensTheNoDeviceViewAtOnceWithTh
     const QString folder = devices.make(QStringLiteral("NODB"));
     ASSERT_TRUE(QFile::remove(folder + "/Media/PhotoData/Photos.sqlite"));
     devices.attach(folder);
-    NVXAppDelegate app(60000);
+    ProgramController app(60000);
     app.start();
     ASSERT_TRUE(spinUntil([&] { return app.takenDevice() != nullptr; }));
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 20000));
-    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(app.mainWindow()->currentView(), MainWindow::View::NoDevice);
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
     EXPECT_EQ(app.mainWindow()->alert()->informativeText(), text("NVXNoconnect_Connect_Device_Database_Corrupted"));
     // Taken: a second device that arrives now is not taken.
@@ -186,13 +186,13 @@ TEST(StartWindow, ADeviceWithoutItsPhotoDatabaseOpensTheNoDeviceViewAtOnceWithTh
     devices.attach(devices.make(QStringLiteral("SECOND"), options));
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(app.mainWindow()->session(), first);
-    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(app.mainWindow()->currentView(), MainWindow::View::NoDevice);
 }
 
 TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.show();
     window.startTakingDevices();
     DeviceOptions a;
@@ -209,8 +209,8 @@ TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
     EXPECT_EQ(window.session()->record()->deviceInfo()->serialNumber(), QStringLiteral("FIRST"));
     EXPECT_EQ(window.browser()->currentView()->list()->size(), 3);
 
-    QPointer<NVXDisplayPhotoViewController> oldBrowser = window.browser();
-    QPointer<NVXConnectViewController> oldOverview = window.overview();
+    QPointer<PhotoBrowser> oldBrowser = window.browser();
+    QPointer<DeviceOverview> oldOverview = window.overview();
     devices.detach(first);
     // Back to the no-device view, then the second device is taken and
     // opens on its own overview.
@@ -225,7 +225,7 @@ TEST(MainWindow, TakesADeviceThatArrivesLaterAndTheNextOneWhenItLeaves)
 TEST(MainWindow, ADepartureDuringTheLoadShowsNothingOfThatDevice)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.show();
     DeviceOptions slow;
     slow.cameraRoll = 30;
@@ -240,7 +240,7 @@ TEST(MainWindow, ADepartureDuringTheLoadShowsNothingOfThatDevice)
 TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClosesDialogs)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.show();
     window.startTakingDevices();
     DeviceOptions options;
@@ -250,7 +250,7 @@ TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClose
     int closeWindowPosts = 0;
     NotificationCenter::defaultCenter().addObserver(&closeWindowPosts, "Device_Disconnect_Close_Window", nullptr,
                                                     [&](const Notification &) { ++closeWindowPosts; });
-    QPointer<NVXDisplayPhotoViewController> browser = window.browser();
+    QPointer<PhotoBrowser> browser = window.browser();
     devices.detach(device);
     expectBackToNoDevice(&window);
     NotificationCenter::defaultCenter().removeObserver(&closeWindowPosts);
@@ -261,7 +261,7 @@ TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClose
 TEST(MainWindow, ALockedDeviceIsNotTakenAndTheAlertSaysWhatToDo)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.show();
     window.startTakingDevices();
     DeviceOptions locked;
@@ -270,13 +270,13 @@ TEST(MainWindow, ALockedDeviceIsNotTakenAndTheAlertSaysWhatToDo)
     ASSERT_TRUE(spinUntil([&] { return window.alert() && window.alert()->isVisible(); }, 10000));
     EXPECT_FALSE(window.alert()->text().isEmpty());
     EXPECT_EQ(window.session(), nullptr);
-    EXPECT_EQ(window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(window.currentView(), MainWindow::View::NoDevice);
 }
 
 TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.resize(1000, 680);
     window.show();
     window.startTakingDevices();
@@ -286,7 +286,7 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
     options.stream = 0;
     devices.attach(devices.make(QStringLiteral("MENU"), options));
     ASSERT_TRUE(opensBrowser(&window));
-    NVXDisplayPhotoViewController *browser = window.browser();
+    PhotoBrowser *browser = window.browser();
 
     EXPECT_EQ(browser->menuEntry(PhotoCategory::CameraRoll)->count(), 6);
     EXPECT_EQ(browser->menuEntry(PhotoCategory::PhotoLibrary)->count(), 4);
@@ -297,7 +297,7 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
     EXPECT_FALSE(browser->enterCategory(PhotoCategory::PhotoStream));
 
     // A category entered again from the menu keeps its mode and marks.
-    NVXCategoryViewController *roll = browser->currentView();
+    CategoryView *roll = browser->currentView();
     roll->displayListView();
     roll->selectAll();
     ASSERT_TRUE(browser->enterCategory(PhotoCategory::PhotoLibrary));
@@ -312,7 +312,7 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
 
     // A navigation notification posted by the view itself is handled after
     // the poster has returned: the view is still alive right after posting.
-    QPointer<NVXCategoryViewController> poster = roll;
+    QPointer<CategoryView> poster = roll;
     NotificationCenter::defaultCenter().post(QStringLiteral("Camera_Roll_View"), nullptr,
                                              {{QStringLiteral("ShowView"), true}});
     EXPECT_EQ(browser->currentView(), roll);
@@ -337,7 +337,7 @@ struct BrowsingFixture {
         EXPECT_TRUE(opensBrowser(&window));
     }
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     std::shared_ptr<SimulatedDevice> device;
 };
 
@@ -348,10 +348,10 @@ TEST(Browser, RefreshRunsInAWaitWindowWithTheBrowserDisabledUntilTheUpdateArrive
     FeedbackWindow::setClosePause(0);
     BrowsingFixture f;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXDisplayPhotoViewController *browser = f.window.browser();
-    NVXCategoryViewController *roll = browser->currentView();
+    PhotoBrowser *browser = f.window.browser();
+    CategoryView *roll = browser->currentView();
     roll->selectAll();
-    roll->button(NVXCategoryViewController::Action::Refresh)->click();
+    roll->button(CategoryView::Action::Refresh)->click();
     EXPECT_TRUE(browser->isUpdating());
     EXPECT_FALSE(browser->isEnabled()); // no menu entry or button acts on lists being replaced
     QPointer<QDialog> wait = browser->waitWindow();
@@ -370,8 +370,8 @@ TEST(Browser, ADepartureDuringARefreshClosesTheWaitWindowAndReturnsToTheNoDevice
     FeedbackWindow::setClosePause(0);
     BrowsingFixture f;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXDisplayPhotoViewController *browser = f.window.browser();
-    browser->currentView()->button(NVXCategoryViewController::Action::Refresh)->click();
+    PhotoBrowser *browser = f.window.browser();
+    browser->currentView()->button(CategoryView::Action::Refresh)->click();
     QPointer<QDialog> wait = browser->waitWindow();
     ASSERT_FALSE(wait.isNull());
     f.devices.detach(f.device);
@@ -382,7 +382,7 @@ TEST(Browser, ADepartureDuringARefreshClosesTheWaitWindowAndReturnsToTheNoDevice
 TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.resize(1000, 680);
     window.show();
     window.startTakingDevices();
@@ -391,7 +391,7 @@ TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere
     options.albums = 3;
     devices.attach(devices.make(QStringLiteral("ALBUMS"), options));
     ASSERT_TRUE(opensBrowser(&window));
-    NVXDisplayPhotoViewController *browser = window.browser();
+    PhotoBrowser *browser = window.browser();
     const DeviceLists &lists = browser->lists();
     ASSERT_GE(lists.albums->size(), 2);
 
@@ -402,14 +402,14 @@ TEST(Browser, AnAlbumIsOpenedByItsKeyAndNoOtherAlbumStandsInForOneThatIsNotThere
     ASSERT_GE(cards.size(), lists.albums->size());
     for (qsizetype i = 0; i < lists.albums->size(); ++i)
         EXPECT_EQ(cards[i]->albumZpk(), lists.albums->at(i)->albumZpk);
-    for (NVXSingleAlbumView *card : cards) {
+    for (AlbumCard *card : cards) {
         const int key = card->albumZpk();
         ASSERT_TRUE(browser->openSingleAlbum(key));
         EXPECT_EQ(browser->shownAlbumKey(), key);
-        NVXCategoryViewController *view = browser->currentView();
+        CategoryView *view = browser->currentView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->category(), PhotoCategory::SingleAlbum);
-        const NVXPhotoList expected = browser->albumPhotos(key);
+        const PhotoList expected = browser->albumPhotos(key);
         EXPECT_EQ(view->list()->size(), expected ? expected->size() : 0);
         EXPECT_EQ(view->list()->size(), card->photoCounts());
         EXPECT_TRUE(browser->menuEntry(PhotoCategory::MyAlbums)->isHover());
@@ -448,7 +448,7 @@ struct TransferFixture {
         device = devices.attach(folder);
         EXPECT_TRUE(opensBrowser(&window));
     }
-    NVXCategoryViewController *roll() const { return window.browser()->currentView(); }
+    CategoryView *roll() const { return window.browser()->currentView(); }
     void check(int row)
     {
         QAbstractItemView *grid = roll()->gridView();
@@ -457,7 +457,7 @@ struct TransferFixture {
     }
     Devices devices;
     TempDir exportDir;
-    NVXMainWindowController window;
+    MainWindow window;
     QString folder;
     QString question;
     std::shared_ptr<SimulatedDevice> device;
@@ -485,12 +485,12 @@ TEST(Transfers, AnExportOfTheSelectionEndsInTheResultWindow)
     for (const auto &p : f.roll()->selectedPhotos())
         if (p->photoKind == 0)
             chosen << p->photoName;
-    f.roll()->button(NVXCategoryViewController::Action::Export)->click();
+    f.roll()->button(CategoryView::Action::Export)->click();
     ASSERT_NE(f.window.feedbackWindow(), nullptr);
-    EXPECT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    EXPECT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(spinUntil(
-        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
-    auto *result = qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow());
+        [&] { return qobject_cast<TransferResultWindow *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+    auto *result = qobject_cast<TransferResultWindow *>(f.window.feedbackWindow());
     EXPECT_FALSE(result->summaryText().isEmpty());
     const QStringList exported = filesBelow(f.exportDir.path());
     for (const QString &name : chosen)
@@ -502,27 +502,27 @@ TEST(Transfers, ThePreviewOpensOnADoubleClickAndExportsTheShownPictureThroughThe
 {
     TransferFixture f;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXDisplayPictureView *grid = f.roll()->gridView();
+    PictureGrid *grid = f.roll()->gridView();
     int row = 0;
     while (row < f.roll()->list()->size() && f.roll()->list()->at(row)->photoKind != 0)
         ++row;
     ASSERT_LT(row, f.roll()->list()->size());
-    const NVXPhotoDataPtr photo = f.roll()->list()->at(row);
+    const PhotoRecordPtr photo = f.roll()->list()->at(row);
     const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QPointer<NVXPreviewWindow> preview = f.window.browser()->previewWindow();
+    QPointer<PreviewWindow> preview = f.window.browser()->previewWindow();
     ASSERT_FALSE(preview.isNull());
     EXPECT_EQ(preview->shownPhoto(), photo);
     ASSERT_TRUE(spinUntil([&] { return !preview->isLoading(); }, 20000));
     ASSERT_EQ(preview->displayedPhoto(), photo);
 
-    NVXImageButton *exportButton = preview->button(NVXPreviewWindow::Tool::Export);
+    PictureButton *exportButton = preview->button(PreviewWindow::Tool::Export);
     ASSERT_TRUE(exportButton->isEnabled());
     exportButton->click();
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(spinUntil(
-        [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()) != nullptr; }, 20000));
+        [&] { return qobject_cast<TransferResultWindow *>(f.window.feedbackWindow()) != nullptr; }, 20000));
     EXPECT_EQ(filesBelow(f.exportDir.path()), QStringList{photo->photoName});
     f.window.feedbackWindow()->close();
 
@@ -538,10 +538,10 @@ TEST(Transfers, AVideoOpensANoticeInsteadOfThePreviewAndThePreviewStepsOverVideo
     options.cameraRoll = 12;
     TransferFixture f(options);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    const NVXPhotoList list = f.roll()->list();
-    NVXPhotoDataPtr video, still;
-    for (const NVXPhotoDataPtr &p : std::as_const(*list)) {
-        NVXPhotoDataPtr &first = p->photoKind == 1 ? video : still;
+    const PhotoList list = f.roll()->list();
+    PhotoRecordPtr video, still;
+    for (const PhotoRecordPtr &p : std::as_const(*list)) {
+        PhotoRecordPtr &first = p->photoKind == 1 ? video : still;
         if (!first)
             first = p;
     }
@@ -551,9 +551,9 @@ TEST(Transfers, AVideoOpensANoticeInsteadOfThePreviewAndThePreviewStepsOverVideo
     auto *notice = f.window.browser()->findChild<QMessageBox *>();
     ASSERT_NE(notice, nullptr);
     notice->close();
-    NVXPreviewWindow *preview = f.window.browser()->openPreview(still, list);
+    PreviewWindow *preview = f.window.browser()->openPreview(still, list);
     ASSERT_NE(preview, nullptr);
-    for (const NVXPhotoDataPtr &p : preview->pictures())
+    for (const PhotoRecordPtr &p : preview->pictures())
         EXPECT_EQ(p->photoKind, 0);
     EXPECT_LT(preview->pictures().size(), list->size());
     preview->close();
@@ -567,7 +567,7 @@ TEST(Transfers, ADepartureDuringTheExportClosesTheProgressWindowAndShowsNoResult
     TransferFixture f(slow);
     ASSERT_FALSE(::testing::Test::HasFailure());
     f.roll()->selectAll();
-    f.roll()->button(NVXCategoryViewController::Action::Export)->click();
+    f.roll()->button(CategoryView::Action::Export)->click();
     QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
     ASSERT_FALSE(progress.isNull());
     spinUntil([] { return false; }, 100);
@@ -575,7 +575,7 @@ TEST(Transfers, ADepartureDuringTheExportClosesTheProgressWindowAndShowsNoResult
     expectBackToNoDevice(&f.window);
     EXPECT_TRUE(spinUntil([&] { return progress.isNull() || !progress->isVisible(); }, 10000));
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()), nullptr);
+    EXPECT_EQ(qobject_cast<TransferResultWindow *>(f.window.feedbackWindow()), nullptr);
 }
 
 TEST(Transfers, CameraRollDeletionAsksRemovesTheChosenFilesByFolderAndNameAndUpdatesTheList)
@@ -589,7 +589,7 @@ TEST(Transfers, CameraRollDeletionAsksRemovesTheChosenFilesByFolderAndNameAndUpd
     ASSERT_EQ(chosen.size(), 2);
     QTest::keyClick(f.roll()->gridView(), Qt::Key_Delete);
     EXPECT_EQ(f.question, text("MSG_COM_Confirm_Remove_Item").arg(2));
-    ASSERT_NE(qobject_cast<NVXDeleteCameraRollWaitWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<CameraRollDeletionWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(spinUntil([&] { return f.roll() && f.roll()->list()->size() == before - 2; }, 20000));
     EXPECT_FALSE(f.window.browser()->isUpdating());
     for (const auto &p : chosen) {
@@ -607,15 +607,15 @@ TEST(StartWindow, ALockedDeviceAtTheStartIsAnAlertAndTheNoDeviceViewOpensWithIt)
     Devices devices;
     // The program starts listening itself: the locked device is reported
     // to the controller when it subscribes.
-    NVXIpodPool::singleton().stopListen();
+    DeviceRegistry::singleton().stopListen();
     DeviceOptions locked;
     locked.passcodeLocked = true;
     SimulatedDeviceHub::instance().attach(devices.make(QStringLiteral("LOCKEDSTART"), locked));
-    NVXAppDelegate app(0);
+    ProgramController app(0);
     app.start();
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->isVisible(); }, 10000));
     EXPECT_EQ(app.takenDevice(), nullptr);
-    EXPECT_EQ(app.mainWindow()->currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(app.mainWindow()->currentView(), MainWindow::View::NoDevice);
     EXPECT_TRUE(spinUntil([&] { return app.alert() == nullptr; })); // went with the start window
     ASSERT_TRUE(spinUntil([&] { return app.mainWindow()->alert() && app.mainWindow()->alert()->isVisible(); }));
     EXPECT_EQ(app.mainWindow()->alert()->text(), text("NoconectView_Need_Passcode"));
@@ -626,7 +626,7 @@ TEST(StartWindow, ALockedDeviceAtTheStartIsAnAlertAndTheNoDeviceViewOpensWithIt)
 TEST(MainWindow, ALibraryReadOnlyInPartComesWithANotice)
 {
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     window.show();
     window.startTakingDevices();
     const QString folder = devices.make(QStringLiteral("PARTIAL"));
@@ -656,11 +656,11 @@ TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
         dirs.write("XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
     }
-    NVXSoftWareInfo::singleton().rememberFolder(NVXSoftWareInfo::FolderPurpose::Export, folders.file("gone"));
+    ProductInfo::singleton().rememberFolder(ProductInfo::FolderPurpose::Export, folders.file("gone"));
 
     Devices devices;
     FeedbackWindow::setClosePause(0);
-    NVXMainWindowController window;
+    MainWindow window;
     window.resize(1000, 680);
     window.show();
     window.startTakingDevices();
@@ -669,11 +669,11 @@ TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
     devices.attach(devices.make(QStringLiteral("DIALOG"), o));
     ASSERT_TRUE(opensBrowser(&window));
     auto openDialog = [&]() -> QFileDialog * {
-        NVXCategoryViewController *roll = window.browser()->currentView();
+        CategoryView *roll = window.browser()->currentView();
         QAbstractItemView *grid = roll->gridView();
         grid->selectionModel()->select(grid->model()->index(0, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        roll->button(NVXCategoryViewController::Action::Export)->click();
+        roll->button(CategoryView::Action::Export)->click();
         QFileDialog *shown = nullptr;
         spinUntil([&] {
             for (QFileDialog *d : window.findChildren<QFileDialog *>())
@@ -689,7 +689,7 @@ TEST(Transfers, TheExportFolderDialogStartsWhereTheLastExportWent)
     first->selectFile(chosen);
     static_cast<QDialog *>(first)->accept(); // as its Choose button does
     ASSERT_TRUE(spinUntil(
-        [&] { return qobject_cast<NVXTranResultWindowController *>(window.feedbackWindow()) != nullptr; }, 20000));
+        [&] { return qobject_cast<TransferResultWindow *>(window.feedbackWindow()) != nullptr; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(chosen + "/Snapvale export"));
     ASSERT_TRUE(spinUntil([&] {
         if (FeedbackWindow *w = window.feedbackWindow())

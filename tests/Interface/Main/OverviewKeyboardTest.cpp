@@ -5,11 +5,11 @@
 
 #include "FocusRing.h"
 #include "Localization.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXImageButton.h"
-#include "NVXPreviewWindow.h"
-#include "NVXStripPictureView.h"
+#include "CategoryNameButton.h"
+#include "CategoryPictureButton.h"
+#include "PictureButton.h"
+#include "PreviewWindow.h"
+#include "StripPicture.h"
 #include "OverviewWindow.h"
 #include "PictureEditFlows.h"
 
@@ -60,7 +60,7 @@ struct Keyboard {
         if (o())
             o()->setFocus(Qt::OtherFocusReason);
     }
-    NVXConnectViewController *o() const { return f.overview(); }
+    DeviceOverview *o() const { return f.overview(); }
     OverviewWindow f;
 };
 
@@ -102,8 +102,8 @@ TEST(OverviewKeyboard, TabGoesFromTheTopBandOverEachCardAndNameToTheStripWithARi
 {
     Keyboard k;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = k.o();
-    using F = NVXConnectViewController::Function;
+    DeviceOverview *o = k.o();
+    using F = DeviceOverview::Function;
     QList<QWidget *> expected = {o->functionButton(F::Refresh), o->functionButton(F::Import),
                                  o->functionButton(F::Export)};
     for (PhotoCategory c : kCategories)
@@ -131,7 +131,7 @@ TEST(OverviewKeyboard, ArrowsMoveBetweenCardsNamesAndStripAndTurnTheStripsPages)
 {
     Keyboard k;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = k.o();
+    DeviceOverview *o = k.o();
     o->pictureButton(PhotoCategory::CameraRoll)->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Right);
     EXPECT_EQ(focused(), o->pictureButton(PhotoCategory::PhotoLibrary));
@@ -160,7 +160,7 @@ TEST(OverviewKeyboard, ArrowsMoveBetweenCardsNamesAndStripAndTurnTheStripsPages)
             nearest = i;
     }
     press(Qt::Key_Down);
-    auto *view = qobject_cast<NVXStripPictureView *>(focused());
+    auto *view = qobject_cast<StripPicture *>(focused());
     ASSERT_NE(view, nullptr) << qPrintable(nameOf(focused()));
     EXPECT_EQ(view, o->stripViews().at(nearest));
     expectRing(view);
@@ -169,7 +169,7 @@ TEST(OverviewKeyboard, ArrowsMoveBetweenCardsNamesAndStripAndTurnTheStripsPages)
     for (int i = nearest + 1; i < per; ++i)
         press(Qt::Key_Right);
     EXPECT_EQ(focused(), o->stripViews().at(per - 1));
-    const NVXPhotoDataPtr lastOfFirst = o->stripViews().at(per - 1)->photo();
+    const PhotoRecordPtr lastOfFirst = o->stripViews().at(per - 1)->photo();
     press(Qt::Key_Right);
     EXPECT_EQ(o->pageUpText(), QStringLiteral("2"));
     EXPECT_EQ(focused(), o->stripViews().first());
@@ -180,15 +180,15 @@ TEST(OverviewKeyboard, ArrowsMoveBetweenCardsNamesAndStripAndTurnTheStripsPages)
     EXPECT_EQ(o->stripViews().at(per - 1)->photo(), lastOfFirst);
     // Up from the strip reaches the names.
     press(Qt::Key_Up);
-    EXPECT_NE(qobject_cast<NVXAlbumNameButton *>(focused()), nullptr) << qPrintable(nameOf(focused()));
+    EXPECT_NE(qobject_cast<CategoryNameButton *>(focused()), nullptr) << qPrintable(nameOf(focused()));
 }
 
 TEST(OverviewKeyboard, EnterOpensACategoryAndSpaceAPicturesPreviewAfterWhichTheFocusIsBack)
 {
     Keyboard k;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = k.o();
-    QSignalSpy asked(o, &NVXConnectViewController::categoryRequested);
+    DeviceOverview *o = k.o();
+    QSignalSpy asked(o, &DeviceOverview::categoryRequested);
     o->pictureButton(PhotoCategory::PhotoLibrary)->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
     ASSERT_EQ(asked.count(), 1);
@@ -198,17 +198,17 @@ TEST(OverviewKeyboard, EnterOpensACategoryAndSpaceAPicturesPreviewAfterWhichTheF
     ASSERT_EQ(asked.count(), 2);
     EXPECT_EQ(asked.at(1).at(0).value<PhotoCategory>(), PhotoCategory::CameraRoll);
     // The window opens the browser on it; back to the overview.
-    ASSERT_TRUE(spinUntil([&] { return k.f.window->currentView() == NVXMainWindowController::View::Browser; }));
+    ASSERT_TRUE(spinUntil([&] { return k.f.window->currentView() == MainWindow::View::Browser; }));
     k.f.window->showConnectView();
 
-    NVXStripPictureView *still = nullptr;
+    StripPicture *still = nullptr;
     for (int i = 0; i < o->pages().size() && !still; ++i)
         if (o->stripViews().at(i)->photo()->photoKind != 1)
             still = o->stripViews().at(i);
     ASSERT_NE(still, nullptr);
     still->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
-    QPointer<NVXPreviewWindow> preview = o->previewWindow();
+    QPointer<PreviewWindow> preview = o->previewWindow();
     ASSERT_FALSE(preview.isNull());
     EXPECT_EQ(preview->shownPhoto(), still->photo());
     preview->activateWindow();
@@ -225,12 +225,12 @@ TEST(OverviewKeyboard, TheFocusComesBackAfterTheRefreshAndTheExportDialog)
 {
     Keyboard k;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = k.o();
-    using F = NVXConnectViewController::Function;
+    DeviceOverview *o = k.o();
+    using F = DeviceOverview::Function;
 
     // The refresh disables the view (which takes the focus away) under the
     // wait window.
-    NVXImageButton *refresh = o->functionButton(F::Refresh);
+    PictureButton *refresh = o->functionButton(F::Refresh);
     refresh->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
     ASSERT_TRUE(o->isUpdating());
@@ -239,7 +239,7 @@ TEST(OverviewKeyboard, TheFocusComesBackAfterTheRefreshAndTheExportDialog)
     expectRing(refresh);
 
     // The export dialog, opened by the window over the view.
-    NVXImageButton *exporting = o->functionButton(F::Export);
+    PictureButton *exporting = o->functionButton(F::Export);
     exporting->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
     QPointer<QDialog> dialog = k.f.window->flows()->questionDialog();
@@ -256,7 +256,7 @@ TEST(OverviewAccessibility, CardsStripMoveButtonsCapacityAndFunctionsAreNamedAnd
 {
     Keyboard k;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = k.o();
+    DeviceOverview *o = k.o();
     auto text = [](QWidget *w, QAccessible::Text which) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         return a ? a->text(which) : QString();
@@ -272,7 +272,7 @@ TEST(OverviewAccessibility, CardsStripMoveButtonsCapacityAndFunctionsAreNamedAnd
         }
     }
     // A strip picture: its name, and where it stands among all pictures.
-    NVXStripPictureView *second = o->stripViews().at(1);
+    StripPicture *second = o->stripViews().at(1);
     EXPECT_EQ(text(second, QAccessible::Name), second->photo()->photoName);
     EXPECT_EQ(text(second, QAccessible::Description),
               Localization::text(second->photo()->photoKind == 1 ? "Overview_Access_Video" : "Overview_Access_Picture")
@@ -287,10 +287,10 @@ TEST(OverviewAccessibility, CardsStripMoveButtonsCapacityAndFunctionsAreNamedAnd
     // The capacity bar reads its figures.
     EXPECT_EQ(text(o->barTrack(), QAccessible::Name), Localization::text("DeviceOptions_DeviceBaseInfo_Capacity"));
     const QString capacity = text(o->barTrack(), QAccessible::Description);
-    using Figure = NVXConnectViewController::Figure;
+    using Figure = DeviceOverview::Figure;
     for (Figure figure : {Figure::Total, Figure::Other, Figure::Photo, Figure::Free})
         EXPECT_TRUE(capacity.contains(o->figureText(figure))) << qPrintable(capacity);
-    using F = NVXConnectViewController::Function;
+    using F = DeviceOverview::Function;
     for (F f : {F::Refresh, F::Import, F::Export}) {
         EXPECT_FALSE(text(o->functionButton(f), QAccessible::Name).isEmpty());
         EXPECT_FALSE(text(o->functionButton(f), QAccessible::Description).isEmpty());

@@ -4,11 +4,11 @@
 // its least size to a large screen, checking that nothing is clipped or
 // overlapping.
 
-#include "NVXAlbumNameButton.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXImageButton.h"
-#include "NVXNoConnectViewController.h"
-#include "NVXStripPictureView.h"
+#include "CategoryNameButton.h"
+#include "CategoryPictureButton.h"
+#include "PictureButton.h"
+#include "NoDeviceView.h"
+#include "StripPicture.h"
 #include "OverviewLayout.h"
 #include "OverviewWindow.h"
 #include "StripPages.h"
@@ -268,8 +268,8 @@ TEST(OverviewSizes, FromTheLeastWindowToALargeScreenNothingIsClippedOrOverlappin
 {
     OverviewWindow f(DeviceOptions::demo(QStringLiteral("8.3")));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXMainWindowController &window = *f.window;
-    NVXConnectViewController *o = f.overview();
+    MainWindow &window = *f.window;
+    DeviceOverview *o = f.overview();
     const int all = int(window.session()->lists().allPhotos->size());
     // Half of a 1366 x 768 screen, the least size, small windows, usual
     // screens and a large one.
@@ -292,7 +292,7 @@ TEST(OverviewSizes, FromTheLeastWindowToALargeScreenNothingIsClippedOrOverlappin
         EXPECT_EQ(o->pages().perPage(), perPage);
         EXPECT_EQ(o->stripPhotos().size(), std::min(perPage, all - o->pages().first()));
         int shown = 0;
-        for (NVXStripPictureView *v : o->stripViews())
+        for (StripPicture *v : o->stripViews())
             shown += v->isVisibleTo(o) ? 1 : 0;
         EXPECT_EQ(shown, o->stripPhotos().size());
         EXPECT_TRUE(o->rightMoveButton()->isVisibleTo(o));
@@ -315,17 +315,17 @@ TEST(OverviewSizes, ResizingKeepsThePageOfThePictureInViewAndTheFocusOnIt)
     DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
     OverviewWindow f(options, QSize(1600, 900));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXMainWindowController &window = *f.window;
-    NVXConnectViewController *o = f.overview();
+    MainWindow &window = *f.window;
+    DeviceOverview *o = f.overview();
     o->rightMove();
     o->rightMove();
     const int wide = o->pages().perPage();
     ASSERT_GT(wide, 3);
     // The focus on the third picture of the third page.
-    NVXStripPictureView *focused = o->stripViews().at(2);
+    StripPicture *focused = o->stripViews().at(2);
     focused->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(focused->hasFocus());
-    const NVXPhotoDataPtr photo = focused->photo();
+    const PhotoRecordPtr photo = focused->photo();
     const int index = o->pages().first() + 2;
 
     window.resize(720, 520);
@@ -336,13 +336,13 @@ TEST(OverviewSizes, ResizingKeepsThePageOfThePictureInViewAndTheFocusOnIt)
     EXPECT_EQ(o->pageUpText(), QString::number(index / narrow + 1));
     EXPECT_TRUE(o->stripPhotos().contains(photo));
     QWidget *now = QApplication::focusWidget();
-    auto *view = qobject_cast<NVXStripPictureView *>(now);
+    auto *view = qobject_cast<StripPicture *>(now);
     ASSERT_NE(view, nullptr) << "the focus left the strip";
     EXPECT_EQ(view->photo(), photo);
 
     // Without the focus on the strip, the page's first picture stays in view.
     o->setFocus();
-    const NVXPhotoDataPtr first = o->stripPhotos().first();
+    const PhotoRecordPtr first = o->stripPhotos().first();
     window.resize(1920, 1080);
     settle();
     EXPECT_TRUE(o->stripPhotos().contains(first));
@@ -354,7 +354,7 @@ TEST(OverviewSizes, ALongDeviceNameIsCutAndTooSmallAViewScrollsInsteadOfOverlapp
     options.deviceName = QString(120, QLatin1Char('W'));
     OverviewWindow f(options, QSize(720, 520));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
+    DeviceOverview *o = f.overview();
     settle();
     expectLaidOut(o);
     EXPECT_EQ(o->deviceName(), options.deviceName);
@@ -373,7 +373,7 @@ TEST(OverviewSizes, ALongDeviceNameIsCutAndTooSmallAViewScrollsInsteadOfOverlapp
 
 TEST(OverviewSizes, TheNoDeviceViewFitsTheLeastWindow)
 {
-    NVXMainWindowController window;
+    MainWindow window;
     window.noConnectView()->setServiceProblem(QStringLiteral("The USB device service is not running, so devices "
                                                              "plugged in cannot be seen. Start it, then try again."));
     window.resize(window.minimumSize());

@@ -10,27 +10,28 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "MobileDevice.h"
-#include "MyHelper.h"
-#include "NVXAlbumNameButton.h"
-#include "NVXCategoryPictureButton.h"
-#include "NVXCategoryViewController.h"
-#include "NVXConnectViewController.h"
-#include "NVXDisplayPhotoViewController.h"
-#include "NVXExportModelWindowController.h"
-#include "NVXExportRequest.h"
-#include "NVXDisplayPictureView.h"
-#include "NVXImageButton.h"
-#include "NVXImportModelWindowController.h"
-#include "NVXListButton.h"
-#include "NVXIpodPool.h"
-#include "NVXMainWindowController.h"
+#include "PhotoLists.h"
+#include "SizeText.h"
+#include "CategoryNameButton.h"
+#include "CategoryPictureButton.h"
+#include "CategoryView.h"
+#include "DeviceOverview.h"
+#include "PhotoBrowser.h"
+#include "ExportOptionsDialog.h"
+#include "ExportRequest.h"
+#include "PictureGrid.h"
+#include "PictureButton.h"
+#include "ImportOptionsDialog.h"
+#include "CategoryMenuEntry.h"
+#include "DeviceRegistry.h"
+#include "MainWindow.h"
 #include "PictureEditFlows.h"
-#include "NVXPreviewWindow.h"
-#include "NVXProgressWindowController.h"
-#include "NVXTransResDetailWindowController.h"
-#include "NVXTranResultWindowController.h"
-#include "NVXStripPictureView.h"
-#include "NVXGetAllPhotoData.h"
+#include "PreviewWindow.h"
+#include "TransferProgressWindow.h"
+#include "TransferResultDetailWindow.h"
+#include "TransferResultWindow.h"
+#include "StripPicture.h"
+#include "PhotoLibrary.h"
 #include "NotificationCenter.h"
 #include "SampleJpeg.h"
 #include "ShownWindow.h"
@@ -164,12 +165,12 @@ public:
     Devices()
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
     }
     ~Devices()
     {
         detachAllSimulatedDevices();
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
     // `prepare` may change the written device folder before it is attached.
@@ -184,7 +185,7 @@ public:
             prepare(folder);
         auto device = SimulatedDeviceHub::instance().attach(folder);
         EXPECT_TRUE(device != nullptr);
-        EXPECT_TRUE(spinUntil([&] { return NVXIpodPool::singleton().checkIPodExsit(serial); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return DeviceRegistry::singleton().hasRecord(serial); }, 10000));
         return device;
     }
     TempDir dir;
@@ -214,23 +215,23 @@ struct OverviewFixture {
         window.startTakingDevices();
         device = devices.attach(options, serial, prepare);
         EXPECT_TRUE(spinUntil(
-            [&] { return window.currentView() == NVXMainWindowController::View::Overview && window.overview(); },
+            [&] { return window.currentView() == MainWindow::View::Overview && window.overview(); },
             20000));
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
     }
-    NVXConnectViewController *overview() const { return window.overview(); }
+    DeviceOverview *overview() const { return window.overview(); }
     Devices devices;
-    NVXMainWindowController window;
+    MainWindow window;
     std::shared_ptr<SimulatedDevice> device;
 };
 
-int visibleStripViews(NVXConnectViewController *overview)
+int visibleStripViews(DeviceOverview *overview)
 {
     int n = 0;
-    for (NVXStripPictureView *v : overview->stripViews())
+    for (StripPicture *v : overview->stripViews())
         n += v->isVisibleTo(overview) ? 1 : 0;
     return n;
 }
@@ -241,7 +242,7 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
 {
     OverviewFixture f(withPictures(6, 4, 0, 2));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
+    DeviceOverview *o = f.overview();
     const DeviceLists &lists = f.window.session()->lists();
     EXPECT_EQ(o->deviceName(), QStringLiteral("Simulated iPhone"));
     EXPECT_EQ(o->deviceImageName(), QStringLiteral("iphone"));
@@ -255,13 +256,13 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     EXPECT_TRUE(o->nameButton(PhotoCategory::CameraRoll)->isEnabled());
 
     // The figures of the generator's 16 GB device with 8 GB free.
-    const qint64 photo = MyHelper::getPhotosTotalSize(lists.allPhotos);
+    const qint64 photo = PhotoLists::totalSize(lists.allPhotos);
     EXPECT_TRUE(o->capacity().hasBar());
-    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Total), MyHelper::getFileSizeString(16 * kGB, 2));
-    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Free), MyHelper::getFileSizeString(8 * kGB, 2));
-    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Photo), MyHelper::getFileSizeString(photo, 2));
-    EXPECT_EQ(o->figureText(NVXConnectViewController::Figure::Other),
-              MyHelper::getFileSizeString(8 * kGB - photo, 2));
+    EXPECT_EQ(o->figureText(DeviceOverview::Figure::Total), SizeText::of(16 * kGB, 2));
+    EXPECT_EQ(o->figureText(DeviceOverview::Figure::Free), SizeText::of(8 * kGB, 2));
+    EXPECT_EQ(o->figureText(DeviceOverview::Figure::Photo), SizeText::of(photo, 2));
+    EXPECT_EQ(o->figureText(DeviceOverview::Figure::Other),
+              SizeText::of(8 * kGB - photo, 2));
     EXPECT_EQ(o->leftCapName(), QStringLiteral("full_left"));
     EXPECT_EQ(o->rightCapName(), QStringLiteral("default_right"));
 
@@ -272,7 +273,7 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     ASSERT_GT(all, per);
     EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
     EXPECT_EQ(o->pageDownText(), QString::number((all + per - 1) / per));
-    const NVXPhotoArray strip = o->stripPhotos();
+    const PhotoArray strip = o->stripPhotos();
     ASSERT_EQ(strip.size(), per);
     for (int i = 0; i < per; ++i)
         EXPECT_EQ(strip[i], lists.allPhotos->at(i));
@@ -283,7 +284,7 @@ TEST(Overview, ALoadedDeviceOpensOnItsOverviewWithCountsFiguresAndTheFirstPage)
     ASSERT_NE(loader, nullptr);
     EXPECT_TRUE(spinUntil([&] { return loader->pendingCount() == 0; }, 20000));
     int withThumbnail = 0;
-    for (NVXStripPictureView *v : o->stripViews())
+    for (StripPicture *v : o->stripViews())
         withThumbnail += v->hasThumbnail() ? 1 : 0;
     EXPECT_GT(withThumbnail, 0);
 }
@@ -306,12 +307,12 @@ TEST(Overview, PicturesWithoutAnyThumbnailShowNoPictureInTheStripAndOnTheCover)
     };
     OverviewFixture f(options, QStringLiteral("NOTHUMBS"), breakPictures);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
+    DeviceOverview *o = f.overview();
     ThumbnailLoader *loader = f.window.session()->thumbnails();
     ASSERT_NE(loader, nullptr);
     ASSERT_TRUE(spinUntil([&] { return loader->pendingCount() == 0; }, 20000));
     int shown = 0;
-    for (NVXStripPictureView *v : o->stripViews()) {
+    for (StripPicture *v : o->stripViews()) {
         if (!v->photo())
             continue;
         ++shown;
@@ -336,7 +337,7 @@ TEST(Overview, TheStripPagesForNoPicturesOnePageAndOneMore)
         SCOPED_TRACE(c.pictures);
         OverviewFixture f(withPictures(c.pictures), QStringLiteral("STRIP%1").arg(c.pictures));
         ASSERT_FALSE(::testing::Test::HasFailure());
-        NVXConnectViewController *o = f.overview();
+        DeviceOverview *o = f.overview();
         if (round == 0)
             per = o->pages().perPage();
         ASSERT_GT(per, 1);
@@ -373,8 +374,8 @@ TEST(Overview, TheDevicePictureFollowsTheDeviceKind)
         options.productType = QString::fromLatin1(type);
         const QString serial = QStringLiteral("KIND%1").arg(++n);
         devices.attach(options, serial);
-        DeviceSession session(NVXIpodPool::singleton().getIPodByKey(serial));
-        NVXConnectViewController overview(&session);
+        DeviceSession session(DeviceRegistry::singleton().recordForKey(serial));
+        DeviceOverview overview(&session);
         EXPECT_EQ(overview.deviceImageName(), QString::fromLatin1(picture));
     }
 }
@@ -396,12 +397,12 @@ TEST(Overview, AFullDeviceShowsTheFullCapAndOneWithoutCapacityShowsNoFigures)
         none.freeBytes = 0;
         OverviewFixture f(none, QStringLiteral("NOCAPACITY"));
         ASSERT_FALSE(::testing::Test::HasFailure());
-        NVXConnectViewController *o = f.overview();
+        DeviceOverview *o = f.overview();
         EXPECT_FALSE(o->capacity().hasBar());
-        for (auto figure : {NVXConnectViewController::Figure::Total, NVXConnectViewController::Figure::Other,
-                            NVXConnectViewController::Figure::Free})
+        for (auto figure : {DeviceOverview::Figure::Total, DeviceOverview::Figure::Other,
+                            DeviceOverview::Figure::Free})
             EXPECT_EQ(o->figureText(figure), Localization::text("DeviceOptions_DeviceBaseInfo_Unknown"));
-        EXPECT_FALSE(o->figureText(NVXConnectViewController::Figure::Photo).isEmpty());
+        EXPECT_FALSE(o->figureText(DeviceOverview::Figure::Photo).isEmpty());
         EXPECT_EQ(o->leftCapName(), QStringLiteral("default_left"));
         EXPECT_EQ(o->rightCapName(), QStringLiteral("default_right"));
         // No segment is drawn over the track.
@@ -416,24 +417,24 @@ TEST(Overview, ACategoryOpensTheBrowserOnItAndTheWayBackRedrawsTheOverview)
 {
     OverviewFixture f(withPictures(5, 3, 2, 2));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    QPointer<NVXConnectViewController> overview = f.overview();
-    using View = NVXMainWindowController::View;
+    QPointer<DeviceOverview> overview = f.overview();
+    using View = MainWindow::View;
 
     // Each category's picture button opens a browser on that category.
     for (PhotoCategory category : {PhotoCategory::PhotoLibrary, PhotoCategory::PhotoStream, PhotoCategory::CameraRoll,
                                    PhotoCategory::MyAlbums}) {
         SCOPED_TRACE(int(category));
-        NVXCategoryPictureButton *button = overview->pictureButton(category);
+        CategoryPictureButton *button = overview->pictureButton(category);
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
         ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
-        NVXDisplayPhotoViewController *browser = f.window.browser();
+        PhotoBrowser *browser = f.window.browser();
         EXPECT_TRUE(browser->menuEntry(category)->isHover());
         if (category != PhotoCategory::MyAlbums) {
             EXPECT_EQ(browser->currentView()->category(), category);
         }
         // The Back button leads to the same overview.
-        QPointer<NVXDisplayPhotoViewController> old = browser;
+        QPointer<PhotoBrowser> old = browser;
         browser->backButton()->click();
         ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
         EXPECT_EQ(f.window.overview(), overview.data());
@@ -443,7 +444,7 @@ TEST(Overview, ACategoryOpensTheBrowserOnItAndTheWayBackRedrawsTheOverview)
     // "Back_Main_View" is handled after its poster returned.
     ASSERT_TRUE(overview->openCategory(PhotoCategory::CameraRoll));
     ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
-    QPointer<NVXDisplayPhotoViewController> browser = f.window.browser();
+    QPointer<PhotoBrowser> browser = f.window.browser();
     NotificationCenter::defaultCenter().post(QStringLiteral("Back_Main_View"));
     EXPECT_EQ(f.window.currentView(), View::Browser);
     EXPECT_FALSE(browser.isNull());
@@ -474,10 +475,10 @@ TEST(Overview, AnEmptyCameraRollOrPhotoStreamDoesNotOpenButAnEmptyPhotoLibraryDo
 {
     OverviewFixture f(withPictures(0, 0, 0, 0));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
-    QSignalSpy asked(o, &NVXConnectViewController::categoryRequested);
+    DeviceOverview *o = f.overview();
+    QSignalSpy asked(o, &DeviceOverview::categoryRequested);
     for (PhotoCategory c : {PhotoCategory::CameraRoll, PhotoCategory::PhotoStream}) {
-        NVXCategoryPictureButton *button = o->pictureButton(c);
+        CategoryPictureButton *button = o->pictureButton(c);
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         EXPECT_FALSE(o->openCategory(c));
     }
@@ -491,13 +492,13 @@ TEST(Overview, RefreshRunsTheWaitWindowOnceAndRedrawsFromTheSessionsAnswer)
 {
     OverviewFixture f(withPictures(20));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
+    DeviceOverview *o = f.overview();
     o->rightMove();
     ASSERT_EQ(o->pageUpText(), QStringLiteral("2"));
     int completions = 0;
     NotificationCenter::defaultCenter().addObserver(&completions, QStringLiteral("Procedure_Complete"), nullptr,
                                                     [&](const Notification &) { ++completions; });
-    o->functionButton(NVXConnectViewController::Function::Refresh)->click();
+    o->functionButton(DeviceOverview::Function::Refresh)->click();
     EXPECT_TRUE(o->isUpdating());
     EXPECT_FALSE(o->isEnabled()); // nothing acts on lists being replaced
     QPointer<QDialog> wait = o->waitWindow();
@@ -518,11 +519,11 @@ TEST(Overview, AStripPictureOpensThePreviewOverStillsAndAVideoOnlyTheNotice)
 {
     OverviewFixture f(withPictures(12));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    NVXConnectViewController *o = f.overview();
-    const NVXPhotoList all = f.window.session()->lists().allPhotos;
-    NVXPhotoDataPtr video, still;
-    for (const NVXPhotoDataPtr &p : std::as_const(*all)) {
-        NVXPhotoDataPtr &first = p->photoKind == 1 ? video : still;
+    DeviceOverview *o = f.overview();
+    const PhotoList all = f.window.session()->lists().allPhotos;
+    PhotoRecordPtr video, still;
+    for (const PhotoRecordPtr &p : std::as_const(*all)) {
+        PhotoRecordPtr &first = p->photoKind == 1 ? video : still;
         if (!first)
             first = p;
     }
@@ -535,16 +536,16 @@ TEST(Overview, AStripPictureOpensThePreviewOverStillsAndAVideoOnlyTheNotice)
     notice->close();
 
     // A click on a strip picture opens the preview on it.
-    NVXStripPictureView *view = nullptr;
-    for (NVXStripPictureView *v : o->stripViews())
+    StripPicture *view = nullptr;
+    for (StripPicture *v : o->stripViews())
         if (!view && v->photo() && v->photo()->photoKind != 1)
             view = v;
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton);
-    QPointer<NVXPreviewWindow> preview = o->previewWindow();
+    QPointer<PreviewWindow> preview = o->previewWindow();
     ASSERT_FALSE(preview.isNull());
     EXPECT_EQ(preview->shownPhoto(), view->photo());
-    for (const NVXPhotoDataPtr &p : preview->pictures())
+    for (const PhotoRecordPtr &p : preview->pictures())
         EXPECT_EQ(p->photoKind, 0);
     preview->close();
 }
@@ -553,15 +554,15 @@ TEST(Overview, ImportIsAskedOfTheMainWindowWhichStartsTheImportIntoThePhotoLibra
 {
     OverviewFixture f(withPictures(2));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    QSignalSpy asked(&f.window, &NVXMainWindowController::importRequested);
-    f.overview()->functionButton(NVXConnectViewController::Function::Import)->click();
+    QSignalSpy asked(&f.window, &MainWindow::importRequested);
+    f.overview()->functionButton(DeviceOverview::Function::Import)->click();
     EXPECT_EQ(asked.count(), 1);
     // The import's first question, the import options, is open over the
     // overview (opened, not run in a loop of its own).
     QPointer<QDialog> options = f.window.flows()->questionDialog();
-    ASSERT_NE(qobject_cast<NVXImportModelWindowController *>(options.data()), nullptr);
+    ASSERT_NE(qobject_cast<ImportOptionsDialog *>(options.data()), nullptr);
     EXPECT_TRUE(options->isVisible());
-    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::Overview);
+    EXPECT_EQ(f.window.currentView(), MainWindow::View::Overview);
     options->close();
 }
 
@@ -575,7 +576,7 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
         OverviewFixture f(DeviceOptions::demo(QStringLiteral("8.3")),
                           fromFolder ? QStringLiteral("OVERVIEWFOLDER") : QStringLiteral("OVERVIEWFILES"));
         ASSERT_FALSE(::testing::Test::HasFailure());
-        NVXConnectViewController *o = f.overview();
+        DeviceOverview *o = f.overview();
         const int libraryBefore = o->pictureButton(PhotoCategory::PhotoLibrary)->count();
         const int albumsBefore = o->pictureButton(PhotoCategory::MyAlbums)->count();
         const int allBefore = f.window.session()->lists().allPhotos->size();
@@ -583,14 +584,14 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
         TempDir pictures;
         const QString folder = pictures.file(QStringLiteral("Harbour walk"));
         QDir().mkpath(folder);
-        QList<std::shared_ptr<NVXDisplayPhotoData>> chosen;
+        QList<std::shared_ptr<PhotoRow>> chosen;
         for (int i = 0; i < 3; ++i) {
             const QString path = folder + QStringLiteral("/new_%1.jpg").arg(i);
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 5 + 17 * i), 85));
             file.close();
-            auto record = std::make_shared<NVXDisplayPhotoData>(true);
+            auto record = std::make_shared<PhotoRow>(true);
             record->imagePath = path;
             record->imageName = QFileInfo(path).fileName();
             record->photoSize = int(QFileInfo(path).size());
@@ -598,15 +599,15 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
         }
         f.window.flows()->setPictureChooser(
             [&](QWidget *,
-                std::function<void(const QList<std::shared_ptr<NVXDisplayPhotoData>> &, const QString &)> answer) {
+                std::function<void(const QList<std::shared_ptr<PhotoRow>> &, const QString &)> answer) {
                 answer(chosen, fromFolder ? folder : QString());
             });
-        o->functionButton(NVXConnectViewController::Function::Import)->click();
-        ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+        o->functionButton(DeviceOverview::Function::Import)->click();
+        ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
         // The progress window, then the result window; then the device is
         // read again and the overview redrawn from what it holds.
         ASSERT_TRUE(spinUntil(
-            [&] { return qobject_cast<NVXTranResultWindowController *>(f.window.feedbackWindow()); }, 30000));
+            [&] { return qobject_cast<TransferResultWindow *>(f.window.feedbackWindow()); }, 30000));
         f.window.feedbackWindow()->close();
         ASSERT_TRUE(spinUntil(
             [&] {
@@ -620,12 +621,12 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
         EXPECT_EQ(o->pages().pageCount(), (allBefore + 3 + per - 1) / per);
         EXPECT_EQ(o->pictureButton(PhotoCategory::MyAlbums)->count(), albumsBefore + (fromFolder ? 1 : 0));
 
-        NVXGetAllPhotoData onDevice(f.window.session()->record());
+        PhotoLibrary onDevice(f.window.session()->record());
         onDevice.setDeferThumbnails(true);
         ASSERT_TRUE(onDevice.getAllPhotos()) << onDevice.loadError().toStdString();
         EXPECT_EQ(onDevice.photoLibPhotos()->size(), libraryBefore + 3);
-        NVXPhotoDataPtr made;
-        for (const NVXPhotoDataPtr &a : *onDevice.myAlbums())
+        PhotoRecordPtr made;
+        for (const PhotoRecordPtr &a : *onDevice.myAlbums())
             if (a->albumTitle == QLatin1String("Harbour walk"))
                 made = a;
         ASSERT_EQ(made != nullptr, fromFolder);
@@ -639,12 +640,12 @@ TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
 {
     OverviewFixture f(withPictures(4));
     ASSERT_FALSE(::testing::Test::HasFailure());
-    QPointer<NVXConnectViewController> overview = f.overview();
-    overview->functionButton(NVXConnectViewController::Function::Refresh)->click();
+    QPointer<DeviceOverview> overview = f.overview();
+    overview->functionButton(DeviceOverview::Function::Refresh)->click();
     QPointer<QDialog> wait = overview->waitWindow();
     SimulatedDeviceHub::instance().detach(f.device);
     ASSERT_TRUE(spinUntil([&] { return f.window.session() == nullptr; }, 10000));
-    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::NoDevice);
+    EXPECT_EQ(f.window.currentView(), MainWindow::View::NoDevice);
     EXPECT_EQ(f.window.overview(), nullptr);
     EXPECT_TRUE(spinUntil([&] { return overview.isNull(); }));
     EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
@@ -655,9 +656,9 @@ TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
 TEST(OverviewExport, ChosenCategoriesBecomeFoldersInOrderAndEmptyOnesNone)
 {
     auto list = [](int n) {
-        NVXPhotoList l = makePhotoList();
+        PhotoList l = makePhotoList();
         for (int i = 0; i < n; ++i) {
-            auto p = std::make_shared<NVXPhotoData>();
+            auto p = std::make_shared<PhotoRecord>();
             p->photoName = QStringLiteral("P%1.JPG").arg(i);
             l->append(p);
         }
@@ -682,7 +683,7 @@ TEST(OverviewExport, ChosenCategoriesBecomeFoldersInOrderAndEmptyOnesNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folders.join(',').toStdString());
-        const NVXExportRequest request = PictureEditFlows::categoryExport(lists, c.car, c.lib, c.str);
+        const ExportRequest request = PictureEditFlows::categoryExport(lists, c.car, c.lib, c.str);
         QStringList folders;
         for (const auto &g : request.groups())
             folders << g.folder;
@@ -694,9 +695,9 @@ TEST(OverviewExport, ChosenCategoriesBecomeFoldersInOrderAndEmptyOnesNone)
 
 namespace {
 
-NVXExportModelWindowController *exportDialogOf(NVXMainWindowController &window)
+ExportOptionsDialog *exportDialogOf(MainWindow &window)
 {
-    return qobject_cast<NVXExportModelWindowController *>(window.flows()->questionDialog());
+    return qobject_cast<ExportOptionsDialog *>(window.flows()->questionDialog());
 }
 
 } // namespace
@@ -706,8 +707,8 @@ TEST(OverviewExport, TheExportDialogLeadsToOneFolderPerCategoryUnderOneProgressW
     OverviewFixture f(withPictures(4, 3, 2));
     ASSERT_FALSE(::testing::Test::HasFailure());
     TempDir out;
-    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
-    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    f.overview()->functionButton(DeviceOverview::Function::Export)->click();
+    ExportOptionsDialog *dialog = exportDialogOf(f.window);
     ASSERT_NE(dialog, nullptr);
     dialog->setOutputPath(out.path());
     dialog->carBox()->setChecked(true);
@@ -715,15 +716,15 @@ TEST(OverviewExport, TheExportDialogLeadsToOneFolderPerCategoryUnderOneProgressW
     int progressWindows = 0;
     QPointer<FeedbackWindow> seen;
     dialog->okButton()->click();
-    ASSERT_NE(qobject_cast<NVXProgressWindowController *>(f.window.feedbackWindow()), nullptr);
+    ASSERT_NE(qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow()), nullptr);
     ASSERT_TRUE(spinUntil(
         [&] {
             FeedbackWindow *w = f.window.feedbackWindow();
-            if (w && w != seen && qobject_cast<NVXProgressWindowController *>(w)) {
+            if (w && w != seen && qobject_cast<TransferProgressWindow *>(w)) {
                 seen = w;
                 ++progressWindows;
             }
-            return qobject_cast<NVXTranResultWindowController *>(w) != nullptr;
+            return qobject_cast<TransferResultWindow *>(w) != nullptr;
         },
         20000));
     EXPECT_EQ(progressWindows, 1);
@@ -732,7 +733,7 @@ TEST(OverviewExport, TheExportDialogLeadsToOneFolderPerCategoryUnderOneProgressW
     const QString base = out.path() + QStringLiteral("/Snapvale export");
     const QStringList folders = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     EXPECT_EQ(folders, (QStringList{"Camera Roll", "Photo Stream"}));
-    const auto stills = [](const NVXPhotoList &l) {
+    const auto stills = [](const PhotoList &l) {
         int n = 0;
         for (const auto &p : *l)
             n += p->photoKind == 0 ? 1 : 0;
@@ -748,8 +749,8 @@ TEST(OverviewExport, OnlyAnEmptyCategoryChosenStartsNothing)
     OverviewFixture f(withPictures(3, 2, 0));
     ASSERT_FALSE(::testing::Test::HasFailure());
     TempDir out;
-    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
-    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    f.overview()->functionButton(DeviceOverview::Function::Export)->click();
+    ExportOptionsDialog *dialog = exportDialogOf(f.window);
     ASSERT_NE(dialog, nullptr);
     // The dialog offers no empty category; the answer is still checked.
     EXPECT_FALSE(dialog->strBox()->isEnabled());
@@ -766,8 +767,8 @@ namespace {
 // Export button and answers the dialog.
 QPointer<FeedbackWindow> startSlowExport(OverviewFixture &f, const QString &folder)
 {
-    f.overview()->functionButton(NVXConnectViewController::Function::Export)->click();
-    NVXExportModelWindowController *dialog = exportDialogOf(f.window);
+    f.overview()->functionButton(DeviceOverview::Function::Export)->click();
+    ExportOptionsDialog *dialog = exportDialogOf(f.window);
     EXPECT_NE(dialog, nullptr);
     if (!dialog)
         return nullptr;
@@ -775,7 +776,7 @@ QPointer<FeedbackWindow> startSlowExport(OverviewFixture &f, const QString &fold
     dialog->carBox()->setChecked(true);
     dialog->okButton()->click();
     QPointer<FeedbackWindow> progress = f.window.feedbackWindow();
-    EXPECT_NE(qobject_cast<NVXProgressWindowController *>(progress.data()), nullptr);
+    EXPECT_NE(qobject_cast<TransferProgressWindow *>(progress.data()), nullptr);
     return progress;
 }
 
@@ -816,7 +817,7 @@ TEST(OverviewExport, ACancelledExportEndsItsOneProgressWindowWithoutARerunOrARes
     TempDir out;
     QPointer<FeedbackWindow> progress = startSlowExport(f, out.path());
     ASSERT_FALSE(progress.isNull());
-    auto *window = qobject_cast<NVXProgressWindowController *>(progress.data());
+    auto *window = qobject_cast<TransferProgressWindow *>(progress.data());
     int code = 0;
     QObject::connect(window, &QDialog::finished, [&](int c) { code = c; });
     // The first confirmed cancel stops the copying; the second ends the
@@ -836,7 +837,7 @@ TEST(OverviewExport, ACancelledExportEndsItsOneProgressWindowWithoutARerunOrARes
     EXPECT_EQ(code, FeedbackWindow::Cancelled);
     EXPECT_EQ(windowsOpenedAfter(f, progress, 500), 0);
     EXPECT_EQ(f.window.feedbackWindow(), nullptr);
-    EXPECT_EQ(f.window.currentView(), NVXMainWindowController::View::Overview);
+    EXPECT_EQ(f.window.currentView(), MainWindow::View::Overview);
 }
 
 TEST(OverviewExport, ADepartureDuringTheExportEndsItsOneProgressWindowWithoutAResult)

@@ -7,9 +7,9 @@
 #include "DeviceGenerator.h"
 #include "FeedbackWindow.h"
 #include "MobileDevice.h"
-#include "NVXConnectViewController.h"
-#include "NVXIpodPool.h"
-#include "NVXMainWindowController.h"
+#include "DeviceOverview.h"
+#include "DeviceRegistry.h"
+#include "MainWindow.h"
 #include "SimulatedDeviceHub.h"
 #include "TempDir.h"
 
@@ -36,9 +36,9 @@ public:
                             const QString &serial = QStringLiteral("OVERVIEWSIZES"))
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-        NVXIpodPool::singleton().startListen();
+        DeviceRegistry::singleton().startListen();
         FeedbackWindow::setClosePause(0);
-        window = std::make_unique<NVXMainWindowController>();
+        window = std::make_unique<MainWindow>();
         window->resize(size);
         window->show();
         window->activateWindow();
@@ -50,7 +50,7 @@ public:
         device = SimulatedDeviceHub::instance().attach(folder);
         EXPECT_TRUE(device != nullptr);
         EXPECT_TRUE(spinUntil(
-            [&] { return window->currentView() == NVXMainWindowController::View::Overview && window->overview(); },
+            [&] { return window->currentView() == MainWindow::View::Overview && window->overview(); },
             20000));
         settleLayouts();
     }
@@ -58,15 +58,15 @@ public:
     {
         window.reset();
         detachAllSimulatedDevices();
-        NVXIpodPool::singleton().applicationWillTerminate();
+        DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
     OverviewWindow(const OverviewWindow &) = delete;
     OverviewWindow &operator=(const OverviewWindow &) = delete;
 
-    NVXConnectViewController *overview() const { return window->overview(); }
+    DeviceOverview *overview() const { return window->overview(); }
 
     TempDir dir;
-    std::unique_ptr<NVXMainWindowController> window;
+    std::unique_ptr<MainWindow> window;
     std::shared_ptr<SimulatedDevice> device;
 };

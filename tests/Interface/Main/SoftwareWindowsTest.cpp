@@ -6,15 +6,15 @@
 #include "FeedbackWindow.h"
 #include "LocalHttpsServer.h"
 #include "Localization.h"
-#include "NVXAboutSnapvaleWindowController.h"
-#include "NVXCheckUpdatesWindowController.h"
-#include "NVXLogManager.h"
-#include "NVXMainWindowController.h"
-#include "NVXSendDiagnostics.h"
-#include "NVXSendDiagnosticsDialog.h"
-#include "NVXSendDiagnosticsWaitWindowController.h"
-#include "NVXSoftWareInfo.h"
-#include "NVXUpdateChecks.h"
+#include "AboutWindow.h"
+#include "UpdateWindow.h"
+#include "LogManager.h"
+#include "MainWindow.h"
+#include "DiagnosticsFlow.h"
+#include "DiagnosticsDialog.h"
+#include "DiagnosticsWaitWindow.h"
+#include "ProductInfo.h"
+#include "UpdateCheckFlow.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TempDir.h"
@@ -59,9 +59,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-std::shared_ptr<NVXUpdateInfo> newerVersion(QList<NVXUpdateLogDetail> notes = {}, bool mustUpdate = false)
+std::shared_ptr<UpdateInfo> newerVersion(QList<ReleaseNote> notes = {}, bool mustUpdate = false)
 {
-    auto info = std::make_shared<NVXUpdateInfo>();
+    auto info = std::make_shared<UpdateInfo>();
     info->softwareName = "Snapvale";
     info->softwareVersion = "9.8.7";
     info->releaseDateTime = QDateTime(QDate(2015, 5, 2), QTime(0, 0));
@@ -100,8 +100,8 @@ public:
 
 TEST(UpdateWindow, ShowsEachStatusWithItsTextsOnly)
 {
-    const QString product = NVXSoftWareInfo::singleton().productName();
-    const NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    const QString product = ProductInfo::singleton().productName();
+    const ProductInfo &software = ProductInfo::singleton();
     const QString version = QStringLiteral("%1 %2.%3").arg(text("NVXTrans_Check_Update_Version"), software.version(),
                                                            software.buildDate());
     const struct {
@@ -117,7 +117,7 @@ TEST(UpdateWindow, ShowsEachStatusWithItsTextsOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
-        NVXCheckUpdatesWindowController window;
+        UpdateWindow window;
         window.setLanguage("en");
         window.show();
         if (c.status != -2)
@@ -130,7 +130,7 @@ TEST(UpdateWindow, ShowsEachStatusWithItsTextsOnly)
         EXPECT_EQ(window.versionText(), version);
     }
     // A result replaces the previous one completely.
-    NVXCheckUpdatesWindowController window;
+    UpdateWindow window;
     window.UpdaterStatus(1, newerVersion({{"en", "", true, "Faster"}}));
     window.UpdaterStatus(0, nullptr);
     EXPECT_TRUE(window.noteTexts().isEmpty());
@@ -140,7 +140,7 @@ TEST(UpdateWindow, ShowsEachStatusWithItsTextsOnly)
 
 TEST(UpdateWindow, ShowsAtMostThreeNotesInThePersonsLanguageElseEnglish)
 {
-    const QList<NVXUpdateLogDetail> notes = {{"en", "", true, "e1"}, {"de", "", false, "d1"}, {"de", "", true, "d2"},
+    const QList<ReleaseNote> notes = {{"en", "", true, "e1"}, {"de", "", false, "d1"}, {"de", "", true, "d2"},
                                              {"en", "", true, "e2"}, {"de", "", true, "d3"}, {"de", "", true, "d4"},
                                              {"fr", "", true, "f1"}};
     const struct {
@@ -153,13 +153,13 @@ TEST(UpdateWindow, ShowsAtMostThreeNotesInThePersonsLanguageElseEnglish)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language.toStdString());
-        NVXCheckUpdatesWindowController window;
+        UpdateWindow window;
         window.setLanguage(c.language);
         window.UpdaterStatus(1, newerVersion(notes));
         EXPECT_EQ(window.noteTexts(), c.shown);
     }
     // Neither the language nor English: no notes and no notes title.
-    NVXCheckUpdatesWindowController window;
+    UpdateWindow window;
     window.setLanguage("ja");
     window.UpdaterStatus(1, newerVersion({{"de", "", true, "d1"}}));
     EXPECT_TRUE(window.noteTexts().isEmpty());
@@ -169,7 +169,7 @@ TEST(UpdateWindow, NotesAndVersionsFromTheNetworkAreShownAsPlainText)
 {
     auto info = newerVersion({{"en", "", true, "<a href=\"https://evil.invalid\">click</a><img src=x>"}});
     info->softwareVersion = "<b>2.0</b>";
-    NVXCheckUpdatesWindowController window;
+    UpdateWindow window;
     window.setLanguage("en");
     window.UpdaterStatus(1, info);
     for (QLabel *label : window.findChildren<QLabel *>())
@@ -195,7 +195,7 @@ TEST(UpdateWindow, UpdateButtonOpensOnlyAnHttpsDownloadPage)
         SCOPED_TRACE(c.name);
         auto info = newerVersion();
         info->updateURL = c.uri;
-        NVXCheckUpdatesWindowController window(info);
+        UpdateWindow window(info);
         Opened opened;
         window.setUrlOpener(opened.opener());
         window.show();
@@ -205,7 +205,7 @@ TEST(UpdateWindow, UpdateButtonOpensOnlyAnHttpsDownloadPage)
         EXPECT_FALSE(window.isVisible()) << "the window closes after opening the page";
     }
     // The failure window offers the download page too.
-    NVXCheckUpdatesWindowController failed;
+    UpdateWindow failed;
     Opened opened;
     failed.setUrlOpener(opened.opener());
     failed.UpdaterStatus(-1, nullptr);
@@ -215,7 +215,7 @@ TEST(UpdateWindow, UpdateButtonOpensOnlyAnHttpsDownloadPage)
 
 TEST(UpdateWindow, AMandatoryReleaseNeitherPersistsNorQuits)
 {
-    NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    ProductInfo &software = ProductInfo::singleton();
     ASSERT_TRUE(software.save());
     const QByteArray before = [&] {
         QFile f(software.settingsPath());
@@ -226,7 +226,7 @@ TEST(UpdateWindow, AMandatoryReleaseNeitherPersistsNorQuits)
         // The background path (status 1 at once), closed by its button and
         // by Escape.
         for (bool byButton : {true, false}) {
-            NVXCheckUpdatesWindowController window(newerVersion({}, true));
+            UpdateWindow window(newerVersion({}, true));
             Opened opened;
             window.setUrlOpener(opened.opener());
             window.show();
@@ -251,7 +251,7 @@ TEST(UpdateWindow, AMandatoryReleaseNeitherPersistsNorQuits)
 
 TEST(UpdateWindow, EscapeCloses)
 {
-    NVXCheckUpdatesWindowController window;
+    UpdateWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -262,11 +262,11 @@ TEST(UpdateWindow, EscapeCloses)
 
 TEST(AboutWindow, ShowsVersionAndOpensItsHttpsLinksOnly)
 {
-    NVXAboutSnapvaleWindowController window;
+    AboutWindow window;
     Opened opened;
     window.setUrlOpener(opened.opener());
     window.show();
-    const NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    const ProductInfo &software = ProductInfo::singleton();
     EXPECT_EQ(window.versionText()->text(),
               QStringLiteral("%1 %2.%3").arg(text("NVXTrans_About_Version"), software.version(), software.buildDate()));
     EXPECT_EQ(window.noticeText()->text(), text("About_Copyright"));
@@ -279,7 +279,7 @@ TEST(AboutWindow, ShowsVersionAndOpensItsHttpsLinksOnly)
                  {window.homeLine(), "NVXTrans_About_Home", "NVXTrans_About_Home_String", "NVXTrans_About_Home_URL"}};
     for (const auto &l : lines) {
         SCOPED_TRACE(l.url);
-        EXPECT_EQ(l.line->text(), NVXAboutSnapvaleWindowController::linkLine(text(l.leading), text(l.link), text(l.url)));
+        EXPECT_EQ(l.line->text(), AboutWindow::linkLine(text(l.leading), text(l.link), text(l.url)));
         EXPECT_TRUE(l.line->text().contains(QStringLiteral("href=\"%1\"").arg(text(l.url))));
         EXPECT_FALSE(l.line->openExternalLinks()) << "links go through the window's check";
         opened.urls.clear();
@@ -292,7 +292,7 @@ TEST(AboutWindow, ShowsVersionAndOpensItsHttpsLinksOnly)
     EXPECT_TRUE(opened.urls.isEmpty());
 
     // Texts are escaped into the markup, so a text cannot add a link.
-    const QString line = NVXAboutSnapvaleWindowController::linkLine("<a href='x'>a</a>", "<b>", "https://e.invalid/\"x");
+    const QString line = AboutWindow::linkLine("<a href='x'>a</a>", "<b>", "https://e.invalid/\"x");
     EXPECT_FALSE(line.contains("<a href='x'>"));
     EXPECT_FALSE(line.contains("<b>"));
     EXPECT_TRUE(line.contains("href=\"https://e.invalid/&quot;x\""));
@@ -306,7 +306,7 @@ TEST(AboutWindow, ShowsVersionAndOpensItsHttpsLinksOnly)
 
 TEST(SoftwareMenus, HelpMenuHoldsTheNewEntriesAndTheToggleIsSaved)
 {
-    NVXMainWindowController window;
+    MainWindow window;
     auto *check = window.findChild<QAction *>("checkUpdatesAction");
     auto *automatic = window.findChild<QAction *>("checkUpdatesAutomaticallyAction");
     auto *send = window.findChild<QAction *>("sendDiagnosticsAction");
@@ -316,7 +316,7 @@ TEST(SoftwareMenus, HelpMenuHoldsTheNewEntriesAndTheToggleIsSaved)
     EXPECT_EQ(send->text(), text("MainWindow_Menu_SendDiagnostics"));
     EXPECT_EQ(about->text(), text("MainWindow_Menu_About"));
 
-    NVXSoftWareInfo &software = NVXSoftWareInfo::singleton();
+    ProductInfo &software = ProductInfo::singleton();
     const bool was = software.checkUpdatesInBackground();
     ASSERT_TRUE(automatic->isCheckable());
     EXPECT_EQ(automatic->isChecked(), was);
@@ -329,7 +329,7 @@ TEST(SoftwareMenus, HelpMenuHoldsTheNewEntriesAndTheToggleIsSaved)
     automatic->setChecked(was);
 
     about->trigger();
-    auto *aboutWindow = window.findChild<NVXAboutSnapvaleWindowController *>();
+    auto *aboutWindow = window.findChild<AboutWindow *>();
     ASSERT_NE(aboutWindow, nullptr);
     EXPECT_TRUE(aboutWindow->isVisible());
     aboutWindow->close();
@@ -347,10 +347,10 @@ protected:
         writeFile(workFolder() + "/Photos.sqlite", "database");
         writeFile(workFolder() + "/Photos.sqlite-wal", "wal");
         writeFile(workFolder() + "/PhotoLibrary.plist", "description");
-        NVXLogManager::Options logOptions;
+        LogManager::Options logOptions;
         logOptions.logsFolder = dir.file("support/LogsFolder");
         logOptions.console = nullptr;
-        log = std::make_unique<NVXLogManager>(logOptions);
+        log = std::make_unique<LogManager>(logOptions);
         log->writeInfoLog("an earlier line");
         FeedbackWindow::setClosePause(0);
     }
@@ -359,9 +359,9 @@ protected:
     QString workFolder() const { return dir.file("support/Session/SERIAL1"); }
     QString archive() const { return dir.file("Documents/NorvixSendLogs/LogFile.zip"); }
 
-    NVXSendLogFile::Options options() const
+    DiagnosticsPackage::Options options() const
     {
-        NVXSendLogFile::Options o;
+        DiagnosticsPackage::Options o;
         o.settingsFile = dir.file("support/NVXSoftware-Info.plist");
         o.log = log.get();
         o.scratchRoot = dir.file("support/tmp");
@@ -372,9 +372,9 @@ protected:
     }
 
     // A flow whose wait windows open the way the main window opens them.
-    std::unique_ptr<NVXSendDiagnostics> flow(std::function<NVXSendLogFile::Options()> source)
+    std::unique_ptr<DiagnosticsFlow> flow(std::function<DiagnosticsPackage::Options()> source)
     {
-        auto f = std::make_unique<NVXSendDiagnostics>(&parent, [](FeedbackWindow *w) {
+        auto f = std::make_unique<DiagnosticsFlow>(&parent, [](FeedbackWindow *w) {
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->open();
         });
@@ -384,7 +384,7 @@ protected:
     }
 
     TempDir dir;
-    std::unique_ptr<NVXLogManager> log;
+    std::unique_ptr<LogManager> log;
     QWidget parent;
     QStringList revealed;
 };
@@ -395,9 +395,9 @@ TEST_F(Diagnostics, TheDatabaseIsPackedOnlyWhenTicked)
         SCOPED_TRACE(tick);
         revealed.clear();
         auto diagnostics = flow([this] { return options(); });
-        QSignalSpy done(diagnostics.get(), &NVXSendDiagnostics::finished);
+        QSignalSpy done(diagnostics.get(), &DiagnosticsFlow::finished);
         diagnostics->start();
-        NVXSendDiagnosticsDialog *dialog = diagnostics->dialog();
+        DiagnosticsDialog *dialog = diagnostics->dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->databaseCheckBox()->isEnabled());
         EXPECT_FALSE(dialog->databaseCheckBox()->isChecked()) << "unticked by default";
@@ -426,7 +426,7 @@ TEST_F(Diagnostics, WithoutAWorkingCopyTheDatabaseCannotBeTicked)
 {
     QFile::remove(workFolder() + "/Photos.sqlite");
     QFile::remove(workFolder() + "/Photos.sqlite-wal");
-    NVXSendDiagnosticsDialog dialog(options());
+    DiagnosticsDialog dialog(options());
     EXPECT_FALSE(dialog.databaseCheckBox()->isEnabled());
     dialog.databaseCheckBox()->setChecked(true);
     EXPECT_FALSE(dialog.chosenOptions().includeDatabase);
@@ -437,7 +437,7 @@ TEST_F(Diagnostics, AFailedWriteShowsAMessageAndHandsNothingOver)
     // An earlier package stays as it was.
     writeFile(archive(), "an earlier package");
     auto diagnostics = flow([this] {
-        NVXSendLogFile::Options o = options();
+        DiagnosticsPackage::Options o = options();
         o.openArchive = [](const QString &path) -> std::unique_ptr<QIODevice> {
             auto file = std::make_unique<FailAfterFile>(path, 100);
             if (!file->open(QIODevice::WriteOnly))
@@ -446,7 +446,7 @@ TEST_F(Diagnostics, AFailedWriteShowsAMessageAndHandsNothingOver)
         };
         return o;
     });
-    QSignalSpy done(diagnostics.get(), &NVXSendDiagnostics::finished);
+    QSignalSpy done(diagnostics.get(), &DiagnosticsFlow::finished);
     diagnostics->start();
     diagnostics->dialog()->databaseCheckBox()->setChecked(true);
     diagnostics->dialog()->accept();
@@ -467,7 +467,7 @@ TEST_F(Diagnostics, AFailedWriteShowsAMessageAndHandsNothingOver)
 struct HeldArchive {
     QSemaphore release;
     std::atomic<bool> reached{false};
-    NVXSendLogFile::ArchiveOpener opener()
+    DiagnosticsPackage::ArchiveOpener opener()
     {
         return [this](const QString &path) -> std::unique_ptr<QIODevice> {
             reached = true;
@@ -484,16 +484,16 @@ TEST_F(Diagnostics, PackingRunsOffTheUiThreadAndOutlivesADeparture)
 {
     HeldArchive held;
     auto diagnostics = flow([&] {
-        NVXSendLogFile::Options o = options();
+        DiagnosticsPackage::Options o = options();
         o.openArchive = held.opener();
         return o;
     });
-    QSignalSpy done(diagnostics.get(), &NVXSendDiagnostics::finished);
+    QSignalSpy done(diagnostics.get(), &DiagnosticsFlow::finished);
     diagnostics->start();
     diagnostics->dialog()->accept();
     // The UI thread turns while packing waits: it runs elsewhere.
     ASSERT_TRUE(spinUntil([&] { return held.reached.load(); }));
-    QPointer<NVXSendDiagnosticsWaitWindowController> wait = diagnostics->waitWindow();
+    QPointer<DiagnosticsWaitWindow> wait = diagnostics->waitWindow();
     ASSERT_TRUE(wait);
     EXPECT_TRUE(wait->isVisible());
     NotificationCenter::defaultCenter().post("Device_Disconnect_Close_Window");
@@ -509,9 +509,9 @@ TEST_F(Diagnostics, AWaitWindowDeletedWhilePackingDropsTheResult)
 {
     HeldArchive held;
     {
-        NVXSendLogFile::Options o = options();
+        DiagnosticsPackage::Options o = options();
         o.openArchive = held.opener();
-        auto *wait = new NVXSendDiagnosticsWaitWindowController(o);
+        auto *wait = new DiagnosticsWaitWindow(o);
         wait->show();
         ASSERT_TRUE(spinUntil([&] { return held.reached.load(); }));
         delete wait;
@@ -554,7 +554,7 @@ protected:
         ASSERT_TRUE(server->listening);
         server->answer = testhttps::httpAnswer(releaseDescription("1.0.10"));
     }
-    void pointAtServer(NVXUpdateChecks *checks) const
+    void pointAtServer(UpdateCheckFlow *checks) const
     {
         checks->setCheckerOptions({server->url(), std::chrono::seconds(10), {tls->certificate}});
         checks->setCurrentVersion("1.0.9");
@@ -567,23 +567,23 @@ protected:
 
 TEST_F(UpdateChecks, ABackgroundResultWaitsForTheFeedbackWindowAndIsShownAfter)
 {
-    NVXSoftWareInfo::singleton().setCheckUpdatesInBackground(true);
-    NVXMainWindowController window;
+    ProductInfo::singleton().setCheckUpdatesInBackground(true);
+    MainWindow window;
     window.show();
     pointAtServer(window.updateChecks());
     HeldArchive held;
     window.diagnostics()->setOptionsSource([&] {
-        NVXSendLogFile::Options o = options();
+        DiagnosticsPackage::Options o = options();
         o.openArchive = held.opener();
         return o;
     });
     window.diagnostics()->setRevealer([](const QString &) {});
-    QSignalSpy packed(window.diagnostics(), &NVXSendDiagnostics::finished);
+    QSignalSpy packed(window.diagnostics(), &DiagnosticsFlow::finished);
     window.diagnostics()->start();
     window.diagnostics()->dialog()->accept();
     ASSERT_NE(window.feedbackWindow(), nullptr);
 
-    QSignalSpy checked(window.updateChecks(), &NVXUpdateChecks::backgroundCheckDone);
+    QSignalSpy checked(window.updateChecks(), &UpdateCheckFlow::backgroundCheckDone);
     ASSERT_TRUE(window.updateChecks()->startBackgroundCheck());
     EXPECT_FALSE(window.updateChecks()->startBackgroundCheck()) << "it runs once";
     ASSERT_TRUE(spinUntil([&] { return checked.count() == 1; }));
@@ -600,13 +600,13 @@ TEST_F(UpdateChecks, ABackgroundResultWaitsForTheFeedbackWindowAndIsShownAfter)
     EXPECT_EQ(window.updateChecks()->window(), nullptr);
     window.diagnostics()->message()->close();
     ASSERT_TRUE(spinUntil([&] { return window.updateChecks()->window() != nullptr; }));
-    NVXCheckUpdatesWindowController *update = window.updateChecks()->window();
+    UpdateWindow *update = window.updateChecks()->window();
     EXPECT_EQ(update->status(), 1);
     EXPECT_TRUE(update->newVersionText().contains("1.0.10"));
     // The release was marked mandatory: nothing of it is kept.
     update->close();
-    EXPECT_FALSE(NVXSoftWareInfo::singleton().mustUpdate());
-    EXPECT_FALSE(NVXSoftWareInfo::singleton().checkMustUpdate());
+    EXPECT_FALSE(ProductInfo::singleton().mustUpdate());
+    EXPECT_FALSE(ProductInfo::singleton().checkMustUpdate());
 }
 
 TEST_F(UpdateChecks, AUserStartedCheckOpensAtOnceAndShowsTheAnswer)
@@ -623,10 +623,10 @@ TEST_F(UpdateChecks, AUserStartedCheckOpensAtOnceAndShowsTheAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server->answer = c.answer;
-        NVXMainWindowController window;
+        MainWindow window;
         pointAtServer(window.updateChecks());
         window.findChild<QAction *>("checkUpdatesAction")->trigger();
-        NVXCheckUpdatesWindowController *update = window.updateChecks()->window();
+        UpdateWindow *update = window.updateChecks()->window();
         ASSERT_NE(update, nullptr) << "the window opens before the answer";
         EXPECT_TRUE(update->isWaiting());
         EXPECT_EQ(update->messageText(), text("NVXTrans_Check_Update_Update_Wait"));
@@ -637,9 +637,9 @@ TEST_F(UpdateChecks, AUserStartedCheckOpensAtOnceAndShowsTheAnswer)
 
 TEST_F(UpdateChecks, ABackgroundCheckThatIsSwitchedOffDoesNotRun)
 {
-    NVXSoftWareInfo::singleton().setCheckUpdatesInBackground(false);
-    NVXMainWindowController window;
-    NVXSoftWareInfo::singleton().setCheckUpdatesInBackground(true);
+    ProductInfo::singleton().setCheckUpdatesInBackground(false);
+    MainWindow window;
+    ProductInfo::singleton().setCheckUpdatesInBackground(true);
     pointAtServer(window.updateChecks());
     EXPECT_FALSE(window.updateChecks()->startBackgroundCheck());
     QTest::qWait(100);

@@ -1,7 +1,7 @@
 // The sync agent of simulated devices, driven through the call set by hand.
 
 #include "AirTrafficHost.h"
-#include "MySyncThbumcreate.h"
+#include "ThumbnailContainer.h"
 #include "SimulatedSyncConnection.h"
 #include "SyncFixture.h"
 
@@ -78,9 +78,9 @@ public:
     explicit Conversation(const SyncFixture &f) : f_(f)
     {
         c = ATHostConnectionCreateWithLibrary("11.3", f.simulated(), 0);
-        ATHostConnectionSendHostInfo(c, MyNVXATHSync::hostInfo(false));
+        ATHostConnectionSendHostInfo(c, SyncSession::hostInfo(false));
         allowed = next();
-        ATHostConnectionSendSyncRequest(c, {"Photo", "Keybag"}, {{"Photo", "0"}}, MyNVXATHSync::hostInfo(true));
+        ATHostConnectionSendSyncRequest(c, {"Photo", "Keybag"}, {{"Photo", "0"}}, SyncSession::hostInfo(true));
         ready = next();
     }
     ~Conversation()
@@ -224,7 +224,7 @@ TEST(SimulatedSyncAgent, LeavesOutAnInvalidContainerAndARefusedAsset)
     ASSERT_EQ(name(manifest), "AssetManifest");
     const QVariantList asked = params(manifest).value("AssetManifest").toMap().value("Photo").toList();
     ASSERT_EQ(asked.size(), 3);
-    MySyncThbumcreate maker(0, "8.3");
+    ThumbnailContainer maker(0, "8.3");
     QByteArray damaged = maker.createImageData(*pictures[1]);
     damaged[damaged.size() - 30] = char(0x55); // inside the UUID
     talk.upload(pictures[0]->photoUUID(), maker.createImageData(*pictures[0]));
@@ -296,7 +296,7 @@ TEST(SimulatedSyncAgent, NeverWritesOrRemovesThroughALinkOutOfTheDeviceFolder)
             ASSERT_FALSE(f.describe(pictures, QString(), {}, &d).isEmpty());
             const QVariantMap manifest = talk.describe(PropertyList::toBinary(d));
             ASSERT_EQ(name(manifest), "AssetManifest");
-            talk.upload(pictures[0]->photoUUID(), MySyncThbumcreate(0, "8.3").createImageData(*pictures[0]));
+            talk.upload(pictures[0]->photoUUID(), ThumbnailContainer(0, "8.3").createImageData(*pictures[0]));
             end = talk.next();
             EXPECT_EQ(column(f.media(), "SELECT COUNT(*) FROM ZGENERICASSET WHERE ZUUID LIKE 'AAAAAAAA%'"),
                       QStringList{c.stored ? "1" : "0"});

@@ -1,6 +1,6 @@
 // The device's check of an uploaded thumbnail container.
 
-#include "MySyncThbumcreate.h"
+#include "ThumbnailContainer.h"
 #include "SampleJpeg.h"
 #include "SyncContainerTrailer.h"
 #include "TempDir.h"
@@ -30,12 +30,12 @@ protected:
     }
     QByteArray container(bool compact)
     {
-        MySyncThbumcreate maker(compact ? 1003 : 0, "8.3");
+        ThumbnailContainer maker(compact ? 1003 : 0, "8.3");
         return compact ? maker.writeiPod3Image(record) : maker.writeImage(record);
     }
     TempDir dir;
     QByteArray picture;
-    MyPhotoOrAlbumInfo record;
+    SyncItemInfo record;
 };
 
 void put32(QByteArray &b, qsizetype at, quint32 v) { qToBigEndian(v, b.data() + at); }

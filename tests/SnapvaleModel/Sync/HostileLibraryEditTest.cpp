@@ -8,8 +8,8 @@
 // Every release family, on its own tables.
 
 #include "Localization.h"
-#include "MySyncImportOrExport.h"
-#include "NVXOperationQueue.h"
+#include "TransferOperation.h"
+#include "OperationQueue.h"
 #include "PhotoSqlSchema.h"
 #include "ReleaseFamily.h"
 #include "SqliteDatabase.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using Op = MySyncImportOrExport;
+using Op = TransferOperation;
 
 // What the device holds, by things that survive a sync: each picture's key
 // with whether its file is there, each album (from a computer or made on
@@ -229,7 +229,7 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
     const QList<Case> cases{
         {"an import while a picture goes",
          [](const SyncFixture &f) {
-             auto picture = std::make_shared<NVXDisplayPhotoData>();
+             auto picture = std::make_shared<PhotoRow>();
              picture->imagePath = f.pictures(1).first()->photoName();
              picture->photoSize = int(QFileInfo(picture->imagePath).size());
              return Op::initWithZpk(nullptr, {picture}, f.record());

@@ -5,8 +5,8 @@
 // intended edit of each kind is accepted.
 
 #include "LibraryDescription.h"
-#include "MyCreatePlist.h"
-#include "NVXDescriptionEdit.h"
+#include "SyncDescriptionBuilder.h"
+#include "DescriptionEdit.h"
 #include "PhotoLibraryGenerator.h"
 #include "SqliteDatabase.h"
 #include "SyncConservationCheck.h"
@@ -46,12 +46,12 @@ protected:
         ASSERT_TRUE(before.pictures.contains(uuid(kOddPicture)));
     }
     QString db() const { return dir.file("Photos.sqlite"); }
-    MyCreatePlist::Device device() const { return {"6.1.3", db(), {}}; }
+    SyncDescriptionBuilder::Device device() const { return {"6.1.3", db(), {}}; }
     QString uuid(int key) const { return before.uuidOfKey.value(key); }
     QString albumUuid(int key) const { return before.everyAlbum.value(key).uuid; }
     QVariantMap honest(const QList<int> &deletePictures = {}, const QVariantMap &deleteAlbums = {}) const
     {
-        MyCreatePlist builder(deleteAlbums, deletePictures, !deleteAlbums.isEmpty(), !deletePictures.isEmpty(),
+        SyncDescriptionBuilder builder(deleteAlbums, deletePictures, !deleteAlbums.isEmpty(), !deletePictures.isEmpty(),
                               device());
         return builder.getPlistDictionary().value_or(QVariantMap());
     }
@@ -170,7 +170,7 @@ TEST_F(ConservationCheck, RefusesEveryChangeNotAskedForAndAcceptsEachIntendedEdi
          with([&](Intent &i) { i.renamedAlbums = {{albumUuid(kAlbum1), "Renamed"}}; }),
          [&] {
              QVariantMap d = honest();
-             NVXDescriptionEdit::renameAlbum(d, albumUuid(kAlbum3), "Renamed", nullptr);
+             DescriptionEdit::renameAlbum(d, albumUuid(kAlbum3), "Renamed", nullptr);
              return d;
          },
          false},
@@ -192,14 +192,14 @@ TEST_F(ConservationCheck, RefusesEveryChangeNotAskedForAndAcceptsEachIntendedEdi
         {"an album renamed", with([&](Intent &i) { i.renamedAlbums = {{albumUuid(kAlbum3), "Renamed"}}; }),
          [&] {
              QVariantMap d = honest();
-             EXPECT_TRUE(NVXDescriptionEdit::renameAlbum(d, albumUuid(kAlbum3), "Renamed", nullptr));
+             EXPECT_TRUE(DescriptionEdit::renameAlbum(d, albumUuid(kAlbum3), "Renamed", nullptr));
              return d;
          },
          true},
         {"a picture added to an album", with([&](Intent &i) { i.addedMembers = {{albumUuid(kAlbum3), {uuid(kOddPicture)}}}; }),
          [&] {
              QVariantMap d = honest();
-             EXPECT_TRUE(NVXDescriptionEdit::addToAlbums(d, {albumUuid(kAlbum3)}, {uuid(kOddPicture)}, nullptr));
+             EXPECT_TRUE(DescriptionEdit::addToAlbums(d, {albumUuid(kAlbum3)}, {uuid(kOddPicture)}, nullptr));
              return d;
          },
          true},
@@ -211,10 +211,10 @@ TEST_F(ConservationCheck, RefusesEveryChangeNotAskedForAndAcceptsEachIntendedEdi
          }),
          [&] {
              QVariantMap d = honest();
-             auto record = std::make_shared<MyPhotoOrAlbumInfo>();
+             auto record = std::make_shared<SyncItemInfo>();
              record->setPhotoUUID(newPicture);
              const QVariantMap album{{"itemType", "Album"}, {"uuid", newAlbumUuid}, {"albumName", "Trip"}, {"subclass", 1}};
-             EXPECT_TRUE(NVXDescriptionEdit::addImportedPictures(d, {record}, QString(), album, nullptr));
+             EXPECT_TRUE(DescriptionEdit::addImportedPictures(d, {record}, QString(), album, nullptr));
              return d;
          },
          true},
@@ -239,7 +239,7 @@ TEST_F(ConservationCheck, AlbumsSharingAUuidMustBeKeptApart)
     QString error;
     const auto shared = SyncedLibrary::read(db(), "6.1.3", &error);
     ASSERT_TRUE(shared) << error.toStdString();
-    MyCreatePlist builder(device());
+    SyncDescriptionBuilder builder(device());
     const QVariantMap separated = builder.getPlistDictionary().value_or(QVariantMap());
     ASSERT_EQ(builder.reissuedAlbumUuids().keys(), QList<int>{kAlbum3});
     const QString why = SyncConservationCheck::check(*shared, {}, separated);

@@ -1,8 +1,9 @@
 // An import round-trips: after the sync, loading the device shows the new
 // pictures and album, with their thumbnails, in every release family.
 
-#include "MyHelper.h"
-#include "NVXGetAllPhotoData.h"
+#include "DeviceTime.h"
+#include "UuidText.h"
+#include "PhotoLibrary.h"
 #include "PngKinds.h"
 #include "RasterPictureReader.h"
 #include "ReleaseFamily.h"
@@ -19,26 +20,26 @@ namespace {
 
 // The device read again as the load does (this process holds the device,
 // so another process could not), in the shape of `snapvale-cli load --json`.
-QJsonObject load(const NVXIPodPtr &record)
+QJsonObject load(const DeviceRecordPtr &record)
 {
-    NVXGetAllPhotoData service(record);
+    PhotoLibrary service(record);
     EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
     const bool textUuid = ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText();
-    const auto photos = [&](const NVXPhotoList &list) {
+    const auto photos = [&](const PhotoList &list) {
         QJsonArray out;
-        for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
-            out.append(QJsonObject{{"uuid", MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, textUuid)},
+        for (const PhotoRecordPtr &p : list ? *list : PhotoArray())
+            out.append(QJsonObject{{"uuid", UuidText::ofRecord(p->photoUUID, p->photoUUIDString, textUuid)},
                                    {"path", p->photoPath},
                                    {"width", p->photoWidth},
                                    {"height", p->photoHeight},
-                                   {"orientation", p->photoRiginal},
-                                   {"modified", MyHelper::dateToString(quint64(qMax(0, p->photoDateData)))},
+                                   {"orientation", p->photoOrientation},
+                                   {"modified", DeviceTime::text(quint64(qMax(0, p->photoDateData)))},
                                    {"thumbPath", p->thumbPath},
                                    {"thumbExists", !p->thumbPath.isEmpty() && QFileInfo::exists(p->thumbPath)}});
         return out;
     };
     QJsonArray albums;
-    for (const NVXPhotoDataPtr &a : service.myAlbums() ? *service.myAlbums() : NVXPhotoArray())
+    for (const PhotoRecordPtr &a : service.myAlbums() ? *service.myAlbums() : PhotoArray())
         albums.append(QJsonObject{{"title", a->albumTitle},
                                   {"kind", a->albumKind},
                                   {"photos", photos(service.myAlbumsPhotos()->value(a->albumZpk))}});
@@ -81,7 +82,7 @@ TEST_P(SyncRoundTrip, TwoNewPicturesAndANewAlbumAppearAfterTheSync)
         EXPECT_EQ(photo.value("height").toInt(), 64);
         EXPECT_EQ(photo.value("orientation").toInt(), 1);
         EXPECT_EQ(photo.value("modified").toString(),
-                  MyHelper::dateToString(quint64(p->photoDate() - MyCreatePlist::kDateOffset)));
+                  DeviceTime::text(quint64(p->photoDate() - SyncDescriptionBuilder::kDateOffset)));
         EXPECT_TRUE(photo.value("thumbExists").toBool()) << photo.value("thumbPath").toString().toStdString();
     }
     QJsonObject trip;
@@ -112,10 +113,10 @@ TEST(SyncRoundTripPng, EveryPngKindGetsADisplayThumbnailOfItsColour)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(PngKinds::png(kind, 600, 600));
         file.close();
-        auto r = std::make_shared<MyPhotoOrAlbumInfo>();
+        auto r = std::make_shared<SyncItemInfo>();
         r->setPhotoName(path);
         r->setPhotoUUID(QStringLiteral("BBBBBBBB-0000-4000-8000-%1").arg(number, 12, 10, QChar('0')));
-        r->setPhotoDate(MyCreatePlist::kDateOffset + 450000000 + number);
+        r->setPhotoDate(SyncDescriptionBuilder::kDateOffset + 450000000 + number);
         records << r;
         colours << kind.colour;
     }

@@ -19,14 +19,14 @@ const QString kCancelled = QStringLiteral("2 MSG_TranResult_Cancelled");
 const QString kFailed = QStringLiteral("2 MSG_COM_Transfer_Failed");
 
 // Runs an export of `request` into the fixture's folder and waits for its end.
-std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const NVXExportRequest &request,
-                                             MySyncImportOrExport::Ptr *keep = nullptr)
+std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const ExportRequest &request,
+                                             TransferOperation::Ptr *keep = nullptr)
 {
-    auto op = MySyncImportOrExport::initWithexport(request.toDictionary(), f.target(), f.record());
+    auto op = TransferOperation::initWithexport(request.toDictionary(), f.target(), f.record());
     auto recorder = std::make_unique<OperationRecorder>(op);
     op->startTransProgress();
     EXPECT_TRUE(recorder->waitForCompletion());
-    MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
     if (keep)
         *keep = op;
     return recorder;
@@ -47,10 +47,10 @@ TEST(Export, TheSamePictureTwiceGoesToTheNextFreeName)
     TransferFixture f;
     ASSERT_TRUE(f.ok()) << f.error().toStdString();
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
-    const auto rec = runExport(f, NVXExportRequest::library({p, p}));
+    const auto rec = runExport(f, ExportRequest::library({p, p}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0001.JPG", kOk)}));
-    const auto complete = rec->named(MySyncImportOrExport::kTransComplete);
+    const auto complete = rec->named(TransferOperation::kTransComplete);
     ASSERT_EQ(complete.size(), 1);
     EXPECT_FALSE(complete.first().value.toString().isEmpty()); // the "transfer completed" text
 }
@@ -64,7 +64,7 @@ TEST(Export, AlbumsGoSideBySideAndAlbumsOfOneTitleOrAKeyNameStayApart)
     const auto c = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0003.JPG");
     const auto d = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0004.JPG");
     const auto e = f.addFile("PhotoData/Sync/100SYNCD", "IMG_0005.JPG");
-    auto request = NVXExportRequest::albums();
+    auto request = ExportRequest::albums();
     request.addAlbum("Camera Roll", {a});
     request.addAlbum("Photo Stream", {b});
     request.addAlbum("Trip", {c});
@@ -81,25 +81,25 @@ TEST(Export, AnEmptyLibraryRequestCopiesNothingAndStillCompletes)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
-    const auto rec = runExport(f, NVXExportRequest::library({}));
-    EXPECT_EQ(rec->count(MySyncImportOrExport::kTransComplete), 1);
-    EXPECT_EQ(rec->count(MySyncImportOrExport::kTransCounterProgress), 0);
+    const auto rec = runExport(f, ExportRequest::library({}));
+    EXPECT_EQ(rec->count(TransferOperation::kTransComplete), 1);
+    EXPECT_EQ(rec->count(TransferOperation::kTransCounterProgress), 0);
     EXPECT_FALSE(QFileInfo::exists(f.exportRoot()));
-    EXPECT_FALSE(NVXTransResult::singleton().photoSucceedArray().has_value());
+    EXPECT_FALSE(TransferResult::singleton().photoSucceedArray().has_value());
 }
 
 TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
-    NVXPhotoArray photos;
+    PhotoArray photos;
     for (int i = 1; i <= 5; ++i)
         photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i));
-    auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library(photos).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithexport(ExportRequest::library(photos).toDictionary(), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     // The window's confirmed cancel, as the second copy begins.
-    NotificationCenter::defaultCenter().addObserver(&rec, MySyncImportOrExport::kTransCounterProgress, op.get(),
+    NotificationCenter::defaultCenter().addObserver(&rec, TransferOperation::kTransCounterProgress, op.get(),
                                                     [&](const Notification &n) {
                                                         if (n.userInfo.value("CurItemIndex").toInt() == 2)
                                                             op->setThreadBreak(true);
@@ -109,7 +109,7 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
                                           line("IMG_0005.JPG", kCancelled)}));
-    EXPECT_EQ(rec.count(MySyncImportOrExport::kTransCounterProgress), 2);
+    EXPECT_EQ(rec.count(TransferOperation::kTransCounterProgress), 2);
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
 }
 
@@ -121,7 +121,7 @@ TEST(Export, OnlyTheCameraFolderHasEditedCompanions)
     f.addFile("PhotoData/Metadata/DCIM/100APPLE", "IMG_0005.JPG", 1500);
     const auto second = f.addFile("DCIM/101APPLE", "IMG_0007.JPG", 2000);
     f.addFile("PhotoData/Metadata/DCIM/101APPLE", "IMG_0007.JPG", 1500);
-    runExport(f, NVXExportRequest::library({camera, second}));
+    runExport(f, ExportRequest::library({camera, second}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()),
               (QStringList{"IMG_0005(1).JPG", "IMG_0005.JPG", "IMG_0007.JPG"}));
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0005.JPG").size(), 1500);   // the edited version
@@ -137,11 +137,11 @@ TEST(Export, ThreePicturesWithTheSecondMissingRecordSuccessCancelledSuccess)
     const auto one = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
     const auto missing = TransferFixture::recordOf("DCIM/101APPLE", "IMG_0002.JPG", 3000);
     const auto three = f.addFile("DCIM/101APPLE", "IMG_0003.JPG");
-    runExport(f, NVXExportRequest::library({one, missing, three}));
+    runExport(f, ExportRequest::library({one, missing, three}));
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kOk)}));
-    EXPECT_EQ(NVXTransResult::singleton().photoSucceedArray()->size(), 2);
-    EXPECT_EQ(NVXTransResult::singleton().photoSkippedArray()->size(), 1);
+    EXPECT_EQ(TransferResult::singleton().photoSucceedArray()->size(), 2);
+    EXPECT_EQ(TransferResult::singleton().photoSkippedArray()->size(), 1);
 }
 
 // Names from the device never place a file outside the export folder.
@@ -164,7 +164,7 @@ TEST(Export, HostileNamesStayInsideTheExportFolder)
     nul += QStringLiteral("1.JPG");
     const auto withNul = TransferFixture::recordOf("DCIM/101APPLE", nul, 10);
 
-    auto request = NVXExportRequest::albums();
+    auto request = ExportRequest::albums();
     request.addAlbum("../../up", {climbing, plain});
     request.addAlbum("a/b", {slash});
     request.addAlbum("..", {plain});
@@ -193,7 +193,7 @@ TEST(Export, AFolderThatIsALinkOutOfTheExportFolderIsNotWrittenThrough)
     QDir().mkpath(f.exportRoot());
     QDir().mkpath(f.outside() + "/elsewhere");
     ASSERT_TRUE(QFile::link(f.outside() + "/elsewhere", f.exportRoot() + "/Trip"));
-    auto request = NVXExportRequest::albums();
+    auto request = ExportRequest::albums();
     request.addAlbum("Trip", {p});
     runExport(f, request);
     EXPECT_TRUE(QDir(f.outside() + "/elsewhere").isEmpty());
@@ -215,34 +215,34 @@ TEST(Export, AFullDiskMidwayFailsThatPictureOnlyAndLeavesNoPartialFile)
     rlimit limited = before;
     limited.rlim_cur = 300000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    runExport(f, NVXExportRequest::library({small1, big, small2}));
+    runExport(f, ExportRequest::library({small1, big, small2}));
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kFailed),
                                           line("IMG_0003.JPG", kOk)}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001.JPG", "IMG_0003.JPG"}));
-    EXPECT_EQ(NVXTransResult::singleton().photoFailedArray()->size(), 1);
-    EXPECT_EQ(NVXTransResult::singleton().photoFaildCount(), 1);
+    EXPECT_EQ(TransferResult::singleton().photoFailedArray()->size(), 1);
+    EXPECT_EQ(TransferResult::singleton().photoFailedCount(), 1);
 }
 
 TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
-    NVXPhotoArray photos;
+    PhotoArray photos;
     for (int i = 1; i <= 4; ++i)
         photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i), 50000);
     // Gone halfway through the second picture.
     f.simulated()->faults()->detachAfterBytes.store(f.simulated()->faults()->bytesTransferred.load() + 75000);
-    runExport(f, NVXExportRequest::library(photos));
+    runExport(f, ExportRequest::library(photos));
     const QStringList lines = resultLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], line("IMG_0001.JPG", kOk));
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(lines[i], line(QStringLiteral("IMG_000%1.JPG").arg(i + 1), kFailed)) << i;
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
-    const auto failed = NVXTransResult::singleton().photoFailedArray();
+    const auto failed = TransferResult::singleton().photoFailedArray();
     ASSERT_TRUE(failed.has_value());
     for (const auto &e : *failed)
         EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
@@ -261,7 +261,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         const auto small1 = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 20000);
         const auto big = f.addFile("DCIM/101APPLE", "IMG_0002.JPG", 400000);
         const auto small2 = f.addFile("DCIM/101APPLE", "IMG_0003.JPG", 20000);
-        auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library({small1, big, small2}).toDictionary(),
+        auto op = TransferOperation::initWithexport(ExportRequest::library({small1, big, small2}).toDictionary(),
                                                        f.target(), f.record());
         OperationRecorder rec(op);
         QStringList seenMidway; // what the folder holds while the big picture is half copied
@@ -274,8 +274,8 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             });
         }
         NotificationCenter::defaultCenter().addObserver(
-            &rec, MySyncImportOrExport::kTransFileProgress, op.get(), [&](const Notification &) {
-                if (midway || rec.count(MySyncImportOrExport::kTransCounterProgress) != 2)
+            &rec, TransferOperation::kTransFileProgress, op.get(), [&](const Notification &) {
+                if (midway || rec.count(TransferOperation::kTransCounterProgress) != 2)
                     return;
                 QDir folder(f.exportRoot());
                 const QStringList partial = folder.entryList({".IMG_0002.JPG.partial-*"}, QDir::Files | QDir::Hidden);
@@ -313,7 +313,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
         }
         ASSERT_TRUE(rec.waitForCompletion());
-        MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
         if (stop == Stop::FailingWrite)
             EXPECT_TRUE(seenMidway.isEmpty()) << "the failing file never reaches 200,000 bytes";
         else
@@ -333,7 +333,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             expected << "IMG_0003.JPG";
         EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), expected);
         if (stop == Stop::FailingWrite) {
-            const auto failed = NVXTransResult::singleton().photoFailedArray();
+            const auto failed = TransferResult::singleton().photoFailedArray();
             EXPECT_TRUE(failed && failed->size() == 1);
             if (failed && !failed->isEmpty()) {
                 EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
@@ -350,11 +350,11 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 100000);
-    auto op = MySyncImportOrExport::initWithexport(NVXExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     bool placed = false;
-    NotificationCenter::defaultCenter().addObserver(&rec, MySyncImportOrExport::kTransFileProgress, op.get(),
+    NotificationCenter::defaultCenter().addObserver(&rec, TransferOperation::kTransFileProgress, op.get(),
                                                     [&](const Notification &) {
                                                         if (placed)
                                                             return;
@@ -365,16 +365,16 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
                                                     });
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
-    MySyncImportOrExport::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001.JPG"), "someone else's");
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001(1).JPG"), TransferFixture::contentOf("DCIM/101APPLE/IMG_0001.JPG", 100000));
     // The result says where the picture went, and that it got another name.
-    const auto done = NVXTransResult::singleton().photoSucceedArray();
+    const auto done = TransferResult::singleton().photoSucceedArray();
     ASSERT_TRUE(done && done->size() == 1);
     EXPECT_EQ(done->first()->savedPath(), f.exportRoot() + "/IMG_0001(1).JPG");
     EXPECT_EQ(done->first()->savedUnderOtherName(), "IMG_0001(1).JPG");
-    EXPECT_EQ(NVXTransResult::singleton().destinationFolder(), f.exportRoot());
+    EXPECT_EQ(TransferResult::singleton().destinationFolder(), f.exportRoot());
 }
 
 // An exported picture is dated when it was taken, not when it was copied:
@@ -392,7 +392,7 @@ TEST(Export, ExportedFilesCarryTheCaptureTime)
     const auto camera = f.addFile("DCIM/100APPLE", "IMG_0003.JPG");
     f.addFile("PhotoData/Metadata/DCIM/100APPLE", "IMG_0003.JPG", 1500);
     camera->photoDate = created.addDays(1);
-    runExport(f, NVXExportRequest::library({withCreation, modifiedOnly, camera}));
+    runExport(f, ExportRequest::library({withCreation, modifiedOnly, camera}));
     auto modified = [&](const char *name) {
         return QFileInfo(f.exportRoot() + '/' + name).fileTime(QFileDevice::FileModificationTime).toUTC();
     };

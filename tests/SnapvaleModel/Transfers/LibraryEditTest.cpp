@@ -3,11 +3,11 @@
 // sync agent applies it to its own database, and a fresh load shows exactly
 // the change that was asked for and nothing else.
 
-#include "MyHelper.h"
-#include "MySyncImportOrExport.h"
-#include "NVXGetAllPhotoData.h"
-#include "NVXOperationQueue.h"
-#include "NVXTransResult.h"
+#include "UuidText.h"
+#include "TransferOperation.h"
+#include "PhotoLibrary.h"
+#include "OperationQueue.h"
+#include "TransferResult.h"
 #include "NotificationCenter.h"
 #include "ReadOnlyDeviceBackend.h"
 #include "ReleaseFamily.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using Op = MySyncImportOrExport;
+using Op = TransferOperation;
 using DisplayPhoto = Op::DisplayPhoto;
 
 // What a load shows of the synced library: the library pictures, every
@@ -49,22 +49,22 @@ void PrintTo(const Library &l, std::ostream *os)
 
 struct Loaded {
     Library library;
-    NVXPhotoArray albumRecords;                // synced albums as loaded
-    QMap<int, NVXPhotoArray> albumPictures;    // by album key
-    NVXPhotoArray libraryPictures;
+    PhotoArray albumRecords;                // synced albums as loaded
+    QMap<int, PhotoArray> albumPictures;    // by album key
+    PhotoArray libraryPictures;
 };
 
 // The device read again in-process (the test holds the device).
-Loaded load(const NVXIPodPtr &record)
+Loaded load(const DeviceRecordPtr &record)
 {
     Loaded out;
-    NVXGetAllPhotoData service(record);
+    PhotoLibrary service(record);
     EXPECT_TRUE(service.getAllPhotos()) << service.loadError().toStdString();
     const bool text = ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText();
-    const auto uuidsOf = [&](const NVXPhotoList &list) {
+    const auto uuidsOf = [&](const PhotoList &list) {
         QStringList u;
-        for (const NVXPhotoDataPtr &p : list ? *list : NVXPhotoArray())
-            u << MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, text).toUpper();
+        for (const PhotoRecordPtr &p : list ? *list : PhotoArray())
+            u << UuidText::ofRecord(p->photoUUID, p->photoUUIDString, text).toUpper();
         u.sort();
         return u;
     };
@@ -72,23 +72,23 @@ Loaded load(const NVXIPodPtr &record)
     out.library.cameraRoll = uuidsOf(service.cameraRollPhotos());
     if (service.photoLibPhotos())
         out.libraryPictures = *service.photoLibPhotos();
-    for (const NVXPhotoDataPtr &a : service.myAlbums() ? *service.myAlbums() : NVXPhotoArray()) {
+    for (const PhotoRecordPtr &a : service.myAlbums() ? *service.myAlbums() : PhotoArray()) {
         if (a->albumKind != 1550)
             continue;
-        const NVXPhotoList members = service.myAlbumsPhotos()->value(a->albumZpk);
-        out.library.albums.insert(MyHelper::recordUuidText(a->albumUUID, a->albumUUIDString, text).toUpper(),
+        const PhotoList members = service.myAlbumsPhotos()->value(a->albumZpk);
+        out.library.albums.insert(UuidText::ofRecord(a->albumUUID, a->albumUUIDString, text).toUpper(),
                                   {a->albumTitle, uuidsOf(members)});
         out.albumRecords << a;
-        out.albumPictures.insert(a->albumZpk, members ? *members : NVXPhotoArray());
+        out.albumPictures.insert(a->albumZpk, members ? *members : PhotoArray());
     }
     return out;
 }
 
-QString uuidOf(const NVXIPodPtr &record, const NVXPhotoDataPtr &p, bool album)
+QString uuidOf(const DeviceRecordPtr &record, const PhotoRecordPtr &p, bool album)
 {
     const bool text = ReleaseFamily(record->deviceInfo()->productVersion()).storesUuidAsText();
-    return album ? MyHelper::recordUuidText(p->albumUUID, p->albumUUIDString, text).toUpper()
-                 : MyHelper::recordUuidText(p->photoUUID, p->photoUUIDString, text).toUpper();
+    return album ? UuidText::ofRecord(p->albumUUID, p->albumUUIDString, text).toUpper()
+                 : UuidText::ofRecord(p->photoUUID, p->photoUUIDString, text).toUpper();
 }
 
 // Runs the operation to its completion; the completion's outcome.
@@ -122,7 +122,7 @@ QList<DisplayPhoto> displayPhotos(const QStringList &paths)
 {
     QList<DisplayPhoto> out;
     for (const QString &p : paths) {
-        auto d = std::make_shared<NVXDisplayPhotoData>();
+        auto d = std::make_shared<PhotoRow>();
         d->imagePath = p;
         d->photoSize = int(QFileInfo(p).size());
         out << d;
@@ -178,7 +178,7 @@ protected:
         f = std::make_unique<SyncFixture>(QString::fromLatin1(GetParam()));
         ASSERT_TRUE(f->ok()) << f->error().toStdString();
         before = load(f->record());
-        for (const NVXPhotoDataPtr &a : before.albumRecords)
+        for (const PhotoRecordPtr &a : before.albumRecords)
             if (!before.albumPictures.value(a->albumZpk).isEmpty())
                 album = a;
         ASSERT_TRUE(album) << "the fixture has a synced album with pictures";
@@ -188,7 +188,7 @@ protected:
 
     std::unique_ptr<SyncFixture> f;
     Loaded before;
-    NVXPhotoDataPtr album;
+    PhotoRecordPtr album;
     QString albumUuid;
 };
 
@@ -240,8 +240,8 @@ TEST_P(LibraryEdit, ANewAlbumListsExactlyItsImportedPictures)
         if (c.fromFolder) {
             op = Op::initWithPath(folder(c.title), displayPhotos(paths), f->record());
         } else {
-            auto made = std::make_shared<NVXPhotoData>();
-            made->albumZpk = NVXGetAllPhotoData::kNewAlbumKey;
+            auto made = std::make_shared<PhotoRecord>();
+            made->albumZpk = PhotoLibrary::kNewAlbumKey;
             made->albumKind = 1550;
             made->albumTitle = c.title;
             op = Op::initWithZpk(made, displayPhotos(paths), f->record());
@@ -293,7 +293,7 @@ TEST_P(LibraryEdit, AddToAlbumListsEachPictureOnce)
 
 TEST_P(LibraryEdit, DeletingPicturesRemovesExactlyThem)
 {
-    const NVXPhotoDataPtr gone = before.libraryPictures.first();
+    const PhotoRecordPtr gone = before.libraryPictures.first();
     const QString goneUuid = uuidOf(f->record(), gone, false);
     const Ended r = run(Op::initWithDelete({{"photoZpks", QVariantList{gone->photoZpk}}}, true, f->record()), false);
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
@@ -308,7 +308,7 @@ TEST_P(LibraryEdit, DeletingAnAlbumRemovesItWithItsPictures)
 {
     QVariantList keys;
     QStringList goneUuids;
-    for (const NVXPhotoDataPtr &p : before.albumPictures.value(album->albumZpk)) {
+    for (const PhotoRecordPtr &p : before.albumPictures.value(album->albumZpk)) {
         keys << p->photoZpk;
         goneUuids << uuidOf(f->record(), p, false);
     }
@@ -447,7 +447,7 @@ TEST_F(LibraryEditFaults, APictureThatIsNoRasterImageFailsAndTheOthersGoOn)
 // description does not hold, is refused before anything is sent.
 TEST_F(LibraryEditFaults, EditsOfWhatTheDeviceCannotTakeAreRefusedUpFront)
 {
-    auto deviceAlbum = std::make_shared<NVXPhotoData>();
+    auto deviceAlbum = std::make_shared<PhotoRecord>();
     deviceAlbum->albumZpk = 9999;
     deviceAlbum->albumKind = 2;
     deviceAlbum->albumTitle = "Made on the phone";
@@ -495,13 +495,13 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
     MobileDevice::setBackend(&backend);
     QString key;
     NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<NVXBaseInfo>().uniqueKey();
+        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
     });
-    NVXIpodPool::singleton().startListen();
+    DeviceRegistry::singleton().startListen();
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     ASSERT_TRUE(device);
     ASSERT_TRUE(spinUntil([&] { return !key.isEmpty(); }));
-    const NVXIPodPtr record = NVXIpodPool::singleton().getIPodByKey(key);
+    const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(key);
     ASSERT_TRUE(record);
 
     const QList<std::pair<Op::Ptr, bool>> ops{
@@ -521,7 +521,7 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
 
     detachAllSimulatedDevices();
     NotificationCenter::defaultCenter().removeObserver(&key);
-    NVXIpodPool::singleton().applicationWillTerminate();
+    DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
 }
 

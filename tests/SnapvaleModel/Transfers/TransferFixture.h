@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DeviceGenerator.h"
-#include "MySyncImportOrExport.h"
+#include "TransferOperation.h"
 #include "AFCDirectoryAccess.h"
-#include "NVXExportRequest.h"
-#include "NVXOperationQueue.h"
-#include "NVXTransResult.h"
+#include "ExportRequest.h"
+#include "OperationQueue.h"
+#include "TransferResult.h"
 #include "NotificationCenter.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
@@ -47,12 +47,12 @@ public:
     QString target() const { return dir_.file("out/chosen"); }
     QString exportRoot() const { return target() + "/Snapvale export"; }
     QString outside() const { return dir_.file("out"); }
-    NVXIPodPtr record() const { return session_->record; }
+    DeviceRecordPtr record() const { return session_->record; }
     const std::shared_ptr<SimulatedDevice> &simulated() const { return session_->device; }
 
     // A device file of `bytes` bytes (content derived from its path) and the
     // record an export request holds for it.
-    NVXPhotoDataPtr addFile(const QString &folder, const QString &name, int bytes = 3000) const
+    PhotoRecordPtr addFile(const QString &folder, const QString &name, int bytes = 3000) const
     {
         const QString path = media() + '/' + folder + '/' + name;
         QDir().mkpath(QFileInfo(path).path());
@@ -61,9 +61,9 @@ public:
             f.write(contentOf(folder + '/' + name, bytes));
         return recordOf(folder, name, bytes);
     }
-    static NVXPhotoDataPtr recordOf(const QString &folder, const QString &name, int bytes)
+    static PhotoRecordPtr recordOf(const QString &folder, const QString &name, int bytes)
     {
-        auto p = std::make_shared<NVXPhotoData>();
+        auto p = std::make_shared<PhotoRecord>();
         p->photoPath = folder;
         p->photoName = name;
         p->photoSize = bytes;
@@ -100,8 +100,8 @@ private:
 // its completion notification.
 class OperationRecorder {
 public:
-    explicit OperationRecorder(const MySyncImportOrExport::Ptr &op,
-                               const QString &completion = MySyncImportOrExport::kTransComplete)
+    explicit OperationRecorder(const TransferOperation::Ptr &op,
+                               const QString &completion = TransferOperation::kTransComplete)
         : completion_(completion)
     {
         NotificationCenter::defaultCenter().addObserver(this, QString(), op.get(), [this](const Notification &n) {
@@ -160,7 +160,7 @@ private:
 inline QStringList resultLines()
 {
     QStringList out;
-    for (const auto &e : NVXTransResult::singleton().photoResultInfoArray())
+    for (const auto &e : TransferResult::singleton().photoResultInfoArray())
         out << QStringLiteral("%1 %2 %3").arg(e->itemName()).arg(e->resultState()).arg(e->messageID());
     return out;
 }

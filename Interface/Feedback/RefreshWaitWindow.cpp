@@ -1,0 +1,14 @@
+#include "RefreshWaitWindow.h"
+
+#include "Localization.h"
+
+RefreshWaitWindow::RefreshWaitWindow(FeedbackOperation operation, QWidget *parent)
+    : WaitWindow(QStringLiteral("Procedure_"), std::move(operation), parent)
+{
+}
+
+void RefreshWaitWindow::deviceLeft()
+{
+    disconnected_ = true;
+    finish(DeviceLeft);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "TransferResultSource.h"
+
+class TransferResult;
+
+// The result windows' view of the transfer driver's shared result record:
+// the succeeded entries, and every other entry (failed, cancelled, skipped)
+// as skipped, each with its reason, in recording order; the name an exported
+// picture was saved under when not its own, and the export's folder.
+class LastTransferResultSource : public TransferResultSource {
+public:
+    explicit LastTransferResultSource(const TransferResult &record);
+    QList<TransferResultItem> succeededItems() const override;
+    QList<TransferResultItem> skippedItems() const override;
+    QString destinationFolder() const override;
+
+private:
+    const TransferResult &record_;
+};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QString>
-
-// One asset the device asks for in its manifest.
-struct NVXATHSyncAssetEntity {
-    QString assetID;   // the asset UUID text, as the device sent it
-    QString assetType; // always "Photo"
-};

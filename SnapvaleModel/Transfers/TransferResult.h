@@ -1,0 +1,110 @@
+#pragma once
+
+#include "TransferResultEntry.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+// The process-wide record of the last transfer: one entry per picture, in
+// the order the pictures were handled, and four counters. Every new
+// transfer or edit operation empties it when it is created; the result
+// window reads it after the transfer ended.
+//
+// Every call is guarded by one lock, so a reader never sees a half-written
+// entry. A transfer writes through a Writer taken when the operation was
+// created: once the record has been emptied again for a newer operation,
+// the older operation's late writes are dropped, so a worker that is still
+// winding down never mixes its pictures into the next operation's results.
+class TransferResult {
+public:
+    static TransferResult &singleton();
+
+    TransferResult(const TransferResult &) = delete;
+    TransferResult &operator=(const TransferResult &) = delete;
+
+    // All counters to 0, all entries removed; writers taken before are
+    // retired.
+    void reInit();
+    // At the end of the application: the same as reInit().
+    void applicationWillTerminate() { reInit(); }
+
+    // Appends an entry whose reason is the localized text of `messageID`.
+    void recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID);
+    void recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID,
+                          const QString &reason);
+
+    // Entries whose code is 1, in recording order; nothing (not an empty
+    // list) while the record holds no entry at all.
+    std::optional<QList<TransferResultEntryPtr>> photoSucceedArray() const;
+    // Entries whose code is not 1 (cancelled, skipped and failed alike); nothing
+    // while the record holds no entry at all.
+    std::optional<QList<TransferResultEntryPtr>> photoSkippedArray() const;
+    // The two kinds of the skipped list apart: entries that failed (the copy
+    // or the device failed) and those cancelled or skipped. Nothing while
+    // the record holds no entry at all.
+    std::optional<QList<TransferResultEntryPtr>> photoFailedArray() const;
+    std::optional<QList<TransferResultEntryPtr>> photoCancelledArray() const;
+
+    QList<TransferResultEntryPtr> photoResultInfoArray() const;
+    void setPhotoResultInfoArray(const QList<TransferResultEntryPtr> &entries);
+
+    int photoSuccessCount() const;
+    void setPhotoSuccessCount(int count);
+    int photoExistCount() const;
+    void setPhotoExistCount(int count);
+    int photoFailedCount() const;
+    void setPhotoFailedCount(int count);
+    int photoIgnoreCount() const;
+    void setPhotoIgnoreCount(int count);
+    // The folder an export saved into (its "Snapvale export" folder); empty
+    // for anything but an export.
+    QString destinationFolder() const;
+
+    // The right to write the record for one operation. Records the
+    // procedures' outcomes with the counter that goes with each; every call
+    // is dropped once the record has been emptied after the writer was taken.
+    class Writer {
+    public:
+        Writer() = default;
+        // Code 1 with "MSG_TranResult_Success"; raises photoSuccessCount.
+        // `savedPath`: the file an export saved it as.
+        void transferred(const QString &itemName, const QString &savedPath = QString()) const;
+        // An export saves into `folder`.
+        void exportingTo(const QString &folder) const;
+        // Code 2 with "MSG_TranResult_Cancelled"; raises photoIgnoreCount.
+        void cancelled(const QString &itemName) const;
+        // Code 2 with "MSG_COM_Transfer_Failed"; raises photoFailedCount. The
+        // entry's reason is the localized message, followed by `why` when given.
+        void failed(const QString &itemName, const QString &why = QString()) const;
+        // Whether the record still belongs to this writer's operation.
+        bool isCurrent() const;
+
+    private:
+        friend class TransferResult;
+        explicit Writer(std::uint64_t generation) : generation_(generation) {}
+        std::uint64_t generation_ = 0;
+    };
+    // A writer for the contents the record has now (after a reInit(): an
+    // operation's).
+    Writer writer() const;
+
+private:
+    TransferResult() = default;
+    std::optional<QList<TransferResultEntryPtr>> entriesWhere(bool (*keep)(const TransferResultEntry &)) const;
+    // Appends and raises `counter` when `generation` is current.
+    void recordFor(std::uint64_t generation, const QString &itemName, int status, const QString &messageID,
+                   const QString &reason, int TransferResult::*counter, const QString &savedPath = QString());
+
+    mutable std::mutex mutex_;
+    QList<TransferResultEntryPtr> _photoResultInfoArray;
+    int _photoSuccessCount = 0;
+    int _photoExistCount = 0;
+    int _photoFailedCount = 0;
+    int _photoIgnoreCount = 0;
+    QString destinationFolder_;
+    std::uint64_t generation_ = 1;
+};
