@@ -2,7 +2,6 @@
 
 #include "WorkingCopy.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "ThumbnailLoader.h"
 
 #include <QSet>
@@ -14,16 +13,18 @@ PhotoList copyOf(const PhotoList &list)
     return list ? std::make_shared<PhotoArray>(*list) : makePhotoList();
 }
 
-DeviceSession::Change changeOfRefresh(unsigned kind)
+DeviceSession::Change changeOfRefresh(PhotoLibrary::RefreshKind kind)
 {
+    using Kind = PhotoLibrary::RefreshKind;
     switch (kind) {
-    case 1: return DeviceSession::Change::PhotoLibrary;
-    case 2: return DeviceSession::Change::PhotoStream;
-    case 3: return DeviceSession::Change::CameraRoll;
-    case 4: return DeviceSession::Change::Albums;
-    case 5: return DeviceSession::Change::Album;
-    default: return DeviceSession::Change::Everything;
+    case Kind::Library: return DeviceSession::Change::PhotoLibrary;
+    case Kind::Stream: return DeviceSession::Change::PhotoStream;
+    case Kind::CameraRoll: return DeviceSession::Change::CameraRoll;
+    case Kind::Albums: return DeviceSession::Change::Albums;
+    case Kind::Album: return DeviceSession::Change::Album;
+    case Kind::Everything: break;
     }
+    return DeviceSession::Change::Everything;
 }
 
 } // namespace
@@ -57,13 +58,14 @@ DeviceSession::DeviceSession(DeviceRecordPtr record, QObject *parent)
     worker_.setMaxConcurrentOperationCount(1);
     lists_ = emptyLists();
     // The registry says when the device leaves, on the thread it listens on.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("Device_DisConnected"), nullptr, [this](const Notification &n) {
-            if (n.value.toString() != serial_ || serial_.isEmpty())
-                return;
-            left_.store(true);
-            QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
-        });
+    connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceLeft, this,
+            [this](const QString &serial) {
+                if (serial != serial_ || serial_.isEmpty())
+                    return;
+                left_.store(true);
+                QMetaObject::invokeMethod(this, [this] { deviceLeft(); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     // A record the registry no longer holds belongs to a device that left.
     if (!record_ || !DeviceRegistry::singleton().hasRecord(serial_)) {
         left_.store(true);
@@ -73,7 +75,7 @@ DeviceSession::DeviceSession(DeviceRecordPtr record, QObject *parent)
 
 DeviceSession::~DeviceSession()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    DeviceRegistry::singleton().disconnect(this);
     left_.store(true); // whatever still runs is dropped
     if (loader_)
         loader_->stop();
@@ -202,9 +204,9 @@ void DeviceSession::update(std::function<void(PhotoLibrary &)> change, Change wh
     });
 }
 
-void DeviceSession::refresh(unsigned kind, int albumKey)
+void DeviceSession::refresh(PhotoLibrary::RefreshKind kind, int albumKey)
 {
-    update([kind, albumKey](PhotoLibrary &s) { s.refreshChangePhotoData(kind, albumKey); },
+    update([kind, albumKey](PhotoLibrary &s) { s.refresh(kind, albumKey); },
            changeOfRefresh(kind), albumKey);
 }
 

@@ -99,7 +99,7 @@ public:
     // not be read (the lists shown stay).
     void update(std::function<void(PhotoLibrary &)> change, Change what, int albumKey = 0);
     // The refresh of one kind (re-reading the device), as an update.
-    void refresh(unsigned kind, int albumKey = 0);
+    void refresh(PhotoLibrary::RefreshKind kind, int albumKey = 0);
 
     // How many thumbnail loader threads and how much decoded image memory a
     // session uses (tests and benchmarks set them before load()).

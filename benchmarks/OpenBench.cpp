@@ -19,7 +19,6 @@
 #include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedLink.h"
 #include "ThumbnailLoader.h"
@@ -47,12 +46,12 @@ void freshHome(const QString &root)
 DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
+    QObject arrivals; // the context of the connection below
+    QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
     *device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
-    NotificationCenter::defaultCenter().removeObserver(&key);
+    DeviceRegistry::singleton().disconnect(&arrivals);
     return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
 }
 

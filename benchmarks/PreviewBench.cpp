@@ -20,7 +20,6 @@
 #include "PreviewCanvas.h"
 #include "DeviceRegistry.h"
 #include "PreviewWindow.h"
-#include "NotificationCenter.h"
 #include "PictureFetcher.h"
 #include "RasterPictureReader.h"
 #include "SimulatedDeviceHub.h"
@@ -44,14 +43,14 @@ bool isTwelveMp(const QSize &s) { return s == kPicture || s == kPicture.transpos
 DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
+    QObject arrivals; // the context of the connection below
+    QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry::singleton().startListen();
     *device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
-    NotificationCenter::defaultCenter().removeObserver(&key);
+    DeviceRegistry::singleton().disconnect(&arrivals);
     return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
 }
 

@@ -17,7 +17,6 @@
 #include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "PictureThumbnailMaker.h"
 #include "RasterPictureReader.h"
 #include "SampleJpeg.h"
@@ -159,12 +158,12 @@ int main(int argc, char **argv)
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry::singleton().startListen();
     QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
+    QObject arrivals; // the context of the connection below
+    QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
-    NotificationCenter::defaultCenter().removeObserver(&key);
+    DeviceRegistry::singleton().disconnect(&arrivals);
     const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
     if (!record) {
         std::printf("the device did not arrive\n");

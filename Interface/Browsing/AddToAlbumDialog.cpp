@@ -13,8 +13,6 @@
 
 namespace {
 
-// Albums synced or imported from a computer: the only ones a sync may add to.
-constexpr int kComputerAlbumKind = 1550;
 // Rows shown before the list scrolls.
 constexpr int kVisibleRows = 8;
 
@@ -40,7 +38,7 @@ AddToAlbumDialog::AddToAlbumDialog(const PhotoList &albums,
     grid->setVerticalSpacing(10);
     if (albums) {
         for (const PhotoRecordPtr &album : std::as_const(*albums)) {
-            if (!album || album->albumKind != kComputerAlbumKind)
+            if (!album || !album->isSyncedAlbum())
                 continue;
             const QString uuid =
                 UuidText::ofRecord(album->albumUUID, album->albumUUIDString, family.storesUuidAsText());

@@ -1,6 +1,7 @@
 #include "AlbumCardTile.h"
 
 #include "Artwork.h"
+#include "PhotoRecord.h"
 #include "ThumbnailPlaceholder.h"
 
 #include <QMouseEvent>
@@ -58,7 +59,7 @@ void AlbumCardTile::paintEvent(QPaintEvent *)
         p.drawPixmap((kSide - mark.width()) / 2, (kSide - mark.height()) / 2,
                      Artwork::pixmap(QStringLiteral("sel_albums"), ratio));
     }
-    if (albumKind_ == 2)
+    if (albumKind_ == PhotoRecord::kDeviceMadeAlbumKind)
         p.drawPixmap(126, 12, Artwork::pixmap(QStringLiteral("sys_ico"), ratio));
 }
 

@@ -4,6 +4,7 @@
 #include "ButtonPictures.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
+#include "PhotoLibrary.h"
 #include "AlbumCardTile.h"
 #include "AlbumGrid.h"
 #include "PictureButton.h"
@@ -24,9 +25,8 @@
 
 namespace {
 
-constexpr int kVideosKey = -100;
-constexpr int kPanoramasKey = -101;
-constexpr int kSyncedAlbumKind = 1550;
+constexpr int kVideosKey = PhotoLibrary::kVideosKey;
+constexpr int kPanoramasKey = PhotoLibrary::kPanoramasKey;
 
 } // namespace
 
@@ -243,7 +243,7 @@ void AlbumsView::selectionChanged()
     // device and the Video and Panoramas cards are offered neither, and the
     // button says why.
     const bool fixed = std::any_of(selected.cbegin(), selected.cend(), [](const AlbumCard *card) {
-        return card->isPseudoAlbum() || card->albumKind() != kSyncedAlbumKind;
+        return card->isPseudoAlbum() || card->albumKind() != PhotoRecord::kSyncedAlbumKind;
     });
     const struct {
         Action action;

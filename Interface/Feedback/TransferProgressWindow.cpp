@@ -133,9 +133,6 @@ TransferProgressWindow::TransferProgressWindow(FeedbackOperation operation, int 
     // The application's quit request reaches its own object first.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
-    // Names the window subscribes to without reacting.
-    for (const char *name : {"Trans_Popup", "Trans_SoftUpdate", "Trans_CreateTrackComplete", "Trans_TrackFileExsit"})
-        listen(QString::fromLatin1(name), [](const Notification &) {});
 }
 
 int TransferProgressWindow::progressValue() const

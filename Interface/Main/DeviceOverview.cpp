@@ -41,7 +41,6 @@ const PhotoCategory kCategories[] = {PhotoCategory::CameraRoll, PhotoCategory::P
                                      PhotoCategory::PhotoStream, PhotoCategory::MyAlbums};
 
 // The full refresh of the session (every list re-read from the device).
-constexpr unsigned kRefreshEverything = 6;
 
 constexpr int kBarHeight = 14;
 // The device panel's margins and the width kept for the device's picture.
@@ -883,7 +882,7 @@ void DeviceOverview::refresh()
     FeedbackOperation operation;
     operation.start = [session = session_] {
         if (session)
-            session->refresh(kRefreshEverything);
+            session->refresh(PhotoLibrary::RefreshKind::Everything);
     };
     auto *wait = new RefreshWaitWindow(std::move(operation), window());
     wait->setAttribute(Qt::WA_DeleteOnClose);

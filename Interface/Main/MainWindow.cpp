@@ -95,10 +95,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     });
 }
 
-MainWindow::~MainWindow()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus()
 {
@@ -487,27 +484,20 @@ void MainWindow::startTakingDevices()
         return;
     taking_ = true;
     info(QStringLiteral("Enter not connected view."));
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    // Device events may come from the listener's thread: each is handed to
-    // the UI thread with its data.
-    nc.addObserver(this, QStringLiteral("Device_Connected"), nullptr, [this](const Notification &n) {
-        const QString key = n.userInfo.value(QStringLiteral("DeviceInfo")).value<DeviceArrival>().uniqueKey();
-        QMetaObject::invokeMethod(
-            this,
-            [this, key] {
+    DeviceRegistry *registry = &DeviceRegistry::singleton();
+    // Device events are handled on the UI thread, after the announcement.
+    connect(registry, &DeviceRegistry::deviceArrived, this,
+            [this](const DeviceArrival &arrival) {
                 if (session_)
                     return;
-                if (DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(key)) {
+                if (DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrival.uniqueKey())) {
                     noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Connecting"));
                     takeDevice(record);
                 }
             },
             Qt::QueuedConnection);
-    });
-    nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
-        const QString message = n.value.toString();
-        QMetaObject::invokeMethod(this, [this, message] { showAlert(message, QString()); }, Qt::QueuedConnection);
-    });
+    connect(registry, &DeviceRegistry::deviceNeedsAction, this,
+            [this](const QString &message) { showAlert(message, QString()); }, Qt::QueuedConnection);
     // The registry has listened since the start: a device it already holds
     // (one that arrived while nobody took devices) is taken now.
     QMetaObject::invokeMethod(this, [this] { takeNextDevice(); }, Qt::QueuedConnection);

@@ -29,14 +29,15 @@ const PhotoCategory kMenu[] = {PhotoCategory::CameraRoll, PhotoCategory::PhotoLi
                                PhotoCategory::MyAlbums};
 
 // The refresh kind of the session for a category.
-unsigned refreshKind(PhotoCategory category)
+PhotoLibrary::RefreshKind refreshKind(PhotoCategory category)
 {
+    using Kind = PhotoLibrary::RefreshKind;
     switch (category) {
-    case PhotoCategory::PhotoLibrary: return 1;
-    case PhotoCategory::PhotoStream: return 2;
-    case PhotoCategory::CameraRoll: return 3;
-    case PhotoCategory::SingleAlbum: return 5;
-    default: return 4;
+    case PhotoCategory::PhotoLibrary: return Kind::Library;
+    case PhotoCategory::PhotoStream: return Kind::Stream;
+    case PhotoCategory::CameraRoll: return Kind::CameraRoll;
+    case PhotoCategory::SingleAlbum: return Kind::Album;
+    default: return Kind::Albums;
     }
 }
 
@@ -334,7 +335,7 @@ PhotoRecordPtr PhotoBrowser::albumRecord(int albumKey) const
             return nullptr;
         auto pseudo = std::make_shared<PhotoRecord>();
         pseudo->albumZpk = albumKey;
-        pseudo->albumKind = 2;
+        pseudo->albumKind = PhotoRecord::kDeviceMadeAlbumKind;
         pseudo->albumTitle = Localization::text(albumKey == PhotoLibrary::kVideosKey ? "NVXAlbums_Video"
                                                                                             : "NVXAlbums_Panoramas");
         pseudo->photoCounts = int(photos->size());
@@ -367,7 +368,7 @@ bool PhotoBrowser::openSingleAlbum(int albumKey, bool grid)
     // Only albums from a computer take imports and deletions: the pseudo
     // albums and the albums made on the device show pictures the sync
     // cannot change.
-    const bool editable = album->albumKind == 1550 && albumKey != PhotoLibrary::kVideosKey &&
+    const bool editable = album->isSyncedAlbum() && albumKey != PhotoLibrary::kVideosKey &&
                           albumKey != PhotoLibrary::kPanoramasKey;
     auto *view = new CategoryView(PhotoCategory::SingleAlbum, album->albumTitle,
                                                session_ ? session_->thumbnails() : nullptr, albumPhotos(albumKey),
@@ -407,7 +408,7 @@ void PhotoBrowser::viewAction(CategoryView *view,
     }
 }
 
-void PhotoBrowser::startRefresh(unsigned kind, int albumKey)
+void PhotoBrowser::startRefresh(PhotoLibrary::RefreshKind kind, int albumKey)
 {
     if (!session_ || updating_)
         return;

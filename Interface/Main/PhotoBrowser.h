@@ -129,7 +129,7 @@ private:
     void connectView(CategoryView *view);
     void viewAction(CategoryView *view, CategoryView::Action action,
                     const QList<PhotoRecordPtr> &photos);
-    void startRefresh(unsigned kind, int albumKey);
+    void startRefresh(PhotoLibrary::RefreshKind kind, int albumKey);
     void setUpdating(bool updating);
     void endWait();
     void showPage(QWidget *page);

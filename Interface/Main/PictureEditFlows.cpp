@@ -379,7 +379,7 @@ void PictureEditFlows::reloadFromDevice(const QPointer<DeviceSession> &session)
 {
     if (!isCurrent(session))
         return;
-    auto reread = [](PhotoLibrary &service) { service.refreshChangePhotoData(6, 0); };
+    auto reread = [](PhotoLibrary &service) { service.refresh(PhotoLibrary::RefreshKind::Everything, 0); };
     if (browser())
         browser()->applyUpdate(reread, DeviceSession::Change::Everything);
     else
@@ -400,7 +400,7 @@ void PictureEditFlows::importPictures(const PhotoRecordPtr &album)
         return;
     if (refusesChanges("MSG_Function_Name_Prompt_Import"))
         return;
-    if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || album->albumKind != 1550))
+    if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || !album->isSyncedAlbum()))
         return;
     const QPointer<DeviceSession> session = window_->session();
     choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records, const QString &) {
@@ -496,7 +496,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
         const PhotoRecordPtr album = browser()->albumRecord(key);
         if (!album)
             continue;
-        if (album->albumKind != 1550) {
+        if (!album->isSyncedAlbum()) {
             deviceMade = true;
             continue;
         }
@@ -578,7 +578,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
     }
     const int key = albumKeys.first();
     const PhotoRecordPtr album = key == kVideosKey || key == kPanoramasKey ? nullptr : browser()->albumRecord(key);
-    if (!album || album->albumKind != 1550) {
+    if (!album || !album->isSyncedAlbum()) {
         alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Single"));
         return;
     }
@@ -627,7 +627,7 @@ void PictureEditFlows::addToAlbum(const QList<PhotoRecordPtr> &photos)
     PhotoList albums = makePhotoList();
     for (const PhotoRecordPtr &a : browser()->lists().albums ? *browser()->lists().albums : PhotoArray()) {
         const PhotoList members = browser()->albumPhotos(a->albumZpk);
-        if (a->albumKind == 1550 && a->albumZpk > 0 && members && !members->isEmpty())
+        if (a->isSyncedAlbum() && a->albumZpk > 0 && members && !members->isEmpty())
             albums->append(a);
     }
     if (albums->isEmpty() || photoUuids.isEmpty()) {
@@ -667,7 +667,7 @@ QStringList PictureEditFlows::albumTitles(int except) const
     QStringList titles;
     const PhotoList albums = browser() ? browser()->lists().albums : PhotoList();
     for (const PhotoRecordPtr &a : albums ? *albums : PhotoArray())
-        if (a && a->albumZpk != except && (a->albumKind == 1550 || a->albumKind == 2))
+        if (a && a->albumZpk != except && (a->isSyncedAlbum() || a->isDeviceMadeAlbum()))
             titles.append(a->albumTitle);
     return titles;
 }

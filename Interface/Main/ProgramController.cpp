@@ -8,7 +8,6 @@
 #include "LogManager.h"
 #include "MainWindow.h"
 #include "StartView.h"
-#include "NotificationCenter.h"
 
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -49,20 +48,14 @@ ProgramController::~ProgramController()
 void ProgramController::start()
 {
     LogManager::singleton().writeInfoLog(QStringLiteral("Product start!"));
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("Device_Connected"), nullptr, [this](const Notification &n) {
-        const QString key = n.userInfo.value(QStringLiteral("DeviceInfo")).value<DeviceArrival>().uniqueKey();
-        QMetaObject::invokeMethod(this, [this, key] { deviceConnected(key); }, Qt::QueuedConnection);
-    });
-    nc.addObserver(this, QStringLiteral("Device_DisConnected"), nullptr, [this](const Notification &n) {
-        const QString key = n.value.toString();
-        QMetaObject::invokeMethod(this, [this, key] { deviceDisconnected(key); }, Qt::QueuedConnection);
-    });
-    nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
-        const QString message = n.value.toString();
-        QMetaObject::invokeMethod(
-            this,
-            [this, message] {
+    // Device events are handled on the UI thread, after the announcement.
+    DeviceRegistry *registry = &DeviceRegistry::singleton();
+    connect(registry, &DeviceRegistry::deviceArrived, this,
+            [this](const DeviceArrival &arrival) { deviceConnected(arrival.uniqueKey()); }, Qt::QueuedConnection);
+    connect(registry, &DeviceRegistry::deviceLeft, this,
+            [this](const QString &serial) { deviceDisconnected(serial); }, Qt::QueuedConnection);
+    connect(registry, &DeviceRegistry::deviceNeedsAction, this,
+            [this](const QString &message) {
                 // The person has to act on the device: say what to do.
                 if (!startView_)
                     return;
@@ -78,10 +71,8 @@ void ProgramController::start()
                 box->open();
             },
             Qt::QueuedConnection);
-    });
-    nc.addObserver(this, QStringLiteral("Device_Arrivals_Settled"), nullptr, [this](const Notification &) {
-        QMetaObject::invokeMethod(this, [this] { decide(phase_.arrivalsSettled()); }, Qt::QueuedConnection);
-    });
+    connect(registry, &DeviceRegistry::arrivalsHaveSettled, this,
+            [this] { decide(phase_.arrivalsSettled()); }, Qt::QueuedConnection);
     observing_ = true;
 
     auto *view = new StartView;
@@ -112,7 +103,7 @@ void ProgramController::start()
 void ProgramController::stopObserving()
 {
     if (observing_)
-        NotificationCenter::defaultCenter().removeObserver(this);
+        DeviceRegistry::singleton().disconnect(this);
     observing_ = false;
 }
 

@@ -599,7 +599,7 @@ void PhotoLibrary::newAlbumChangePhotoData(const QString &title)
     logInfo(QStringLiteral("newAlbum update (NewAlbum)"));
     auto album = std::make_shared<PhotoRecord>();
     album->albumZpk = kNewAlbumKey;
-    album->albumKind = 1550;
+    album->albumKind = PhotoRecord::kSyncedAlbumKind;
     album->albumTitle = title;
     album->photoCounts = 0;
     if (!_myAlbums)
@@ -609,9 +609,9 @@ void PhotoLibrary::newAlbumChangePhotoData(const QString &title)
     logInfo(QStringLiteral("Updated Complete (NewAlbum)"));
 }
 
-void PhotoLibrary::refreshChangePhotoData(unsigned kind, int albumKey)
+void PhotoLibrary::refresh(RefreshKind kind, int albumKey)
 {
-    logInfo(QStringLiteral("Refresh Photo :%1 (Refresh)").arg(kind));
+    logInfo(QStringLiteral("Refresh Photo :%1 (Refresh)").arg(static_cast<unsigned>(kind)));
     if (!refreshWorkingCopy())
         return;
     // Releases 7 and 8 keep panoramas, and their album edits show in the
@@ -638,22 +638,22 @@ void PhotoLibrary::refreshChangePhotoData(unsigned kind, int albumKey)
         return list != nullptr;
     };
     switch (kind) {
-    case 1:
+    case RefreshKind::Library:
         if (!refreshLibrary())
             return;
         break;
-    case 2: {
+    case RefreshKind::Stream: {
         PhotoList list = fresh(getphotoStrPhotos(), Category::PhotoStream);
         if (!list)
             return;
         _photoStrPhotos = list;
         break;
     }
-    case 3:
+    case RefreshKind::CameraRoll:
         if (!refreshRoll())
             return;
         break;
-    case 4: {
+    case RefreshKind::Albums: {
         const PhotoList albums = getMyAlbums();
         if (!_loadError.isEmpty())
             return;
@@ -673,7 +673,7 @@ void PhotoLibrary::refreshChangePhotoData(unsigned kind, int albumKey)
         }
         break;
     }
-    case 5:
+    case RefreshKind::Album:
         if (albumKey == kVideosKey || (modern && albumKey == kPanoramasKey)) {
             if (!refreshRoll())
                 return;
@@ -695,7 +695,7 @@ void PhotoLibrary::refreshChangePhotoData(unsigned kind, int albumKey)
             }
         }
         break;
-    case 6: {
+    case RefreshKind::Everything: {
         // A reload that cannot read the library leaves what is shown.
         const auto before = std::make_tuple(_allPhotos, _photoLibPhotos, _photoStrPhotos, _cameraRollPhotos, _myAlbums,
                                             _myAlbumsPhotos);

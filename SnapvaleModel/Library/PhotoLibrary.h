@@ -133,7 +133,11 @@ public:
     void renameChangeAlbumData(const QString &title, int albumKey);
     void addToAlbumChangePhotoData(const PhotoList &photos, const QStringList &albumUuids);
     void newAlbumChangePhotoData(const QString &title);
-    void refreshChangePhotoData(unsigned kind, int albumKey);
+    // What a refresh re-reads from the device: one category, the albums
+    // (with the camera roll, and the library on releases 7 and 8), one
+    // album by key, or everything (the overview's reload).
+    enum class RefreshKind : unsigned { Library = 1, Stream = 2, CameraRoll = 3, Albums = 4, Album = 5, Everything = 6 };
+    void refresh(RefreshKind kind, int albumKey);
 
     // Special album keys of the browsing side.
     static constexpr int kVideosKey = -100;

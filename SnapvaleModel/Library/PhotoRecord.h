@@ -47,6 +47,16 @@ public:
     int thumbnailList = 0;     // the list that made the record, which names its thumbnail file:
                                // 1 camera roll, 2 photo library, 3 photo stream, 4 an album; 0 none
     QImage photoImage;         // decoded display thumbnail
+
+    // The album kinds of the device database (ZKIND).
+    static constexpr int kDeviceMadeAlbumKind = 2;
+    static constexpr int kSyncedAlbumKind = 1550;  // synced or imported from a computer
+    static constexpr int kLibraryAlbumKind = 1552; // the library-wide album of synced pictures
+
+    // An album synced from a computer: the only kind the program edits.
+    bool isSyncedAlbum() const { return albumKind == kSyncedAlbumKind; }
+    // An album made on the device, which the program only reads.
+    bool isDeviceMadeAlbum() const { return albumKind == kDeviceMadeAlbumKind; }
 };
 
 using PhotoRecordPtr = std::shared_ptr<PhotoRecord>;

@@ -44,12 +44,6 @@ const QString TransferOperation::kProcedureMessage = QStringLiteral("Procedure_M
 const QString TransferOperation::kProcedureComplete = QStringLiteral("Procedure_Complete");
 const QString TransferOperation::kProcedureError = QStringLiteral("Procedure_Error");
 const QString TransferOperation::kChangesArray = QStringLiteral("Changes_Array");
-const QString TransferOperation::kTransPopup = QStringLiteral("Trans_Popup");
-const QString TransferOperation::kTransSoftUpdate = QStringLiteral("Trans_SoftUpdate");
-const QString TransferOperation::kTransCreateTrackComplete = QStringLiteral("Trans_CreateTrackComplete");
-const QString TransferOperation::kTransTrackFileExists = QStringLiteral("Trans_TrackFileExsit");
-const QString TransferOperation::kProcedureObject = QStringLiteral("Procedure_Object");
-const QString TransferOperation::kProcedureSoftUpdate = QStringLiteral("Procedure_SoftUpdate");
 const QString TransferOperation::kDeviceDisconnectCloseWindow = QStringLiteral("Device_Disconnect_Close_Window");
 const QString TransferOperation::kProgressDeviceDisconnect = QStringLiteral("Progress_Device_Disconnect");
 const QString TransferOperation::kTransResultDeviceDisconnect = QStringLiteral("Trans_Result_Device_Disconnect");
@@ -141,26 +135,6 @@ TransferOperation::Ptr TransferOperation::initWithDelete(const QVariantMap &dic,
     op->_dic = dic;
     op->_isDelete = isDelete;
     op->makeSyncSession();
-    return op;
-}
-
-TransferOperation::Ptr TransferOperation::initWithRefresh(unsigned refreshAlbum,
-                                                                std::weak_ptr<RefreshRequester> delegate,
-                                                                DeviceRecordPtr deviceRecord)
-{
-    Ptr op(new TransferOperation(std::move(deviceRecord)));
-    op->refreshDelAdd_ = QStringLiteral("Refresh");
-    op->refreshAlbum = refreshAlbum;
-    op->_refreshRequester = std::move(delegate);
-    return op;
-}
-
-TransferOperation::Ptr TransferOperation::initWithRefreshSingleAlbum(unsigned refreshAlbum,
-                                                                           std::weak_ptr<RefreshRequester> delegate,
-                                                                           int albumZpk, DeviceRecordPtr deviceRecord)
-{
-    Ptr op = initWithRefresh(refreshAlbum, std::move(delegate), std::move(deviceRecord));
-    op->_albumZpk = albumZpk;
     return op;
 }
 
@@ -289,8 +263,6 @@ void TransferOperation::dispatchEdit()
 {
     if (refreshDelAdd_ == QLatin1String("Delete"))
         deletePhotoOrAlbum();
-    else if (refreshDelAdd_ == QLatin1String("Refresh"))
-        refreshAlbumOrPhoto();
     else if (refreshDelAdd_ == QLatin1String("AddToAlbum"))
         addToAlbum();
     else if (refreshDelAdd_ == QLatin1String("Rename"))
@@ -980,7 +952,7 @@ void TransferOperation::runImport(const QList<DisplayPhoto> &pictures, bool newA
     } else if (_importPd) {
         if (_importPd->albumZpk == PhotoLibrary::kNewAlbumKey) {
             newAlbumTitle = _importPd->albumTitle;
-        } else if (_importPd->albumKind != 1550) {
+        } else if (!_importPd->isSyncedAlbum()) {
             const QString why = QStringLiteral("pictures can only be imported into albums synced from a computer; "
                                                "\"%1\" was made on the device")
                                     .arg(_importPd->albumTitle);
@@ -1316,17 +1288,4 @@ void TransferOperation::renameAlbum()
     runEdit(enter, complete, *device, std::make_unique<SyncDescriptionBuilder>(*device), refusal,
             [this, uuid](QVariantMap &d, QString *w) { return DescriptionEdit::renameAlbum(d, uuid, _rename, w); },
             intent, ManifestUse::FileErrors);
-}
-
-void TransferOperation::refreshAlbumOrPhoto()
-{
-    logInfo(QStringLiteral("RefreshAlbumOrPhoto enter"));
-    postText(kProcedureMessage, "MSG_COM_Load");
-    // A view that is gone (or never given) asks nobody; the wait still ends.
-    if (auto delegate = _refreshRequester.lock()) {
-        if (auto service = delegate->nvxGetData())
-            service->refreshChangePhotoData(refreshAlbum, _albumZpk);
-    }
-    post(kProcedureComplete);
-    logInfo(QStringLiteral("RefreshAlbumOrPhoto complete"));
 }

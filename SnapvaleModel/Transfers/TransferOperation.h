@@ -6,7 +6,6 @@
 #include "PhotoRow.h"
 #include "DeviceRecord.h"
 #include "PhotoRecord.h"
-#include "RefreshRequester.h"
 #include "TransferResult.h"
 #include "SyncConservationCheck.h"
 #include "SyncedLibrary.h"
@@ -32,8 +31,7 @@ struct Notification;
 
 // One transfer or library edit on one device: an export of pictures to the
 // computer, an import into the device library or an album, a deletion of
-// pictures or albums, an album rename, an add-to-album, or a refresh of the
-// cached photo model. A view makes it with the initializer of the wanted
+// pictures or albums, an album rename or an add-to-album. A view makes it with the initializer of the wanted
 // kind and hands it to a progress or wait window, which starts it; the
 // procedure runs on a worker and reports through the default notification
 // centre.
@@ -90,13 +88,6 @@ public:
     static const QString kProcedureComplete;    // "Procedure_Complete"
     static const QString kProcedureError;       // "Procedure_Error"
     static const QString kChangesArray;         // "Changes_Array"
-    // Names the windows subscribe to that no procedure posts.
-    static const QString kTransPopup;               // "Trans_Popup"
-    static const QString kTransSoftUpdate;          // "Trans_SoftUpdate"
-    static const QString kTransCreateTrackComplete; // "Trans_CreateTrackComplete"
-    static const QString kTransTrackFileExists;      // "Trans_TrackFileExsit"
-    static const QString kProcedureObject;          // "Procedure_Object"
-    static const QString kProcedureSoftUpdate;      // "Procedure_SoftUpdate"
     // Window-side names around a departure.
     static const QString kDeviceDisconnectCloseWindow;  // "Device_Disconnect_Close_Window"
     static const QString kProgressDeviceDisconnect;     // "Progress_Device_Disconnect", {"progress": false}
@@ -111,10 +102,6 @@ public:
     static Ptr initWithexport(const QVariantMap &exportDic, const QString &path, DeviceRecordPtr deviceRecord);
     // "Delete": {"photoZpks"} (isDelete) or {"albumZpks", "photoZpks"}.
     static Ptr initWithDelete(const QVariantMap &dic, bool isDelete, DeviceRecordPtr deviceRecord);
-    // "Refresh" of one kind (the kinds of PhotoLibrary::refreshChangePhotoData).
-    static Ptr initWithRefresh(unsigned refreshAlbum, std::weak_ptr<RefreshRequester> delegate, DeviceRecordPtr deviceRecord);
-    static Ptr initWithRefreshSingleAlbum(unsigned refreshAlbum, std::weak_ptr<RefreshRequester> delegate,
-                                          int albumZpk, DeviceRecordPtr deviceRecord);
     // "Rename": the album's UUID as text (release 8) or its 16 bytes.
     static Ptr initWithRename(const QString &rename, const QVariant &albumUUID, const QString &oriName,
                               DeviceRecordPtr deviceRecord);
@@ -164,7 +151,6 @@ public:
     void importPhoto();
     void importAlbum();
     void deletePhotoOrAlbum();
-    void refreshAlbumOrPhoto();
     void addToAlbum();
     void renameAlbum();
 
@@ -289,7 +275,6 @@ private:
 
     DeviceRecordPtr _deviceRecord;
     std::unique_ptr<SyncSession> syncSession_;
-    std::weak_ptr<RefreshRequester> _refreshRequester;
     QString _folderPath;
     bool _isExistAlbum = false;
     QList<DisplayPhoto> _filesArray;
@@ -301,7 +286,6 @@ private:
     QVariantMap _dic;
     bool _isDelete = false;
     QString refreshDelAdd_;
-    unsigned refreshAlbum = 0;
     int _albumZpk = 0;
     QString _rename;
     QVariant _albumUUID;

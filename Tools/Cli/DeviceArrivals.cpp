@@ -3,7 +3,6 @@
 #include "MobileDevice.h"
 #include "DeviceArrival.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "CompositeDeviceBackend.h"
 #include "SimulatedDeviceHub.h"
 #include "UsbDeviceBackend.h"
@@ -16,29 +15,29 @@
 DeviceArrivals::DeviceArrivals()
 {
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("Device_Connected"), nullptr, [this](const Notification &n) {
+    DeviceRegistry *registry = &DeviceRegistry::singleton();
+    QObject::connect(registry, &DeviceRegistry::deviceArrived, &receiver_, [this](const DeviceArrival &arrival) {
         ++reports_;
-        const auto info = n.userInfo.value(QStringLiteral("DeviceInfo")).value<DeviceArrival>();
-        if (const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(info.uniqueKey()))
+        if (const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrival.uniqueKey()))
             records_.append(record);
     });
-    nc.addObserver(this, QStringLiteral("Device_Need_Passcode"), nullptr, [this](const Notification &n) {
-        ++reports_;
-        if (n.userInfo.value(QStringLiteral("Unusable")).toBool()) {
-            unusableMessages_.append(n.value.toString());
-            return;
-        }
-        ++locked_;
-        lockedMessages_.append(n.value.toString());
-    });
-    nc.addObserver(this, QStringLiteral("Device_DisConnected"), nullptr,
-                   [this](const Notification &n) { departed_.append(n.value.toString()); });
+    QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &receiver_,
+                     [this](const QString &message, bool unusable) {
+                         ++reports_;
+                         if (unusable) {
+                             unusableMessages_.append(message);
+                             return;
+                         }
+                         ++locked_;
+                         lockedMessages_.append(message);
+                     });
+    QObject::connect(registry, &DeviceRegistry::deviceLeft, &receiver_,
+                     [this](const QString &serial) { departed_.append(serial); });
 }
 
 DeviceArrivals::~DeviceArrivals()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    DeviceRegistry::singleton().disconnect(&receiver_);
     DeviceRegistry::singleton().stopListen();
 }
 

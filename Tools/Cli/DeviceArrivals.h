@@ -4,6 +4,7 @@
 #include "SimulatedDevice.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,8 @@ public:
     const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
 
 private:
+    // The context of the connections to the registry's signals.
+    QObject receiver_;
     QList<std::shared_ptr<SimulatedDevice>> simulated_;
     bool real_ = false;
     QList<DeviceRecordPtr> records_;

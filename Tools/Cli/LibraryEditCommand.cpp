@@ -87,7 +87,7 @@ int LibraryEditCommand::run()
         if (!newAlbum.isEmpty()) {
             album = std::make_shared<PhotoRecord>();
             album->albumZpk = PhotoLibrary::kNewAlbumKey;
-            album->albumKind = 1550;
+            album->albumKind = PhotoRecord::kSyncedAlbumKind;
             album->albumTitle = newAlbum;
         }
         op = Op::initWithZpk(album, displayPhotos(pictures), record);

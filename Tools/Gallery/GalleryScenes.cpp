@@ -612,7 +612,7 @@ void shootBrowser()
         QList<PhotoRecordPtr> library(lists.photoLibrary->cbegin(), lists.photoLibrary->cend());
         PhotoRecordPtr synced;
         for (const PhotoRecordPtr &a : std::as_const(*lists.albums))
-            if (a->albumKind == 1550 && !synced)
+            if (a->isSyncedAlbum() && !synced)
                 synced = a;
         if (library.size() > 2) {
             flows->deletePictures(nullptr, library.mid(0, 1));
@@ -633,7 +633,7 @@ void shootBrowser()
             shootBox(QStringLiteral("confirm-delete-album"));
             QList<int> all;
             for (const PhotoRecordPtr &a : std::as_const(*lists.albums))
-                if (a->albumKind == 1550)
+                if (a->isSyncedAlbum())
                     all << a->albumZpk;
             if (all.size() > 1) {
                 flows->deleteAlbums(all);
@@ -804,12 +804,12 @@ int GalleryScenes::run()
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry::singleton().startListen();
     QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
+    QObject arrivals; // the context of the connection below
+    QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
     auto device = SimulatedDeviceHub::instance().attach(folder);
     spin([&] { return !key.isEmpty(); });
-    NotificationCenter::defaultCenter().removeObserver(&key);
+    DeviceRegistry::singleton().disconnect(&arrivals);
     const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
     if (!record) {
         std::fprintf(stderr, "the demo device did not arrive\n");

@@ -117,7 +117,7 @@ TEST_P(SessionLoad, ListsFirstThenThumbnailsWhenAskedEachPictureOnce)
     // A refresh makes new records of the same pictures: their thumbnails come
     // from the cache (or are known to be missing), not from the device again.
     const int fetched = loader->fetchCount();
-    session.refresh(3);
+    session.refresh(PhotoLibrary::RefreshKind::CameraRoll);
     ASSERT_TRUE(spinUntil([&] { return heard.updated == 1 || !heard.reasons.isEmpty(); }));
     ASSERT_EQ(heard.updated, 1);
     int cached = 0;

@@ -6,7 +6,6 @@
 #include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "ReadOnlyDeviceBackend.h"
 #include "TempDir.h"
 
@@ -48,9 +47,9 @@ TEST(LegacyThumbnailReadOnlyDevice, MadeThumbnailsStayOnTheComputer)
         ReadOnlyDeviceBackend backend(&SimulatedDeviceHub::instance());
         MobileDevice::setBackend(&backend);
         QString key;
-        NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-            key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-        });
+        QObject arrivals; // the context of the connection below
+        QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                         [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
         DeviceRegistry::singleton().startListen();
         ASSERT_TRUE(SimulatedDeviceHub::instance().attach(folder));
         ASSERT_TRUE(spinUntil([&] { return !key.isEmpty(); }));
@@ -72,7 +71,7 @@ TEST(LegacyThumbnailReadOnlyDevice, MadeThumbnailsStayOnTheComputer)
         EXPECT_EQ(filesOf(folder), before) << "and none is uploaded";
 
         detachAllSimulatedDevices();
-        NotificationCenter::defaultCenter().removeObserver(&key);
+        DeviceRegistry::singleton().disconnect(&arrivals);
         DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }

@@ -698,16 +698,17 @@ TEST(PhotoDataUnreadable, UpdatesThatCannotReadTheLibraryLeaveTheListsShown)
     ASSERT_GT(before[0], 0);
 
     spoilDatabase(dir.file("device"));
-    for (unsigned kind : {1u, 2u, 3u, 4u, 6u}) {
-        SCOPED_TRACE(kind);
-        service.refreshChangePhotoData(kind, 0);
+    using Kind = PhotoLibrary::RefreshKind;
+    for (Kind kind : {Kind::Library, Kind::Stream, Kind::CameraRoll, Kind::Albums, Kind::Everything}) {
+        SCOPED_TRACE(static_cast<unsigned>(kind));
+        service.refresh(kind, 0);
         EXPECT_EQ(sizes(), before);
         EXPECT_FALSE(service.loadError().isEmpty());
     }
     service.importChangePhotoData({}, "albumImport");
     EXPECT_EQ(sizes(), before);
     session.device->faults()->failReads = true;
-    service.refreshChangePhotoData(3, 0);
+    service.refresh(PhotoLibrary::RefreshKind::CameraRoll, 0);
     EXPECT_EQ(sizes(), before);
     EXPECT_TRUE(service.loadError().contains("copying")) << service.loadError().toStdString();
 }

@@ -270,10 +270,11 @@ TEST_P(ModelUpdates, ImportIntoOneAlbum)
 
 TEST_P(ModelUpdates, RefreshKinds)
 {
+    using Kind = PhotoLibrary::RefreshKind;
     const bool modern = QString(GetParam()) != "6";
     const qsizetype rollSize = service->cameraRollPhotos()->size();
     const PhotoList oldRoll = service->cameraRollPhotos();
-    service->refreshChangePhotoData(3, 0);
+    service->refresh(Kind::CameraRoll, 0);
     EXPECT_NE(service->cameraRollPhotos(), oldRoll);
     EXPECT_EQ(service->cameraRollPhotos()->size(), rollSize);
     EXPECT_TRUE(logged("Refresh Photo :3 (Refresh)"));
@@ -282,22 +283,22 @@ TEST_P(ModelUpdates, RefreshKinds)
     // placeholder goes); on 7/8 it re-reads roll and library.
     service->newAlbumChangePhotoData("Pending");
     const PhotoList library = service->photoLibPhotos();
-    service->refreshChangePhotoData(5, -101);
+    service->refresh(Kind::Album, -101);
     EXPECT_EQ(std::any_of(service->myAlbums()->begin(), service->myAlbums()->end(),
                           [](const PhotoRecordPtr &a) { return a->albumZpk == -102; }),
               modern);
     EXPECT_EQ(service->photoLibPhotos() != library, modern);
 
     // Albums: a new map with every album, empty ones included.
-    service->refreshChangePhotoData(4, 0);
+    service->refresh(Kind::Albums, 0);
     EXPECT_EQ(service->myAlbumsPhotos()->size(), service->myAlbums()->size());
 
     // The overview: a full reload.
-    service->refreshChangePhotoData(6, 0);
+    service->refresh(Kind::Everything, 0);
     EXPECT_EQ(service->allPhotos()->size(), total());
     EXPECT_EQ(service->cameraRollPhotos()->size(), rollSize);
 
-    service->refreshChangePhotoData(9, 0);
+    service->refresh(static_cast<Kind>(9), 0);
     EXPECT_TRUE(logged("Refresh error..."));
     EXPECT_EQ(service->allPhotos()->size(), total());
 }

@@ -3,7 +3,8 @@
 #include "DeviceEvents.h"
 #include "DeviceArrival.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
+
+#include <QObject>
 
 #include <memory>
 
@@ -15,12 +16,13 @@ public:
     explicit SimulatedDeviceSession(const QString &folder)
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-        NotificationCenter::defaultCenter().addObserver(this, "Device_Connected", nullptr, [this](const Notification &n) {
-            key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-            arrived = true;
-        });
-        NotificationCenter::defaultCenter().addObserver(this, "Device_DisConnected", nullptr,
-                                                        [this](const Notification &) { departed = true; });
+        QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &receiver_,
+                         [this](const DeviceArrival &arrival) {
+                             key = arrival.uniqueKey();
+                             arrived = true;
+                         });
+        QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceLeft, &receiver_,
+                         [this] { departed = true; });
         DeviceRegistry::singleton().startListen();
         device = SimulatedDeviceHub::instance().attach(folder);
         if (device && spinUntil([this] { return arrived; }))
@@ -29,7 +31,7 @@ public:
     ~SimulatedDeviceSession()
     {
         detachAllSimulatedDevices();
-        NotificationCenter::defaultCenter().removeObserver(this);
+        DeviceRegistry::singleton().disconnect(&receiver_);
         DeviceRegistry::singleton().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
@@ -41,4 +43,7 @@ public:
     QString key;
     bool arrived = false;
     bool departed = false;
+
+private:
+    QObject receiver_; // the context of the connections to the registry
 };

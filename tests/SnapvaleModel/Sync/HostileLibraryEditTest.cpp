@@ -8,6 +8,7 @@
 // Every release family, on its own tables.
 
 #include "Localization.h"
+#include "NotificationCenter.h"
 #include "TransferOperation.h"
 #include "OperationQueue.h"
 #include "PhotoSqlSchema.h"

@@ -8,7 +8,6 @@
 #include "PhotoLibrary.h"
 #include "OperationQueue.h"
 #include "TransferResult.h"
-#include "NotificationCenter.h"
 #include "ReadOnlyDeviceBackend.h"
 #include "ReleaseFamily.h"
 #include "SampleJpeg.h"
@@ -494,9 +493,9 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
     ReadOnlyDeviceBackend backend(&SimulatedDeviceHub::instance());
     MobileDevice::setBackend(&backend);
     QString key;
-    NotificationCenter::defaultCenter().addObserver(&key, "Device_Connected", nullptr, [&](const Notification &n) {
-        key = n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
+    QObject arrivals; // the context of the connection below
+    QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
+                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
     DeviceRegistry::singleton().startListen();
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     ASSERT_TRUE(device);
@@ -520,7 +519,7 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
     EXPECT_EQ(TransferFixture::filesBelow(folder), files);
 
     detachAllSimulatedDevices();
-    NotificationCenter::defaultCenter().removeObserver(&key);
+    DeviceRegistry::singleton().disconnect(&arrivals);
     DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
 }

@@ -20,19 +20,6 @@ double lastProgress(const OperationRecorder &rec)
     return notes.isEmpty() ? -1 : notes.last().userInfo.value("TotalProgress").toDouble();
 }
 
-class ServiceDelegate : public RefreshRequester {
-public:
-    explicit ServiceDelegate(std::shared_ptr<PhotoLibrary> s) : service(std::move(s)) {}
-    std::shared_ptr<PhotoLibrary> nvxGetData() override
-    {
-        if (throwSomething)
-            throw 42; // not an exception class at all
-        return service;
-    }
-    std::shared_ptr<PhotoLibrary> service;
-    bool throwSomething = false;
-};
-
 } // namespace
 
 // The last tenth of the bar follows the file count: two files, the first
@@ -109,7 +96,7 @@ TEST(TransferOperation, StartPostsTheLoadingTextAndAnUnknownKindDoesNothingMore)
 TEST(TransferOperation, CreatingAnyOperationEmptiesTheResultRecord)
 {
     TransferResult::singleton().recordPhotoResult("x.jpg", 1, "MSG_TranResult_Success");
-    auto op = TransferOperation::initWithRefresh(3, {}, nullptr);
+    auto op = TransferOperation::initWithNewAlbum("New", nullptr);
     EXPECT_FALSE(TransferResult::singleton().photoSucceedArray().has_value());
 }
 
@@ -122,7 +109,7 @@ TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 40000);
     auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
                                                    f.record());
-    auto other = TransferOperation::initWithRefresh(3, {}, nullptr);
+    auto other = TransferOperation::initWithNewAlbum("New", nullptr);
     OperationRecorder mine(op), theirs(other, TransferOperation::kProcedureComplete);
     std::weak_ptr<TransferOperation> watch = op;
     op->startTransProgress();
@@ -184,38 +171,6 @@ TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().value.toString(), "MSG_SystemError_Unknown_Error");
     EXPECT_EQ(rec.names().last(), "Trans_Complete");
-}
-
-TEST(TransferOperation, RefreshReloadsTheDelegatesServiceAndAThrowStillCompletes)
-{
-    TransferFixture f;
-    ASSERT_TRUE(f.ok());
-    auto service = std::make_shared<PhotoLibrary>(f.record());
-    service->setDeferThumbnails(true);
-    auto delegate = std::make_shared<ServiceDelegate>(service);
-    ASSERT_FALSE(service->cameraRollPhotos() && !service->cameraRollPhotos()->isEmpty());
-
-    auto op = TransferOperation::initWithRefresh(3, delegate, f.record());
-    OperationRecorder rec(op, TransferOperation::kProcedureComplete);
-    op->startDeleteProcedure();
-    ASSERT_TRUE(rec.waitForCompletion());
-    EXPECT_EQ(rec.names(), (QStringList{"Procedure_Message", "Procedure_Message", "Procedure_Complete"}));
-    ASSERT_TRUE(service->cameraRollPhotos());
-    EXPECT_EQ(service->cameraRollPhotos()->size(), 1);
-
-    delegate->throwSomething = true;
-    auto failing = TransferOperation::initWithRefresh(3, delegate, f.record());
-    OperationRecorder rec2(failing, TransferOperation::kProcedureComplete);
-    failing->startDeleteProcedure();
-    ASSERT_TRUE(rec2.waitForCompletion());
-    EXPECT_EQ(rec2.names(), (QStringList{"Procedure_Message", "Procedure_Message", "Procedure_Error",
-                                         "Procedure_Complete"}));
-
-    // A view that is gone: nobody is asked, the wait window still closes.
-    auto orphan = TransferOperation::initWithRefresh(3, std::weak_ptr<RefreshRequester>(), f.record());
-    OperationRecorder rec3(orphan, TransferOperation::kProcedureComplete);
-    orphan->startDeleteProcedure();
-    EXPECT_TRUE(rec3.waitForCompletion());
 }
 
 // endSync comes from the window's thread: it must not close the session the

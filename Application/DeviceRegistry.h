@@ -1,10 +1,12 @@
 #pragma once
 
-#include "HandsetGateListener.h"
+#include "DeviceArrival.h"
 #include "DeviceRecord.h"
+#include "HandsetGateListener.h"
 
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -13,23 +15,13 @@
 // The registry of device records, keyed by serial number. It listens to the
 // device listener, makes a record for every unlocked device that arrives,
 // drops it (and its working folder) when the device leaves, and announces
-// both on the default notification centre:
-//   "Device_Connected"     user info {"DeviceInfo": DeviceArrival}
-//   "Device_Need_Passcode" object: the localized "NoconectView_Need_Passcode"
-//                          for a locked device; for a real device waiting
-//                          for "trust this computer" (or refused, or not
-//                          paired) the text of that state (DeviceStatusText);
-//                          for a device that broke its protocol (it did not
-//                          answer in time, or sent an answer too large or
-//                          unreadable) what went wrong, with the user info
-//                          {"Unusable": true}. Each asks the person to act.
-//   "Device_DisConnected"  object: the departed serial number
-//   "Device_Arrivals_Settled"  the devices attached when listening began
-//                          have all been handled and no arrival runs (again)
-// The record is made on the arrival's worker (it talks to the device);
-// the announcements are made on the thread that started listening (the
-// main thread). Lookups may come from any thread and take the lock.
-class DeviceRegistry : public HandsetGateListener {
+// both with its signals.
+// The record is made on the arrival's worker (it talks to the device); the
+// signals are emitted on the thread that started listening (the main
+// thread). Lookups may come from any thread and take the lock.
+class DeviceRegistry : public QObject, public HandsetGateListener {
+    Q_OBJECT
+
 public:
     static DeviceRegistry &singleton();
 
@@ -59,6 +51,23 @@ public:
 
     // Drops every record without deleting their folders (application exit).
     void applicationWillTerminate();
+
+signals:
+    // A device arrived and its record is in the registry.
+    void deviceArrived(const DeviceArrival &arrival);
+    // A device arrived that cannot be used until the person acts: `message`
+    // is the localized "NoconectView_Need_Passcode" for a locked device; for
+    // a real device waiting for "trust this computer" (or refused, or not
+    // paired) the text of that state (DeviceStatusText); for a device that
+    // broke its protocol (it did not answer in time, or sent an answer too
+    // large or unreadable) what went wrong, with `unusable` set.
+    void deviceNeedsAction(const QString &message, bool unusable);
+    // A device left; `serial` is empty for one that had no serial number (a
+    // locked device), which matches no record.
+    void deviceLeft(const QString &serial);
+    // The devices attached when listening began have all been handled and
+    // no arrival runs (again).
+    void arrivalsHaveSettled();
 
 private:
     DeviceRegistry() = default;

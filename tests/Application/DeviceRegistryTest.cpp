@@ -7,7 +7,6 @@
 #include "WorkingCopy.h"
 #include "DeviceArrival.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -19,9 +18,9 @@
 namespace {
 
 struct Heard {
-    QStringList connected;     // uniqueKey of each "Device_Connected"
-    QStringList disconnected;  // object of each "Device_DisConnected"
-    QStringList passcode;      // object of each "Device_Need_Passcode"
+    QStringList connected;     // serial number of each arrival
+    QStringList disconnected;  // serial number of each departure
+    QStringList passcode;      // message of each device that needs the person
 };
 
 class DeviceRegistryTest : public ::testing::Test {
@@ -29,24 +28,23 @@ protected:
     void SetUp() override
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-        auto &nc = NotificationCenter::defaultCenter();
-        nc.addObserver(this, "Device_Connected", nullptr, [this](const Notification &n) {
-            heard.connected << n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-        });
-        nc.addObserver(this, "Device_DisConnected", nullptr,
-                       [this](const Notification &n) { heard.disconnected << n.value.toString(); });
-        nc.addObserver(this, "Device_Need_Passcode", nullptr,
-                       [this](const Notification &n) { heard.passcode << n.value.toString(); });
+        QObject::connect(&pool(), &DeviceRegistry::deviceArrived, &receiver,
+                         [this](const DeviceArrival &arrival) { heard.connected << arrival.uniqueKey(); });
+        QObject::connect(&pool(), &DeviceRegistry::deviceLeft, &receiver,
+                         [this](const QString &serial) { heard.disconnected << serial; });
+        QObject::connect(&pool(), &DeviceRegistry::deviceNeedsAction, &receiver,
+                         [this](const QString &message) { heard.passcode << message; });
         pool().startListen();
     }
     void TearDown() override
     {
         detachAllSimulatedDevices();
-        NotificationCenter::defaultCenter().removeObserver(this);
+        pool().disconnect(&receiver);
         pool().applicationWillTerminate();
         MobileDevice::setBackend(nullptr);
     }
     static DeviceRegistry &pool() { return DeviceRegistry::singleton(); }
+    QObject receiver; // the context of the connections to the registry
     QString device(const QString &name, const QString &serial, bool locked = false,
                    const QString &productType = "iPhone7,2", const QStringList &services = {})
     {

@@ -5,7 +5,6 @@
 #include "Localization.h"
 #include "MobileDeviceStatus.h"
 #include "DeviceArrival.h"
-#include "NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,10 +136,8 @@ void DeviceRegistry::deviceConnected(const std::shared_ptr<AMDevice> &device, co
     const auto *p = std::any_cast<Prepared>(&prepared);
     if (!device || !p)
         return;
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
     if (!p->record) {
-        nc.postValue(QStringLiteral("Device_Need_Passcode"), p->refusal,
-                p->unusable ? QVariantMap{{QStringLiteral("Unusable"), true}} : QVariantMap());
+        emit deviceNeedsAction(p->refusal, p->unusable);
         return;
     }
     const QString serial = p->record->uniqueKey();
@@ -150,13 +147,12 @@ void DeviceRegistry::deviceConnected(const std::shared_ptr<AMDevice> &device, co
     info.setUniqueKey(serial);
     info.setDeviceName(device->deviceName());
     info.setConnectType(QStringLiteral(""));
-    nc.post(QStringLiteral("Device_Connected"), nullptr,
-            QVariantMap{{QStringLiteral("DeviceInfo"), QVariant::fromValue(info)}});
+    emit deviceArrived(info);
 }
 
 void DeviceRegistry::arrivalsSettled()
 {
-    NotificationCenter::defaultCenter().post(QStringLiteral("Device_Arrivals_Settled"), nullptr, QVariantMap());
+    emit arrivalsHaveSettled();
 }
 
 bool DeviceRegistry::areArrivalsSettled() const { return HandsetGate::singleton().arrivalsSettled(); }
@@ -165,8 +161,8 @@ void DeviceRegistry::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
 {
     const QString key = device ? device->serialNumber() : QString();
     removeRecordForKey(key);
-    // A null key (a locked device has none) is posted too; it matches no record.
-    NotificationCenter::defaultCenter().postValue(QStringLiteral("Device_DisConnected"), key);
+    // A null key (a locked device has none) is announced too; it matches no record.
+    emit deviceLeft(key);
 }
 
 void DeviceRegistry::applicationWillTerminate()

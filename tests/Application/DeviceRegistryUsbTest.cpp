@@ -9,7 +9,6 @@
 #include "Localization.h"
 #include "DeviceArrival.h"
 #include "DeviceRegistry.h"
-#include "NotificationCenter.h"
 #include "TempDir.h"
 #include "HandsetGate.h"
 #include "UsbDeviceBackend.h"
@@ -40,12 +39,12 @@ TEST(DeviceRegistryUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
     UsbDeviceBackend::instance().setRetryPolicy(std::chrono::milliseconds(30), 100);
     MobileDevice::setBackend(&UsbDeviceBackend::instance());
     QStringList connected, passcode;
-    auto &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(&connected, "Device_Connected", nullptr, [&](const Notification &n) {
-        connected << n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
-    });
-    nc.addObserver(&passcode, "Device_Need_Passcode", nullptr,
-                   [&](const Notification &n) { passcode << n.value.toString(); });
+    QObject heard; // the context of the connections below
+    DeviceRegistry *registry = &DeviceRegistry::singleton();
+    QObject::connect(registry, &DeviceRegistry::deviceArrived, &heard,
+                     [&](const DeviceArrival &arrival) { connected << arrival.uniqueKey(); });
+    QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &heard,
+                     [&](const QString &message) { passcode << message; });
     DeviceRegistry::singleton().startListen();
 
     int n = 0;
@@ -74,8 +73,7 @@ TEST(DeviceRegistryUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
         ASSERT_TRUE(spinUntil([&] { return !DeviceRegistry::singleton().recordForKey(serial); }));
     }
     DeviceRegistry::singleton().stopListen();
-    nc.removeObserver(&connected);
-    nc.removeObserver(&passcode);
+    registry->disconnect(&heard);
     DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
 }
@@ -94,16 +92,15 @@ TEST(DeviceRegistryUsbTest, AnArrivalThatHangsLeavesTheThreadResponsiveAndEndsWi
     MobileDevice::setBackend(&UsbDeviceBackend::instance());
     QStringList connected, refused, departed;
     bool unusable = false;
-    auto &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(&connected, "Device_Connected", nullptr, [&](const Notification &n) {
-        connected << n.userInfo.value("DeviceInfo").value<DeviceArrival>().uniqueKey();
+    QObject heard; // the context of the connections below
+    DeviceRegistry *registry = &DeviceRegistry::singleton();
+    QObject::connect(registry, &DeviceRegistry::deviceArrived, &heard,
+                     [&](const DeviceArrival &arrival) { connected << arrival.uniqueKey(); });
+    QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &heard, [&](const QString &message, bool broken) {
+        refused << message;
+        unusable = broken;
     });
-    nc.addObserver(&refused, "Device_Need_Passcode", nullptr, [&](const Notification &n) {
-        refused << n.value.toString();
-        unusable = n.userInfo.value("Unusable").toBool();
-    });
-    nc.addObserver(&departed, "Device_DisConnected", nullptr,
-                   [&](const Notification &n) { departed << n.value.toString(); });
+    QObject::connect(registry, &DeviceRegistry::deviceLeft, &heard, [&](const QString &serial) { departed << serial; });
     DeviceRegistry::singleton().startListen();
 
     const auto silentDevice = [&](const QString &serial) {
@@ -143,8 +140,7 @@ TEST(DeviceRegistryUsbTest, AnArrivalThatHangsLeavesTheThreadResponsiveAndEndsWi
     EXPECT_TRUE(departed.isEmpty()) << "never announced, so never reported as gone";
 
     DeviceRegistry::singleton().stopListen();
-    for (QStringList *observer : {&connected, &refused, &departed})
-        nc.removeObserver(observer);
+    registry->disconnect(&heard);
     DeviceRegistry::singleton().applicationWillTerminate();
     MobileDevice::setBackend(nullptr);
     UsbLimits::setAnswerTimeout(std::chrono::milliseconds(0));
