@@ -4,6 +4,7 @@
 #include "PropertyList.h"
 #include "VersionCompare.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -19,12 +19,6 @@ namespace {
 // There is no scripting bridge to ask the installed iTunes application; the
 // air-traffic sync expects this version then.
 const char *const kFallbackITunesVersion = "11.3";
-
-void consoleLine(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
 
 // The settings dictionary, or nothing when the file is missing, is not a
 // property list or has another root.
@@ -65,12 +59,11 @@ ProductInfo::ProductInfo(const QString &settingsPath, const QString &seedPath, c
     : settingsPath_(settingsPath), version_(version), iTunesVersion_(QString::fromLatin1(kFallbackITunesVersion))
 {
     const bool present = AppFolders::seedFile(settingsPath_, seedPath);
-    consoleLine(QStringLiteral("path:") + settingsPath_);
+    qInfo().noquote() << "settings file:" << settingsPath_;
     const std::optional<QVariantMap> settings = present ? readSettings(settingsPath_) : std::nullopt;
     if (!settings) {
         if (present)
-            consoleLine(QStringLiteral("settings file is not a property-list dictionary, defaults used: ")
-                        + settingsPath_);
+            qWarning().noquote() << "settings file is not a property-list dictionary, defaults used:" << settingsPath_;
         return;
     }
     const QVariant name = settings->value(QStringLiteral("ProductName"));
@@ -137,7 +130,8 @@ bool ProductInfo::save()
             settings->insert(QStringLiteral("ThumbnailSize"), thumbnailSize());
         ok = PropertyList::writeFile(settingsPath_, *settings, PropertyList::Format::Xml);
     }
-    consoleLine(ok ? QStringLiteral("success!") : QStringLiteral("fail!"));
+    if (!ok)
+        qWarning().noquote() << "the settings could not be written to" << settingsPath_;
     return ok;
 }
 
