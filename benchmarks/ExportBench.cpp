@@ -13,7 +13,7 @@
 #include "ExportRequest.h"
 #include "DeviceRecord.h"
 #include "OperationQueue.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
 
@@ -67,26 +67,25 @@ bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QS
     bool done = false;
     std::atomic<qint64> seen{0};
     double lastProgress = 0;
-    int owner = 0;
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    // As the progress window: every counter and progress notification is read.
-    nc.addObserver(&owner, TransferOperation::kTransFileProgress, op.get(), [&](const Notification &n) {
-        lastProgress = n.userInfo.value("TotalProgress").toDouble();
+    QObject listener;
+    const OperationEvents *events = op->events();
+    // As the progress window: every item and progress announcement is read.
+    QObject::connect(events, &OperationEvents::progressChanged, &listener, [&](double percent) {
+        lastProgress = percent;
         ++seen;
-    });
-    nc.addObserver(&owner, TransferOperation::kTransCounterProgress, op.get(), [&](const Notification &) { ++seen; });
-    nc.addObserver(&owner, TransferOperation::kTransComplete, op.get(), [&](const Notification &) {
+    }, Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::itemStarted, &listener, [&] { ++seen; }, Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::finished, &listener, [&] {
         std::lock_guard lock(m);
         done = true;
         cv.notify_all();
-    });
+    }, Qt::DirectConnection);
     op->startTransProgress();
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return done; });
     }
     TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
-    nc.removeObserver(&owner);
     *notes = seen.load();
     return op->successCount() == photos.size() && lastProgress == 100.0;
 }

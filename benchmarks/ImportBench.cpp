@@ -16,7 +16,7 @@
 #include "DeviceRecord.h"
 #include "OperationQueue.h"
 #include "TransferResult.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "SampleJpeg.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedSyncAgent.h"
@@ -114,14 +114,12 @@ int main(int argc, char **argv)
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
-        QString outcome;
-        NotificationCenter::defaultCenter().addObserver(&done, TransferOperation::kTransComplete, op.get(),
-                                                        [&](const Notification &n) {
-                                                            std::lock_guard lock(m);
-                                                            outcome = n.userInfo.value("outcome").toString();
-                                                            done = true;
-                                                            cv.notify_all();
-                                                        });
+        QObject listener;
+        QObject::connect(op->events(), &OperationEvents::finished, &listener, [&] {
+            std::lock_guard lock(m);
+            done = true;
+            cv.notify_all();
+        }, Qt::DirectConnection);
         t.restart();
         op->startTransProgress();
         {
@@ -130,8 +128,7 @@ int main(int argc, char **argv)
         }
         importMs.push_back(double(t.nsecsElapsed()) / 1e6);
         TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
-        NotificationCenter::defaultCenter().removeObserver(&done);
-        if (outcome != QLatin1String("applied") || op->successCount() != count) {
+        if (op->outcome() != TransferOperation::Outcome::Applied || op->successCount() != count) {
             std::fprintf(stderr, "the import failed: %s (%d of %d imported)\n", qPrintable(op->outcomeReason()),
                          op->successCount(), count);
             return 1;

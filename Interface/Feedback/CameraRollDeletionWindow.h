@@ -2,12 +2,11 @@
 
 #include "WaitWindow.h"
 
-// The wait window of a Camera Roll deletion: "Cameraroll_" notifications.
-// A deletion that never completes does not hold the window for ever: it
-// ends after the time limit (two minutes unless told) with TimedOut, and
-// on a "Cameraroll_Error" (the deleter's own time-out among them) with
-// Failed, the reason shown. When the device leaves it posts
-// "Progress_Device_Disconnect" and closes with DeviceLeft.
+// The wait window of a Camera Roll deletion. A deletion that never
+// completes does not hold the window for ever: it ends after the time limit
+// (two minutes unless told) with TimedOut, and on an announced failure with
+// Failed, the reason shown. When the device leaves it closes with
+// DeviceLeft.
 class CameraRollDeletionWindow : public WaitWindow {
     Q_OBJECT
 public:

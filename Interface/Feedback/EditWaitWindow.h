@@ -2,10 +2,9 @@
 
 #include "WaitWindow.h"
 
-// The wait window of an album edit (rename, add to album, deletion) and of
-// a refresh run as an operation: "Procedure_" notifications. When the
-// device leaves it posts "Progress_Device_Disconnect", asks the operation
-// to stop, ends its sync and closes with DeviceLeft.
+// The wait window of an album edit (rename, add to album, deletion). When
+// the device leaves it asks the operation to stop, ends its sync and closes
+// with DeviceLeft.
 class EditWaitWindow : public WaitWindow {
     Q_OBJECT
 public:

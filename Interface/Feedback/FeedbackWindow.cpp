@@ -26,43 +26,22 @@ FeedbackWindow::FeedbackWindow(QWidget *parent) : QDialog(parent)
 {
     setModal(true);
     setWindowTitle(ProductInfo::singleton().getProductTitle());
-    departureToken_ = NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr, [this](const Notification &) {
-            onUiThread([this] {
-                if (!ended_)
-                    deviceLeft();
-            });
-        });
 }
 
-FeedbackWindow::~FeedbackWindow()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+FeedbackWindow::~FeedbackWindow() = default;
 
-void FeedbackWindow::listen(const QString &name, std::function<void(const Notification &)> handler)
+void FeedbackWindow::deviceHasLeft()
 {
-    NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this, handler](const Notification &note) {
-        onUiThread([this, handler, note] {
-            if (!isClosing())
-                handler(note);
-        });
+    onUiThread([this] {
+        if (!ended_)
+            deviceLeft();
     });
 }
 
 void FeedbackWindow::stopListening()
 {
-    // Drop every registration of this window except the departure.
-    auto &centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(this);
-    if (!ended_)
-        departureToken_ = centre.addObserver(this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr,
-                                             [this](const Notification &) {
-                                                 onUiThread([this] {
-                                                     if (!ended_)
-                                                         deviceLeft();
-                                                 });
-                                             });
+    if (listened_)
+        disconnect(listened_, nullptr, this, nullptr);
 }
 
 void FeedbackWindow::onUiThread(std::function<void()> fn)
@@ -76,7 +55,7 @@ void FeedbackWindow::finish(int code)
         return;
     ended_ = true;
     closing_ = true;
-    NotificationCenter::defaultCenter().removeObserver(this);
+    stopListening();
     allowDone_ = true;
     QDialog::done(code);
     allowDone_ = false;
@@ -126,9 +105,8 @@ void FeedbackWindow::done(int code)
         finish(code);
 }
 
-QString FeedbackWindow::textOf(const Notification &note)
+QString FeedbackWindow::textOf(const QString &text)
 {
-    const QString text = note.value.toString();
     if (text.isEmpty())
         return text;
     const QString looked = Localization::text(text);

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "DeviceBoundWindow.h"
 #include "FeedbackOperation.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
+#include <type_traits>
 
 // The common ground of the progress, wait and result windows.
 //
 // A feedback window runs once and every way out ends it with a defined
-// code (Code). It listens to its operation's notifications, which arrive on
+// code (Code). It listens to its operation's announcements, which arrive on
 // the operation's worker thread, and applies every one of them on the UI
-// thread as a queued call that is dropped if the window is gone. It starts
+// thread as a queued call that is dropped if the window is gone or closing.
+// It starts
 // its operation when first shown. "Closing after a pause" uses a timer, so
 // the UI thread never blocks; a window is never deleted by its own code
 // (its owner deletes it after the run, with deleteLater when in doubt).
-class FeedbackWindow : public QDialog {
+class FeedbackWindow : public QDialog, public DeviceBoundWindow {
     Q_OBJECT
 public:
     enum Code {
@@ -38,10 +42,26 @@ public:
     bool hasEnded() const { return ended_; }
     QString failureText() const { return failureText_; }
 
+    // The device left: deviceLeft() runs later on the UI thread, unless the
+    // window has ended by then.
+    void deviceHasLeft() override;
+
 protected:
-    // Listens to `name` (any sender); `handler` runs on the UI thread.
-    void listen(const QString &name, std::function<void(const Notification &)> handler);
-    // Stops listening to everything but the departure.
+    // Listens to `signal` of `events` (nothing when null); `handler` runs on
+    // the UI thread while the window is not closing.
+    template <typename... Args>
+    void listen(const OperationEvents *events, void (OperationEvents::*signal)(Args...),
+                std::function<void(std::decay_t<Args>...)> handler)
+    {
+        if (!events)
+            return;
+        listened_ = events;
+        connect(events, signal, this, [this, handler](std::decay_t<Args>... args) {
+            if (!isClosing())
+                handler(args...);
+        });
+    }
+    // Stops listening to the operation; the departure still arrives.
     void stopListening();
     // Runs fn on the UI thread, later, unless the window is gone by then.
     void onUiThread(std::function<void()> fn);
@@ -63,9 +83,9 @@ protected:
     void reject() override;
     void done(int code) override;
 
-    // A text carried by a notification: its value, looked up in the
-    // localization table when it is a key there.
-    static QString textOf(const Notification &note);
+    // A text an operation announced, looked up in the localization table
+    // when it is a message id there.
+    static QString textOf(const QString &text);
 
 private:
     bool started_ = false;
@@ -73,5 +93,5 @@ private:
     bool ended_ = false;
     bool allowDone_ = false;
     QString failureText_;
-    NotificationCenter::Token departureToken_ = 0;
+    QPointer<const OperationEvents> listened_;
 };

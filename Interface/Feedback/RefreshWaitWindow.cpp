@@ -3,7 +3,7 @@
 #include "Localization.h"
 
 RefreshWaitWindow::RefreshWaitWindow(FeedbackOperation operation, QWidget *parent)
-    : WaitWindow(QStringLiteral("Procedure_"), std::move(operation), parent)
+    : WaitWindow(std::move(operation), parent)
 {
 }
 

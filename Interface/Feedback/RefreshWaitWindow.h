@@ -2,10 +2,10 @@
 
 #include "WaitWindow.h"
 
-// The wait window over the model refresh that follows an import
-// ("Procedure_" notifications). When the device leaves it only notes it
-// (isDisconnect) and closes with DeviceLeft; nothing is posted and nothing
-// is asked of the refreshing view.
+// The wait window over a model refresh; the view that asked for the
+// refresh ends it with complete() when the session announces the outcome.
+// When the device leaves it only notes it (isDisconnect) and closes with
+// DeviceLeft; nothing is asked of the refreshing view.
 class RefreshWaitWindow : public WaitWindow {
     Q_OBJECT
 public:

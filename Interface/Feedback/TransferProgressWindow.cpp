@@ -85,41 +85,33 @@ TransferProgressWindow::TransferProgressWindow(FeedbackOperation operation, int 
     layout->addWidget(bar_);
     layout->addLayout(buttons);
 
-    auto showText = [this](const Notification &n) { status_->setText(textOf(n)); };
-    listen(QStringLiteral("Trans_Start"), showText);
-    listen(QStringLiteral("Trans_Current_Message"), showText);
-    listen(QStringLiteral("Trans_CounterProgress"), [this](const Notification &n) {
-        if (n.userInfo.isEmpty())
-            return;
-        const int index = n.userInfo.value(QStringLiteral("CurItemIndex")).toInt();
-        const int total = n.userInfo.value(QStringLiteral("TotalItemCount")).toInt();
-        const QString name = n.userInfo.value(QStringLiteral("TransFileName")).toString();
-        const QString format = Localization::text(n.userInfo.contains(QStringLiteral("TransFileName"))
-                                                      ? "MSG_COM_Copying_File_And_Filename"
-                                                      : "MSG_COM_Copying_File");
+    const OperationEvents *events = operation_.events;
+    auto showText = [this](const QString &announced) { status_->setText(textOf(announced)); };
+    listen(events, &OperationEvents::statusChanged, showText);
+    listen(events, &OperationEvents::itemStarted, [this](int index, int total, const QString &name) {
+        const QString format = Localization::text(name.isEmpty() ? "MSG_COM_Copying_File"
+                                                                 : "MSG_COM_Copying_File_And_Filename");
         QString text = format.arg(index).arg(total);
         if (format.contains(QStringLiteral("%3")))
             text = text.arg(name);
         status_->setText(text);
     });
-    listen(QStringLiteral("Trans_FileProgress"), [this](const Notification &n) {
-        if (n.userInfo.isEmpty())
-            return;
-        const double progress = qBound(0.0, n.userInfo.value(QStringLiteral("TotalProgress")).toDouble(), 100.0);
+    listen(events, &OperationEvents::progressChanged, [this](double percent) {
+        const double progress = qBound(0.0, percent, 100.0);
         bar_->setValue(int(progress));
         percent_->setText(Localization::text("MSG_COM_Copying_File_Progress").arg(progress, 0, 'f', 0));
         bar_->repaint();
     });
-    listen(QStringLiteral("Trans_Complete"), [this](const Notification &n) {
-        if (!textOf(n).isEmpty())
-            status_->setText(textOf(n));
+    listen(events, &OperationEvents::finished, [this](const QString &announced) {
+        if (!textOf(announced).isEmpty())
+            status_->setText(textOf(announced));
         if (confirmation_)
             confirmation_->close();
         cancel_->setEnabled(false);
         finishAfterPause(Finished);
     });
-    listen(QStringLiteral("Trans_Error"), [this](const Notification &n) {
-        QString text = textOf(n);
+    listen(events, &OperationEvents::failed, [this](const QString &announced) {
+        QString text = textOf(announced);
         if (text.isEmpty())
             text = Localization::text("MSG_SystemError_Unknown_Error");
         setFailureText(text);
@@ -219,8 +211,6 @@ void TransferProgressWindow::confirmationAnswered(bool confirmed)
 
 void TransferProgressWindow::deviceLeft()
 {
-    NotificationCenter::defaultCenter().post(QStringLiteral("Progress_Device_Disconnect"), nullptr,
-                                             {{QStringLiteral("progress"), false}});
     if (confirmation_)
         confirmation_->close();
     if (operation_.setIsProgress)

@@ -9,14 +9,14 @@ class QPushButton;
 
 // The progress window of a transfer (export, import): where the pictures go
 // from and to, a bar, a status line and a percentage line, fed by the
-// operation's "Trans_" notifications.
+// operation's announcements.
 //
-// Ways out: "Trans_Complete" closes after the pause with Finished (1000);
-// "Trans_Error" shows the failure and closes after the pause with Failed;
-// the device leaving posts "Progress_Device_Disconnect" and ends with
-// DeviceLeft. Cancel, Escape and the close button ask for confirmation: the
-// first confirmed cancel asks the operation to stop (the window still
-// closes on "Trans_Complete"), the second ends the sync and the window at
+// Ways out: the operation's end closes after the pause with Finished
+// (1000); a failure shows itself and closes after the pause with Failed;
+// the device leaving stops the operation and ends with DeviceLeft. Cancel,
+// Escape and the close button ask for confirmation: the first confirmed
+// cancel asks the operation to stop (the window still closes at the
+// operation's end), the second ends the sync and the window at
 // once with Cancelled. When the program quits (its quit path: the window
 // system, Ctrl+C or a termination request) the window asks the operation to
 // stop, as a confirmed cancel does, and ends with Cancelled at once, so it

@@ -195,7 +195,5 @@ void TransferResultWindow::deviceLeft()
 {
     if (detail_)
         detail_->close();
-    NotificationCenter::defaultCenter().post(QStringLiteral("Trans_Result_Device_Disconnect"), nullptr,
-                                             {{QStringLiteral("transferResult"), false}});
     finish(DeviceLeft);
 }

@@ -19,8 +19,7 @@ class QUrl;
 // saved under another name because theirs was taken. When nothing was
 // transferred it says so, and why (nothing to copy, cancelled, or the first
 // failure). Close, Escape and the close button end it with Finished; the
-// device leaving closes an open detail window, posts
-// "Trans_Result_Device_Disconnect" and ends with DeviceLeft.
+// device leaving closes an open detail window and ends with DeviceLeft.
 class TransferResultWindow : public FeedbackWindow {
     Q_OBJECT
 public:

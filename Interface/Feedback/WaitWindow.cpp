@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QTimer>
 
-WaitWindow::WaitWindow(const QString &prefix, FeedbackOperation operation, QWidget *parent)
+WaitWindow::WaitWindow(FeedbackOperation operation, QWidget *parent)
     : FeedbackWindow(parent), operation_(std::move(operation)), spinner_(new WaitSpinner(this)),
       prompt_(new QLabel(this))
 {
@@ -26,19 +26,18 @@ WaitWindow::WaitWindow(const QString &prefix, FeedbackOperation operation, QWidg
     layout->addWidget(spinner_, 0, Qt::AlignVCenter);
     layout->addWidget(prompt_, 1, Qt::AlignVCenter);
 
-    listen(prefix + QStringLiteral("Message"), [this](const Notification &n) {
-        if (!textOf(n).isEmpty())
-            prompt_->setText(textOf(n));
+    const OperationEvents *events = operation_.events;
+    listen(events, &OperationEvents::statusChanged, [this](const QString &announced) {
+        if (!textOf(announced).isEmpty())
+            prompt_->setText(textOf(announced));
     });
-    listen(prefix + QStringLiteral("Complete"), [this](const Notification &n) { complete(textOf(n)); });
-    listen(prefix + QStringLiteral("Error"), [this](const Notification &n) {
-        QString text = textOf(n);
+    listen(events, &OperationEvents::finished, [this](const QString &announced) { complete(textOf(announced)); });
+    listen(events, &OperationEvents::failed, [this](const QString &announced) {
+        QString text = textOf(announced);
         if (text.isEmpty())
             text = Localization::text("MSG_SystemError_Unknown_Error");
         fail(text, Failed);
     });
-    listen(prefix + QStringLiteral("Object"), [](const Notification &) {});
-    listen(prefix + QStringLiteral("SoftUpdate"), [](const Notification &) {});
 }
 
 QString WaitWindow::promptText() const

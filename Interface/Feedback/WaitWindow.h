@@ -5,11 +5,11 @@
 
 class QLabel;
 
-// A small window that waits for an operation reporting through the five
-// notifications "<prefix>Message", "<prefix>Complete", "<prefix>Error",
-// "<prefix>Object" and "<prefix>SoftUpdate": the message shows in the
-// prompt, the completion closes the window after the pause (Finished), an
-// error shows the failure and closes after the pause (Failed). Whichever of
+// A small window that waits for an operation reporting through its
+// announcements (FeedbackOperation::events): a status shows in the prompt,
+// the end closes the window after the pause (Finished), a failure shows the
+// failure and closes after the pause (Failed). An operation that announces
+// nothing (a refresh) is ended by its owner with complete(). Whichever of
 // completion and departure comes first closes the window; the other does
 // nothing. The indicator turns while the operation runs and shows a tick
 // (done) or an exclamation mark (failed) with the final text. The operation
@@ -19,7 +19,7 @@ class QLabel;
 class WaitWindow : public FeedbackWindow {
     Q_OBJECT
 public:
-    WaitWindow(const QString &prefix, FeedbackOperation operation, QWidget *parent = nullptr);
+    explicit WaitWindow(FeedbackOperation operation, QWidget *parent = nullptr);
 
     QString promptText() const;
     bool isSpinning() const;
@@ -30,12 +30,13 @@ public:
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
     int timeLimit() const { return timeLimitMs_; }
 
+    // The operation ended: shows `text` (when given), stops the spinner and
+    // closes after the pause (Finished). Does nothing once closing.
+    void complete(const QString &text = QString());
+
 protected:
     void started() override;
     void fail(const QString &text, int code);
-    // The operation ended: shows `text` (when given), stops the spinner and
-    // closes after the pause (Finished).
-    void complete(const QString &text);
     FeedbackOperation &operation() { return operation_; }
     QLabel *prompt() const { return prompt_; }
 

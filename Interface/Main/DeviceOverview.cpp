@@ -21,7 +21,6 @@
 #include "TiledBackground.h"
 #include "StretchedPicture.h"
 #include "RefreshWaitWindow.h"
-#include "NotificationCenter.h"
 #include "ThumbnailLoader.h"
 #include "PaletteFollower.h"
 
@@ -894,7 +893,7 @@ void DeviceOverview::refresh()
 void DeviceOverview::sessionUpdated(const DeviceLists &lists)
 {
     if (wait_)
-        NotificationCenter::defaultCenter().post(QStringLiteral("Procedure_Complete"));
+        wait_->complete();
     lists_ = lists;
     displayConnectView();
     setUpdating(false);
@@ -904,7 +903,7 @@ void DeviceOverview::sessionFailed()
 {
     // The lists shown stay; the window that holds the view tells why.
     if (wait_)
-        NotificationCenter::defaultCenter().post(QStringLiteral("Procedure_Complete"));
+        wait_->complete();
     setUpdating(false);
 }
 

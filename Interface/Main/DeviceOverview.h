@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RefreshWaitWindow.h"
 #include "CapacityBarLayout.h"
 #include "DeviceSession.h"
 #include "OverviewLayout.h"
@@ -12,6 +13,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+
 
 class CategoryNameButton;
 class FramedPanel;
@@ -113,7 +115,7 @@ public:
     // Starts the refresh (what the Refresh button does).
     void refresh();
     bool isUpdating() const { return updating_; }
-    QDialog *waitWindow() const { return wait_; }
+    RefreshWaitWindow *waitWindow() const { return wait_; }
 
 signals:
     // A category button was clicked: the window opens the browser on it.
@@ -198,7 +200,7 @@ private:
     QLabel *emptyStrip_ = nullptr;
     QLabel *pageUp_ = nullptr;
     QLabel *pageDown_ = nullptr;
-    QPointer<QDialog> wait_;
+    QPointer<RefreshWaitWindow> wait_;
     QPointer<PreviewWindow> preview_;
     bool updating_ = false;
 };

@@ -8,9 +8,8 @@
 #include <exception>
 #include <memory>
 
-DiagnosticsWaitWindow::DiagnosticsWaitWindow(DiagnosticsPackage::Options options,
-                                                                               QWidget *parent)
-    : WaitWindow(QStringLiteral("SendLog_"), FeedbackOperation{}, parent), options_(std::move(options))
+DiagnosticsWaitWindow::DiagnosticsWaitWindow(DiagnosticsPackage::Options options, QWidget *parent)
+    : WaitWindow(FeedbackOperation{}, parent), options_(std::move(options))
 {
     prompt()->setText(Localization::text("SendLog_Packing"));
 }

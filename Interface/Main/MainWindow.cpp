@@ -22,7 +22,7 @@
 #include "NoDeviceView.h"
 #include "ProductInfo.h"
 #include "TiledBackground.h"
-#include "NotificationCenter.h"
+#include "DeviceBoundWindow.h"
 #include "PaletteFollower.h"
 
 #include <QAbstractButton>
@@ -454,7 +454,7 @@ void MainWindow::sessionLeft(DeviceSession *session)
     info(QStringLiteral("Disconnect the device, uniqueKey:%1 (NoConnectView)")
              .arg(session->record() ? session->record()->uniqueKey() : QString()));
     // Every open dialog, progress, result or preview window closes itself.
-    NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
+    DeviceBoundWindow::tellAllDeviceLeft();
     if (alert_)
         alert_->close();
     flows_->closeQuestion();

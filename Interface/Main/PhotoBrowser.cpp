@@ -459,7 +459,7 @@ void PhotoBrowser::setUpdating(bool updating)
 void PhotoBrowser::endWait()
 {
     if (wait_)
-        NotificationCenter::defaultCenter().post(QStringLiteral("Procedure_Complete"));
+        wait_->complete();
 }
 
 void PhotoBrowser::sessionUpdated(const DeviceLists &lists)

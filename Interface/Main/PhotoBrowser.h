@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RefreshWaitWindow.h"
 #include "DeviceSession.h"
 #include "PhotoListModel.h"
 #include "CategoryView.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QDialog>
 #include <QWidget>
+
 
 class ButtonKeyNavigation;
 class PictureButton;
@@ -84,7 +86,7 @@ public:
     // True while an update asked for by the browser runs.
     bool isUpdating() const { return updating_; }
     // The wait window of a running refresh; nullptr when none.
-    QDialog *waitWindow() const { return wait_; }
+    RefreshWaitWindow *waitWindow() const { return wait_; }
     // Opens the preview window on `photo` over the pictures of `list`; a
     // video opens a notice instead. Answers the window (nullptr for a video).
     PreviewWindow *openPreview(const PhotoRecordPtr &photo, const PhotoList &list);
@@ -144,7 +146,7 @@ private:
     PictureButton *back_;
     ButtonKeyNavigation *menuKeys_;
     int tileSize_;
-    QPointer<QDialog> wait_;
+    QPointer<RefreshWaitWindow> wait_;
     QPointer<PreviewWindow> preview_;
     AlbumsView *albums_;
     QPointer<CategoryView> single_;

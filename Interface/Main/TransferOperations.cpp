@@ -8,6 +8,7 @@ FeedbackOperation TransferOperations::of(const TransferOperation::Ptr &operation
     f.setIsProgress = [operation](bool value) { operation->setIsProgress(value); };
     f.isSynced = [operation] { return operation->isSynced(); };
     f.endSync = [operation] { operation->endSync(); };
+    f.events = operation->events();
     return f;
 }
 
@@ -22,5 +23,6 @@ FeedbackOperation TransferOperations::of(const CameraRollDeleter::Ptr &deleter)
 {
     FeedbackOperation f;
     f.start = [deleter] { deleter->startDeviceBrowser(); };
+    f.events = deleter->events();
     return f;
 }

@@ -12,7 +12,7 @@ public:
     TransferOperations() = delete;
     static FeedbackOperation of(const TransferOperation::Ptr &operation);
     // An edit of the synced library (rename, deletion, add to album): started
-    // as a procedure, reporting through the "Procedure_" notifications.
+    // as a procedure.
     static FeedbackOperation ofEdit(const TransferOperation::Ptr &operation);
     // The deleter cannot be cancelled and keeps no sync.
     static FeedbackOperation of(const CameraRollDeleter::Ptr &deleter);

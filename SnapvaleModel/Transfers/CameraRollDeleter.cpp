@@ -4,12 +4,6 @@
 #include "Localization.h"
 #include "LogManager.h"
 #include "OperationQueue.h"
-#include "NotificationCenter.h"
-
-
-const QString CameraRollDeleter::kMessage = QStringLiteral("Cameraroll_Message");
-const QString CameraRollDeleter::kComplete = QStringLiteral("Cameraroll_Complete");
-const QString CameraRollDeleter::kError = QStringLiteral("Cameraroll_Error");
 
 OperationQueue &CameraRollDeleter::processQueue()
 {
@@ -41,7 +35,7 @@ void CameraRollDeleter::log(const QString &line) const { LogManager::singleton()
 
 void CameraRollDeleter::startDeviceBrowser()
 {
-    NotificationCenter::defaultCenter().postFrom(kMessage, this, Localization::text("MSG_COM_Deleting"));
+    emit events_.statusChanged(Localization::text("MSG_COM_Deleting"));
     Ptr self = shared_from_this();
     processQueue().addOperation([self] { self->run(); });
 }
@@ -108,7 +102,7 @@ void CameraRollDeleter::run()
         browser.reset();
     }
 
-    QVariant value;
+    QString value;
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -129,7 +123,7 @@ void CameraRollDeleter::run()
             value = Localization::text("MSG_COM_Deleted");
         completed_ = true;
     }
-    NotificationCenter::defaultCenter().postFrom(kComplete, this, value);
+    emit events_.finished(value);
 }
 
 bool CameraRollDeleter::isFinished() const

@@ -3,6 +3,7 @@
 #include "ICCameraDeviceDelegate.h"
 #include "ICDeviceBrowserDelegate.h"
 #include "DeviceRecord.h"
+#include "OperationEvents.h"
 
 #include <QList>
 #include <QString>
@@ -24,12 +25,12 @@ class OperationQueue;
 // the camera's media files, asks the camera to delete the matches and counts
 // the reported removals and failures until every request is answered.
 //
-// Reports, with the deleter as sender:
-//   "Cameraroll_Message"  on start, value: the text of "MSG_COM_Deleting"
-//   "Cameraroll_Complete" once, at the end of every way: value the text of
-//                         "MSG_COM_Deleted" when every chosen picture was
-//                         deleted, none otherwise (failureReason() and
-//                         failedItems() then say what happened)
+// Reports through events():
+//   statusChanged  on start, the text of "MSG_COM_Deleting"
+//   finished       once, at the end of every way: the text of
+//                  "MSG_COM_Deleted" when every chosen picture was deleted,
+//                  empty otherwise (failureReason() and failedItems() then
+//                  say what happened)
 //
 // Ends at once for an empty choice and for a selected device that is no
 // camera here (a device of another backend: the reason says so); after a
@@ -44,10 +45,6 @@ class CameraRollDeleter : public ICDeviceBrowserDelegate,
 public:
     using Ptr = std::shared_ptr<CameraRollDeleter>;
 
-    static const QString kMessage;  // "Cameraroll_Message"
-    static const QString kComplete; // "Cameraroll_Complete"
-    static const QString kError;    // "Cameraroll_Error" (nothing posts it)
-
     struct Limits {
         int answerMs = 30000; // the longest wait for any answer of the device
     };
@@ -61,11 +58,14 @@ public:
 
     void setLimits(const Limits &limits) { limits_ = limits; }
 
-    // Posts "Cameraroll_Message" and runs the deletion on the deleter queue
+    // Announces the start and runs the deletion on the deleter queue
     // (at most 3 at once). Called once.
     void startDeviceBrowser();
 
-    // ---- Outcome (complete once "Cameraroll_Complete" was posted) ---------
+    // The deleter's announcements (emitted on its worker).
+    const OperationEvents *events() const { return &events_; }
+
+    // ---- Outcome (complete once finished was announced) ----------------------
     bool isFinished() const;
     QStringList deletedItems() const;
     // "path: why" for every chosen picture that was not deleted.
@@ -106,9 +106,10 @@ private:
     int requested_ = 0;
     int answered_ = 0;
     bool finished_ = false;
-    bool completed_ = false; // "Cameraroll_Complete" posted
+    bool completed_ = false; // finished announced
     QString reason_;
     QStringList deleted_;
     QStringList failed_;
     std::chrono::steady_clock::time_point lastAnswer_;
+    OperationEvents events_;
 };

@@ -13,7 +13,6 @@
 #include "PhotoLibrary.h"
 #include "LogManager.h"
 #include "OperationQueue.h"
-#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "RasterPictureReader.h"
 #include "RegularFile.h"
@@ -34,19 +33,6 @@
 #include <mutex>
 #include <vector>
 
-const QString TransferOperation::kTransStart = QStringLiteral("Trans_Start");
-const QString TransferOperation::kTransCurrentMessage = QStringLiteral("Trans_Current_Message");
-const QString TransferOperation::kTransCounterProgress = QStringLiteral("Trans_CounterProgress");
-const QString TransferOperation::kTransFileProgress = QStringLiteral("Trans_FileProgress");
-const QString TransferOperation::kTransError = QStringLiteral("Trans_Error");
-const QString TransferOperation::kTransComplete = QStringLiteral("Trans_Complete");
-const QString TransferOperation::kProcedureMessage = QStringLiteral("Procedure_Message");
-const QString TransferOperation::kProcedureComplete = QStringLiteral("Procedure_Complete");
-const QString TransferOperation::kProcedureError = QStringLiteral("Procedure_Error");
-const QString TransferOperation::kChangesArray = QStringLiteral("Changes_Array");
-const QString TransferOperation::kDeviceDisconnectCloseWindow = QStringLiteral("Device_Disconnect_Close_Window");
-const QString TransferOperation::kProgressDeviceDisconnect = QStringLiteral("Progress_Device_Disconnect");
-const QString TransferOperation::kTransResultDeviceDisconnect = QStringLiteral("Trans_Result_Device_Disconnect");
 
 namespace {
 
@@ -170,27 +156,18 @@ TransferOperation::Ptr TransferOperation::initWithNewAlbum(const QString &newAlb
 
 // ---- Start, cancel, end ----------------------------------------------------
 
-void TransferOperation::post(const QString &name, const QVariant &value, const QVariantMap &userInfo)
-{
-    NotificationCenter::defaultCenter().postFrom(name, this, value, userInfo);
-}
-
-void TransferOperation::postText(const QString &name, const char *key)
-{
-    post(name, Localization::text(key));
-}
 
 void TransferOperation::logInfo(const QString &line) const { LogManager::singleton().writeInfoLog(line); }
 
 void TransferOperation::startTransProgress()
 {
-    postText(kTransStart, "MSG_COM_Loading");
+    emit events_.statusChanged(Localization::text("MSG_COM_Loading"));
     start(true);
 }
 
 void TransferOperation::startDeleteProcedure()
 {
-    postText(kProcedureMessage, "MSG_COM_Loading");
+    emit events_.statusChanged(Localization::text("MSG_COM_Loading"));
     start(false);
 }
 
@@ -233,17 +210,8 @@ void TransferOperation::runOnWorker(bool transfer)
     }
     if (failed) {
         // Whatever went wrong, the windows hear of the end and close.
-        try {
-            if (transfer) {
-                post(kTransError, kUnknownError);
-                post(kTransComplete);
-            } else {
-                post(kProcedureError, kUnknownError);
-                post(kProcedureComplete);
-            }
-        } catch (...) {
-            LogManager::singleton().writeErrorLog(QStringLiteral("a window failed on the end of an operation"));
-        }
+        emit events_.failed(kUnknownError);
+        emit events_.finished(QString());
     }
     lease.reset();
     running_.store(false);
@@ -297,8 +265,7 @@ void TransferOperation::beginCopyFileToDevice(int index, int total, const QStrin
 {
     _currItemIndex = index;
     _totalItemCount = total;
-    post(kTransCounterProgress, QVariant(),
-         {{"CurItemIndex", index}, {"TotalItemCount", total}, {"TransFileName", fileName}});
+    emit events_.itemStarted(index, total, fileName);
 }
 
 void TransferOperation::completedCopyThumbInfo(const QString &devicePath)
@@ -308,11 +275,8 @@ void TransferOperation::completedCopyThumbInfo(const QString &devicePath)
     _succeededPhotos.append(uuid);
 }
 
-void TransferOperation::fileCopyProgress(const Notification &note)
+void TransferOperation::fileCopyProgress(qint64 current, qint64 fileSize, qint64 fileCopied)
 {
-    const qint32 current = qint32(note.userInfo.value(QStringLiteral("CurCopiedSize")).toLongLong());
-    const qint32 fileSize = qint32(note.userInfo.value(QStringLiteral("FileSize")).toLongLong());
-    const qint32 fileCopied = qint32(note.userInfo.value(QStringLiteral("TotalCopiedSize")).toLongLong());
     _transCopidByte += current;
     _currentFileSize = fileSize;
     _currentFileCopidSize = fileCopied;
@@ -323,12 +287,7 @@ void TransferOperation::fileCopyProgress(const Notification &note)
         if (progress > 90 && _totalItemCount != 0)
             progress = double(_currItemIndex) / double(_totalItemCount) * 10.0 + 90.0;
     }
-    post(kTransFileProgress, QVariant(), {{"TotalProgress", progress}});
-}
-
-void TransferOperation::refreshView()
-{
-    post(kChangesArray, QVariant(), {{"importData", _refreshArray}, {"flag", flag_}});
+    emit events_.progressChanged(progress);
 }
 
 QString TransferOperation::createPhotoUUID(const QString &hex) { return UuidText::fromHex(hex); }
@@ -411,15 +370,10 @@ TransferOperation::FileOutcome TransferOperation::exportFile(AFCDirectoryAccess 
 
     // The progress of the bar, as the device's file copies give it: a
     // begin, one step per 10,240 bytes, an end.
-    QVariantMap progress;
+    qint64 fileSize = 0;
     if (withProgress) {
-        const QVariantMap info = media.getFileInfo(source).toMap();
-        progress = {{"Source", source},
-                    {"Target", folder + '/' + name},
-                    {"FileSize", qint32(info.value(QStringLiteral("st_size")).toLongLong())},
-                    {"CurCopiedSize", 0},
-                    {"TotalCopiedSize", 0}};
-        fileCopyProgress(Notification{AFCDirectoryAccess::kCopyBegin, &media, progress, QVariant()});
+        fileSize = media.getFileInfo(source).toMap().value(QStringLiteral("st_size")).toLongLong();
+        fileCopyProgress(0, fileSize, 0);
     }
     // Large device reads (each is a round trip on the cable); the cancel
     // flag and the departure are looked at between them, so a cancel or a
@@ -444,16 +398,12 @@ TransferOperation::FileOutcome TransferOperation::exportFile(AFCDirectoryAccess 
         for (qint64 done = 0; done < n; done += AFCDirectoryAccess::kCopyStep) {
             const qint64 piece = std::min<qint64>(AFCDirectoryAccess::kCopyStep, n - done);
             total += piece;
-            progress["CurCopiedSize"] = qint32(piece);
-            progress["TotalCopiedSize"] = qint32(total);
-            fileCopyProgress(Notification{AFCDirectoryAccess::kCopyProgress, &media, progress, QVariant()});
+            fileCopyProgress(piece, fileSize, total);
         }
     }
     in->closeFile();
-    if (withProgress) {
-        progress["CurCopiedSize"] = 0;
-        fileCopyProgress(Notification{AFCDirectoryAccess::kCopyDone, &media, progress, QVariant()});
-    }
+    if (withProgress)
+        fileCopyProgress(0, fileSize, total);
     outcome.savedPath = out.commit(captured);
     if (outcome.savedPath.isEmpty())
         return failed(FileOutcome::Failed, out.error());
@@ -621,7 +571,7 @@ void TransferOperation::exportImageToMac()
         }
     }
 
-    postText(kTransComplete, "MSG_COM_Transfer_Completed");
+    emit events_.finished(Localization::text("MSG_COM_Transfer_Completed"));
     if (media)
         media->close();
     logInfo(QStringLiteral("exportImageToMac complete: %1 copied").arg(_successCount));
@@ -650,10 +600,9 @@ void TransferOperation::finish(bool transfer, Outcome outcome, const QString &re
     outcomeReason_ = reason;
     if (outcome == Outcome::Failed && !reason.isEmpty())
         LogManager::singleton().writeErrorLog(QStringLiteral("%1 failed: %2").arg(transfer ? flag_ : refreshDelAdd_, reason));
-    const QVariantMap info{{QStringLiteral("outcome"), outcomeName(outcome)}, {QStringLiteral("reason"), reason}};
     if (outcome == Outcome::Failed)
-        post(transfer ? kTransError : kProcedureError, reason);
-    post(transfer ? kTransComplete : kProcedureComplete, QVariant(), info);
+        emit events_.failed(reason);
+    emit events_.finished(QString());
 }
 
 std::optional<SyncDescriptionBuilder::Device> TransferOperation::editDevice(const QString &enterLog)
@@ -738,14 +687,13 @@ QString TransferOperation::writeDescription(SyncDescriptionBuilder &builder,
     return path;
 }
 
-bool TransferOperation::deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use,
-                                   const QString &messageName)
+bool TransferOperation::deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use)
 {
-    post(messageName, Localization::text("MSG_COM_Sync_Message"));
+    emit events_.statusChanged(Localization::text("MSG_COM_Sync_Message"));
     const std::optional<QVariantMap> ready = syncSession_->startSync();
     if (!ready)
         return false;
-    post(messageName, Localization::text("MSG_COM_Sync_SendMessage"));
+    emit events_.statusChanged(Localization::text("MSG_COM_Sync_SendMessage"));
     if (!syncSession_->sendPhotoDataSync(*ready, plistPath))
         return false;
     const std::optional<QVariantMap> manifest = syncSession_->waitAssetManifestDictionary();
@@ -975,7 +923,7 @@ void TransferOperation::runImport(const QList<DisplayPhoto> &pictures, bool newA
     _isExistAlbum = !newAlbumTitle.isEmpty();
 
     logInfo(QStringLiteral("Prepare import photo counts: %1 %2").arg(count).arg(tag));
-    postText(kTransCurrentMessage, "MSG_COM_Sync_ReadDataBase");
+    emit events_.statusChanged(Localization::text("MSG_COM_Sync_ReadDataBase"));
     QString why;
     const std::optional<SyncDescriptionBuilder::Device> device = builderDevice(&why);
     if (!device) {
@@ -1024,7 +972,7 @@ void TransferOperation::runImport(const QList<DisplayPhoto> &pictures, bool newA
         return;
     }
 
-    postText(kTransCurrentMessage, "MSG_COM_Sync_CreatePlist");
+    emit events_.statusChanged(Localization::text("MSG_COM_Sync_CreatePlist"));
     logInfo(QStringLiteral("Create import device plist file %1").arg(tag));
     SyncConservationCheck::Intent intent;
     for (const Record &r : records)
@@ -1071,7 +1019,7 @@ void TransferOperation::runImport(const QList<DisplayPhoto> &pictures, bool newA
 
     bool confirmed = false;
     try {
-        confirmed = deliver(plist, records, ManifestUse::Upload, kTransCurrentMessage);
+        confirmed = deliver(plist, records, ManifestUse::Upload);
     } catch (...) {
         setThreadBreak(true);
         confirmed = false;
@@ -1090,8 +1038,6 @@ void TransferOperation::runImport(const QList<DisplayPhoto> &pictures, bool newA
     if (confirmed)
         applied = appliedPictures(records, *before, intent, &why, &libraryProblem);
     checkImportedPhoto(records, applied, why);
-    if (!_refreshArray.isEmpty())
-        refreshView();
     if (confirmed && !libraryProblem.isEmpty())
         finish(true, Outcome::Failed, libraryProblem);
     else if (confirmed)
@@ -1117,7 +1063,7 @@ void TransferOperation::runEdit(const QString &enterLog, const QString &complete
                                    const SyncConservationCheck::Intent &intent, ManifestUse use)
 {
     logInfo(enterLog);
-    postText(kProcedureMessage, "MSG_COM_Sync_CreatePlist");
+    emit events_.statusChanged(Localization::text("MSG_COM_Sync_CreatePlist"));
     QString why;
     // The library as it is, read by the check's own reader. An edit a sync
     // cannot do is refused here, before anything is built or sent.
@@ -1144,7 +1090,7 @@ void TransferOperation::runEdit(const QString &enterLog, const QString &complete
     }
     bool confirmed = false;
     try {
-        confirmed = deliver(plist, {}, use, kProcedureMessage);
+        confirmed = deliver(plist, {}, use);
     } catch (...) {
         setThreadBreak(true);
     }

@@ -5,6 +5,7 @@
 #include "SyncSession.h"
 #include "PhotoRow.h"
 #include "DeviceRecord.h"
+#include "OperationEvents.h"
 #include "PhotoRecord.h"
 #include "TransferResult.h"
 #include "SyncConservationCheck.h"
@@ -27,23 +28,18 @@
 class AFCDirectoryAccess;
 
 class OperationQueue;
-struct Notification;
 
 // One transfer or library edit on one device: an export of pictures to the
 // computer, an import into the device library or an album, a deletion of
 // pictures or albums, an album rename or an add-to-album. A view makes it with the initializer of the wanted
 // kind and hands it to a progress or wait window, which starts it; the
-// procedure runs on a worker and reports through the default notification
-// centre.
+// procedure runs on a worker and reports through its events().
 //
 // Ownership: the operation is shared. The worker's task holds it until the
 // procedure has ended, so a window that closes early (a departure, a second
 // cancel) and a view that drops its reference never free it under the
-// worker. Every notification the operation posts carries the operation as
-// its sender (so a window observes its own operation only, with a sender
-// filter) and the documented object as its value (Notification::value);
-// "Trans_Start" and the first "Procedure_Message" come from the thread that
-// starts, everything else from the worker.
+// worker. The first status (the text of "MSG_COM_Loading") is emitted on
+// the thread that starts, everything else on the worker.
 //
 // Only one worker per device runs at a time: a new operation's worker waits
 // (at most Limits::previousWorkerMs) for the previous one of the same device
@@ -55,10 +51,9 @@ struct Notification;
 // the sync session are atomic; the windows only set them. The worker closes
 // the sync session itself at its next step, never the window's thread.
 //
-// Anything a procedure throws is caught on the worker: a transfer posts
-// "Trans_Error" (value: the key "MSG_SystemError_Unknown_Error") and then
-// "Trans_Complete"; an edit posts "Procedure_Error" (same value) and then
-// "Procedure_Complete", so every window closes.
+// Anything a procedure throws is caught on the worker: the operation
+// announces failed (the message id "MSG_SystemError_Unknown_Error") and then
+// finished, so every window closes.
 class TransferOperation : public ATHCopyFileToDeviceListener,
                              public std::enable_shared_from_this<TransferOperation> {
 public:
@@ -69,29 +64,12 @@ public:
         int previousWorkerMs = 30000; // the wait for the previous worker of the same device
     };
 
-    // How an import or edit ended. Its completion notification ("Trans_Complete"
-    // or "Procedure_Complete") carries it in its user information:
-    // {"outcome": "applied" | "failed" | "cancelled", "reason": text}. Only
-    // "applied" means the device took the change (it said "SyncFinished"
+    // How an import or edit ended, set before finished is announced (read
+    // it with outcome() and outcomeReason() once finished arrived). Only
+    // Applied means the device took the change (it said "SyncFinished"
     // without an error); a view updates its model for nothing else.
     enum class Outcome { Pending, Applied, Failed, Cancelled };
     static QString outcomeName(Outcome outcome);
-
-    // ---- Notification names -----------------------------------------------
-    static const QString kTransStart;           // "Trans_Start"
-    static const QString kTransCurrentMessage;  // "Trans_Current_Message"
-    static const QString kTransCounterProgress; // "Trans_CounterProgress"
-    static const QString kTransFileProgress;    // "Trans_FileProgress"
-    static const QString kTransError;           // "Trans_Error"
-    static const QString kTransComplete;        // "Trans_Complete"
-    static const QString kProcedureMessage;     // "Procedure_Message"
-    static const QString kProcedureComplete;    // "Procedure_Complete"
-    static const QString kProcedureError;       // "Procedure_Error"
-    static const QString kChangesArray;         // "Changes_Array"
-    // Window-side names around a departure.
-    static const QString kDeviceDisconnectCloseWindow;  // "Device_Disconnect_Close_Window"
-    static const QString kProgressDeviceDisconnect;     // "Progress_Device_Disconnect", {"progress": false}
-    static const QString kTransResultDeviceDisconnect;  // "Trans_Result_Device_Disconnect", {"transferResult": false}
 
     // ---- Initializers (each empties the shared result record) --------------
     // "albumImport": the computer folder `folderPath` as a new album.
@@ -117,9 +95,9 @@ public:
 
     void setLimits(const Limits &limits) { limits_ = limits; }
 
-    // Start a transfer kind / an edit kind: posts "Trans_Start" /
-    // "Procedure_Message" with the text of "MSG_COM_Loading" and hands the
-    // procedure to the transfer queue (at most 4 at once).
+    // Start a transfer kind / an edit kind: announces the text of
+    // "MSG_COM_Loading" and hands the procedure to the transfer queue (at
+    // most 4 at once).
     void startTransProgress();
     void startDeleteProcedure();
 
@@ -137,13 +115,15 @@ public:
     // Whether a worker is running this operation's procedure now.
     bool isRunning() const { return running_.load(); }
 
+    // What the operation announces while it runs.
+    const OperationEvents *events() const { return &events_; }
+
     // ---- Listener calls and progress ------------------------------------
     void beginCopyFileToDevice(int index, int total, const QString &fileName) override;
     void completedCopyThumbInfo(const QString &devicePath) override;
-    // Observer of the file-copy notifications: the total progress.
-    void fileCopyProgress(const Notification &note);
-    // Posts "Changes_Array" with the uploaded UUIDs.
-    void refreshView();
+    // One step of a file's copy (`bytes` more of `fileSize`, `fileCopied`
+    // so far; 0 bytes at its begin and end): announces the total progress.
+    void fileCopyProgress(qint64 bytes, qint64 fileSize, qint64 fileCopied);
     static QString createPhotoUUID(const QString &hex);
 
     // ---- Procedures (on the worker) ------------------------------------------
@@ -197,8 +177,6 @@ private:
     void dispatchEdit();
     // Closes the sync session when endSync() asked for it (worker only).
     void closeSyncIfRequested();
-    void post(const QString &name, const QVariant &value = QVariant(), const QVariantMap &userInfo = {});
-    void postText(const QString &name, const char *key);
     using Record = std::shared_ptr<SyncItemInfo>;
     enum class ManifestUse { Upload, FileErrors };
 
@@ -230,9 +208,8 @@ private:
     // nullopt with `why` when that fails.
     std::optional<SyncedLibrary> readDeviceAgain(QString *why);
     // The whole sync conversation for the description at `plistPath`; true
-    // only when the device confirmed it. `post` names the message
-    // notification ("Trans_Current_Message" or "Procedure_Message").
-    bool deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use, const QString &messageName);
+    // only when the device confirmed it.
+    bool deliver(const QString &plistPath, const QList<Record> &records, ManifestUse use);
     void runImport(const QList<DisplayPhoto> &pictures, bool newAlbumFromFolder);
     // Import records for the accepted pictures, UUIDs from the builder's
     // allocator; refused pictures are recorded as failed.
@@ -315,4 +292,5 @@ private:
     bool deviceGone_ = false;
     Outcome outcome_ = Outcome::Pending;
     QString outcomeReason_;
+    OperationEvents events_;
 };

@@ -5,7 +5,7 @@
 #include "TransferOperation.h"
 #include "ExportRequest.h"
 #include "TransferResult.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "KeptUntilExit.h"
 
 #include <QCoreApplication>
@@ -194,16 +194,16 @@ int ExportCommand::run()
     const StopSignals stopSignals;
     ProgressView view;
     std::atomic<bool> complete{false};
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    int owner = 0;
-    nc.addObserver(&owner, TransferOperation::kTransCounterProgress, op.get(), [&](const Notification &n) {
-        view.counter(n.userInfo.value("CurItemIndex").toInt(), n.userInfo.value("TotalItemCount").toInt(),
-                     n.userInfo.value("TransFileName").toString());
-    });
-    nc.addObserver(&owner, TransferOperation::kTransFileProgress, op.get(),
-                   [&](const Notification &n) { view.progress(n.userInfo.value("TotalProgress").toDouble()); });
-    nc.addObserver(&owner, TransferOperation::kTransComplete, op.get(),
-                   [&](const Notification &) { complete = true; });
+    // Handled on the worker; the loop below ends only after the worker.
+    QObject listener;
+    const OperationEvents *events = op->events();
+    QObject::connect(events, &OperationEvents::itemStarted, &listener,
+                     [&view](int index, int total, const QString &name) { view.counter(index, total, name); },
+                     Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::progressChanged, &listener,
+                     [&view](double percent) { view.progress(percent); }, Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::finished, &listener, [&complete] { complete = true; },
+                     Qt::DirectConnection);
     op->startTransProgress();
 
     // The event loop hears the device leave; the export then fails the rest at once.
@@ -219,7 +219,7 @@ int ExportCommand::run()
     });
     poll.start(20);
     loop.exec();
-    nc.removeObserver(&owner);
+    QObject::disconnect(events, nullptr, &listener, nullptr);
     view.end();
 
     const QList<TransferResultEntryPtr> entries = TransferResult::singleton().photoResultInfoArray();

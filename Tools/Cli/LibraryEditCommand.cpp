@@ -8,7 +8,7 @@
 #include "TransferOperation.h"
 #include "PhotoLibrary.h"
 #include "TransferResult.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "ReleaseFamily.h"
 #include "SimulatedSyncAgent.h"
 #include "KeptUntilExit.h"
@@ -154,23 +154,21 @@ int LibraryEditCommand::run()
     }
     }
 
-    // Progress lines on standard error, from the worker's notifications.
+    // Progress lines on standard error, from the worker's announcements
+    // (handled on the worker: the listener outlives the worker's run).
     std::atomic<bool> done{false};
-    QVariantMap ending;
-    const QString completion = transfer ? Op::kTransComplete : Op::kProcedureComplete;
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(&done, QString(), op.get(), [&](const Notification &n) {
-        if (n.name == Op::kTransCurrentMessage || n.name == Op::kProcedureMessage) {
-            std::fprintf(stderr, "%s\n", printable(n.value.toString()).constData());
-        } else if (n.name == Op::kTransCounterProgress) {
-            std::fprintf(stderr, "uploading %d of %d: %s\n", n.userInfo.value("CurItemIndex").toInt(),
-                         n.userInfo.value("TotalItemCount").toInt(),
-                         printable(n.userInfo.value("TransFileName").toString()).constData());
-        } else if (n.name == completion) {
-            ending = n.userInfo;
-            done.store(true);
-        }
-    });
+    QObject listener;
+    const OperationEvents *events = op->events();
+    QObject::connect(events, &OperationEvents::statusChanged, &listener,
+                     [](const QString &text) { std::fprintf(stderr, "%s\n", printable(text).constData()); },
+                     Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::itemStarted, &listener,
+                     [](int index, int total, const QString &name) {
+                         std::fprintf(stderr, "uploading %d of %d: %s\n", index, total, printable(name).constData());
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(events, &OperationEvents::finished, &listener, [&done] { done.store(true); },
+                     Qt::DirectConnection);
     if (transfer)
         op->startTransProgress();
     else
@@ -188,10 +186,9 @@ int LibraryEditCommand::run()
         op->setIsProgress(true);
         op->setThreadBreak(true);
     }
-    // The worker goes on briefly after its completion notification: the
-    // process ends only after it, never under it.
+    // The worker goes on briefly after its end announcement: the process
+    // ends only after it, never under it.
     Op::processingQueue().waitUntilAllOperationsAreFinished();
-    nc.removeObserver(&done);
 
     QByteArray out;
     bool allDone = true;
@@ -204,8 +201,8 @@ int LibraryEditCommand::run()
             out += "\t" + printable(e->reason());
         out += '\n';
     }
-    const QString outcome = done.load() ? ending.value(QStringLiteral("outcome")).toString() : QStringLiteral("failed");
-    const QString reason = done.load() ? ending.value(QStringLiteral("reason")).toString()
+    const QString outcome = done.load() ? Op::outcomeName(op->outcome()) : QStringLiteral("failed");
+    const QString reason = done.load() ? op->outcomeReason()
                                        : QStringLiteral("the device has left");
     out += printable(outcome) + (reason.isEmpty() ? QByteArray() : "\t" + printable(reason)) + '\n';
     if (!writeOut(out))

@@ -49,7 +49,7 @@
 #include "StretchedPicture.h"
 #include "EditWaitWindow.h"
 #include "RefreshWaitWindow.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "PhotoCategory.h"
 #include "PhotoListModel.h"
 #include "PaletteFollower.h"
@@ -336,24 +336,28 @@ void shootList(const DeviceLists &lists, ThumbnailLoader *loader)
     shoot(&table, QStringLiteral("picture-list-all"));
 }
 
-void post(const char *name, const QVariant &value = {}, const QVariantMap &info = {})
-{
-    if (value.isValid())
-        NotificationCenter::defaultCenter().postValue(QString::fromLatin1(name), value, info);
-    else
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
-    settle(30);
-}
+// An operation that announces what the scene makes it say.
+struct SceneOperation {
+    OperationEvents events;
+    FeedbackOperation operation() const
+    {
+        FeedbackOperation f;
+        f.events = &events;
+        return f;
+    }
+};
 
 void shootFeedback()
 {
     FeedbackWindow::setClosePause(60000); // keep finished windows on screen for their picture
     {
-        TransferProgressWindow progress(FeedbackOperation{}, 5, 3);
+        SceneOperation op;
+        TransferProgressWindow progress(op.operation(), 5, 3);
         progress.show();
         settle();
-        post("Trans_CounterProgress", {}, {{"CurItemIndex", 7}, {"TotalItemCount", 24}, {"TransFileName", "IMG_0042.JPG"}});
-        post("Trans_FileProgress", {}, {{"TotalProgress", 37.5}});
+        emit op.events.itemStarted(7, 24, QStringLiteral("IMG_0042.JPG"));
+        emit op.events.progressChanged(37.5);
+        settle(30);
         shoot(&progress, QStringLiteral("progress-window"));
         progress.close(); // asks for confirmation
         settle();
@@ -361,34 +365,43 @@ void shootFeedback()
             shoot(box, QStringLiteral("progress-cancel-confirmation"));
     }
     {
-        TransferProgressWindow progress(FeedbackOperation{}, 4, 5);
+        SceneOperation op;
+        TransferProgressWindow progress(op.operation(), 4, 5);
         progress.show();
         settle();
-        post("Trans_FileProgress", {}, {{"TotalProgress", 62.0}});
-        post("Trans_Error", QStringLiteral("MSG_SystemError_Unknown_Error"));
+        emit op.events.progressChanged(62.0);
+        emit op.events.failed(QStringLiteral("MSG_SystemError_Unknown_Error"));
+        settle(30);
         shoot(&progress, QStringLiteral("progress-window-failed"));
     }
     {
-        EditWaitWindow wait{FeedbackOperation{}};
+        SceneOperation op;
+        EditWaitWindow wait{op.operation()};
         wait.show();
         settle();
-        post("Procedure_Message", Localization::text("MSG_COM_Sync_SendMessage"));
+        emit op.events.statusChanged(Localization::text("MSG_COM_Sync_SendMessage"));
+        settle(30);
         shoot(&wait, QStringLiteral("wait-edit"));
     }
     {
-        CameraRollDeletionWindow wait{FeedbackOperation{}};
+        SceneOperation op;
+        CameraRollDeletionWindow wait{op.operation()};
         wait.show();
         settle();
-        post("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
+        emit op.events.statusChanged(Localization::text("MSG_COM_Deleting"));
+        settle(30);
         shoot(&wait, QStringLiteral("wait-camera-roll"));
-        post("Cameraroll_Error", Localization::text("MSG_COM_Wait_TimedOut"));
+        emit op.events.failed(Localization::text("MSG_COM_Wait_TimedOut"));
+        settle(30);
         shoot(&wait, QStringLiteral("wait-camera-roll-timed-out"));
     }
     {
-        RefreshWaitWindow wait{FeedbackOperation{}};
+        SceneOperation op;
+        RefreshWaitWindow wait{op.operation()};
         wait.show();
         settle();
-        post("Procedure_Message", Localization::text("MSG_COM_Load"));
+        emit op.events.statusChanged(Localization::text("MSG_COM_Load"));
+        settle(30);
         shoot(&wait, QStringLiteral("wait-refresh"));
     }
     const QString ok = QStringLiteral("Transferred");

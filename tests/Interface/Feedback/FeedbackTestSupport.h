@@ -1,8 +1,9 @@
 #pragma once
 
+#include "DeviceBoundWindow.h"
 #include "FeedbackOperation.h"
 #include "FeedbackWindow.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,9 +14,10 @@
 #include <functional>
 #include <thread>
 
-// An operation whose work runs on a worker thread and posts what the test
-// tells it to post, as the transfer driver does.
+// An operation whose work runs on a worker thread and announces what the
+// test tells it to, from a worker thread, as the transfer driver does.
 struct FakeOperation {
+    OperationEvents events;
     std::atomic<int> starts{0};
     std::atomic<bool> threadBreak{false};
     std::atomic<bool> isProgress{false};
@@ -30,19 +32,28 @@ struct FakeOperation {
         op.setIsProgress = [this](bool on) { isProgress = on; };
         op.isSynced = [this] { return synced.load(); };
         op.endSync = [this] { ++syncEnds; };
+        op.events = &events;
         return op;
     }
+
+    // Each announces from a worker thread and returns once it was emitted.
+    void status(const QString &text) { fromWorker([&] { emit events.statusChanged(text); }); }
+    void item(int index, int total, const QString &name = {})
+    {
+        fromWorker([&] { emit events.itemStarted(index, total, name); });
+    }
+    void progress(double percent) { fromWorker([&] { emit events.progressChanged(percent); }); }
+    void fail(const QString &reason) { fromWorker([&] { emit events.failed(reason); }); }
+    void finish(const QString &text = {}) { fromWorker([&] { emit events.finished(text); }); }
+
+private:
+    static void fromWorker(const std::function<void()> &announce) { std::thread(announce).join(); }
 };
 
-// Posts from a worker thread and waits for the post to return.
-inline void postFromWorker(const QString &name, const QVariant &value = {}, const QVariantMap &info = {})
+// The shown device leaves, as the main window tells it.
+inline void deviceLeaves()
 {
-    std::thread([&] {
-        if (value.isValid())
-            NotificationCenter::defaultCenter().postValue(name, value, info);
-        else
-            NotificationCenter::defaultCenter().post(name, nullptr, info);
-    }).join();
+    DeviceBoundWindow::tellAllDeviceLeft();
 }
 
 inline bool waitUntil(const std::function<bool()> &done, int ms = 3000)
@@ -55,20 +66,6 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 3000)
     }
     return true;
 }
-
-// Counts the posts of one name.
-struct PostCounter {
-    explicit PostCounter(const QString &name)
-    {
-        NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this](const Notification &n) {
-            ++count;
-            last = n.userInfo;
-        });
-    }
-    ~PostCounter() { NotificationCenter::defaultCenter().removeObserver(this); }
-    std::atomic<int> count{0};
-    QVariantMap last;
-};
 
 // Opens a window the way a view runs it (once) and waits for its end code.
 struct WindowRun {

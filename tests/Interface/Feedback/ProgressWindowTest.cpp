@@ -36,25 +36,24 @@ TEST(ProgressWindow, ShowsTheTransferSentFromAWorkerAndClosesWith1000)
     ProgressFixture f;
     ASSERT_TRUE(waitUntil([&] { return f.op.starts == 1; })) << "the window starts its operation once shown";
 
-    postFromWorker("Trans_Start", Localization::text("MSG_COM_Loading"));
+    f.op.status(Localization::text("MSG_COM_Loading"));
     ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == Localization::text("MSG_COM_Loading"); }));
 
-    postFromWorker("Trans_CounterProgress", {},
-                   {{"CurItemIndex", 1}, {"TotalItemCount", 2}, {"TransFileName", "IMG_0001.JPG"}});
+    f.op.item(1, 2, QStringLiteral("IMG_0001.JPG"));
     ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == "Copying 1 of 2: IMG_0001.JPG"; }))
         << f.window.statusText().toStdString();
-    postFromWorker("Trans_CounterProgress", {}, {{"CurItemIndex", 2}, {"TotalItemCount", 2}});
+    f.op.item(2, 2);
     ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == "Copying 2 of 2"; }));
 
     // The first file holds 96 % of the bytes: past 90 % the driver reports
     // 1/2 x 10 + 90 = 95 until the second file begins.
     for (double p : {40.0, 95.0}) {
-        postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", p}});
+        f.op.progress(p);
         ASSERT_TRUE(waitUntil([&] { return f.window.progressValue() == int(p); }));
     }
     EXPECT_EQ(f.window.percentText(), "95% done");
 
-    postFromWorker("Trans_Complete", Localization::text("MSG_COM_Transfer_Completed"));
+    f.op.finish(Localization::text("MSG_COM_Transfer_Completed"));
     EXPECT_EQ(f.run.waitForEnd(), 1000);
     EXPECT_FALSE(f.op.threadBreak);
 }
@@ -67,7 +66,7 @@ TEST(ProgressWindow, CancelConfirmedOnceAsksToStopAndStillClosesOnCompletion)
     EXPECT_TRUE(f.op.threadBreak);
     EXPECT_TRUE(f.run.stillOpen()) << "the first confirmation only asks the operation to stop";
     EXPECT_EQ(f.op.syncEnds, 0);
-    postFromWorker("Trans_Complete");
+    f.op.finish();
     EXPECT_EQ(f.run.waitForEnd(), 1000);
 }
 
@@ -103,29 +102,26 @@ TEST(ProgressWindow, EscapeAndTheCloseButtonNeverEndTheRunWithoutAnAnswer)
     EXPECT_FALSE(f.op.threadBreak);
 }
 
-TEST(ProgressWindow, DepartureStopsTheOperationAndTellsTheViewOnce)
+TEST(ProgressWindow, DepartureStopsTheOperationOnce)
 {
     ProgressFixture f;
-    PostCounter disconnect("Progress_Device_Disconnect");
-    postFromWorker("Device_Disconnect_Close_Window");
+    deviceLeaves();
     EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::DeviceLeft);
-    EXPECT_EQ(disconnect.count, 1);
-    EXPECT_EQ(disconnect.last.value("progress"), QVariant(false));
     EXPECT_TRUE(f.op.isProgress);
     EXPECT_TRUE(f.op.threadBreak);
     EXPECT_EQ(f.op.syncEnds, 1);
-    // A completion arriving afterwards changes nothing.
-    postFromWorker("Trans_Complete");
-    postFromWorker("Device_Disconnect_Close_Window");
+    // A completion or a second departure arriving afterwards changes nothing.
+    f.op.finish();
+    deviceLeaves();
     QTest::qWait(60);
     EXPECT_TRUE(f.run.spy.isEmpty());
-    EXPECT_EQ(disconnect.count, 1);
+    EXPECT_EQ(f.op.syncEnds, 1);
 }
 
 TEST(ProgressWindow, AnErrorShowsTheFailureAndEndsTheRun)
 {
     ProgressFixture f;
-    postFromWorker("Trans_Error", QStringLiteral("MSG_SystemError_Unknown_Error"));
+    f.op.fail(QStringLiteral("MSG_SystemError_Unknown_Error"));
     EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::Failed);
     EXPECT_EQ(f.window.failureText(), Localization::text("MSG_SystemError_Unknown_Error"));
     EXPECT_FALSE(f.window.failureText().isEmpty());
@@ -137,12 +133,12 @@ TEST(ProgressWindow, UpdatesForAWindowAlreadyGoneAreDropped)
     FakeOperation op;
     auto *window = new TransferProgressWindow(op.hooks(), 3, 5);
     window->open();
-    // The worker posts while the view deletes the window; the queued
+    // The worker announces while the view deletes the window; the queued
     // updates must not reach it.
-    postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", 50.0}});
+    op.progress(50.0);
     delete window;
-    postFromWorker("Trans_FileProgress", {}, {{"TotalProgress", 60.0}});
-    postFromWorker("Trans_Complete");
+    op.progress(60.0);
+    op.finish();
     QTest::qWait(60);
     SUCCEED();
 }

@@ -87,13 +87,10 @@ TEST(ResultWindow, EscapeEndsItAndDepartureClosesTheDetailToo)
     TransferResultList result(items(1, "Transferred"), items(1, "Cancelled"));
     TransferResultWindow window(result);
     WindowRun run(window);
-    PostCounter gone("Trans_Result_Device_Disconnect");
     ASSERT_TRUE(window.openLink(QUrl("skipped")));
-    postFromWorker("Device_Disconnect_Close_Window");
+    deviceLeaves();
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     EXPECT_TRUE(waitUntil([&] { return window.detailWindow() == nullptr; }));
-    EXPECT_EQ(gone.count, 1);
-    EXPECT_EQ(gone.last.value("transferResult"), QVariant(false));
 }
 
 // A result with nothing transferred says so plainly, and why.

@@ -17,24 +17,22 @@ TEST(EditWaitWindow, ShowsMessagesAndClosesOnCompletion)
     WindowRun run(window);
     ASSERT_TRUE(waitUntil([&] { return op.starts == 1; }));
     EXPECT_TRUE(window.isSpinning());
-    postFromWorker("Procedure_Message", Localization::text("MSG_COM_Sync_CreatePlist"));
+    op.status(Localization::text("MSG_COM_Sync_CreatePlist"));
     ASSERT_TRUE(waitUntil([&] { return window.promptText() == Localization::text("MSG_COM_Sync_CreatePlist"); }));
-    postFromWorker("Procedure_Complete");
+    op.finish();
     EXPECT_EQ(run.waitForEnd(), 1000);
 }
 
-TEST(EditWaitWindow, DepartureBeforeCompletionClosesOnceAndTellsTheViewOnce)
+TEST(EditWaitWindow, DepartureBeforeCompletionStopsTheEditAndClosesOnce)
 {
     FakeOperation op;
     EditWaitWindow window(op.hooks());
     WindowRun run(window);
-    PostCounter disconnect("Progress_Device_Disconnect");
-    postFromWorker("Device_Disconnect_Close_Window");
-    postFromWorker("Procedure_Complete");
+    deviceLeaves();
+    op.finish();
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     QTest::qWait(60);
     EXPECT_TRUE(run.spy.isEmpty()) << "the later completion closes nothing again";
-    EXPECT_EQ(disconnect.count, 1);
     EXPECT_TRUE(op.threadBreak);
     EXPECT_EQ(op.syncEnds, 1);
 }
@@ -44,20 +42,18 @@ TEST(WaitWindows, AnErrorOrExceptionEndsTheWaitWithTheFailureShown)
     struct Case {
         const char *what;
         std::function<WaitWindow *(FeedbackOperation)> make;
-        const char *error;
     };
     const Case cases[] = {
-        {"edit", [](FeedbackOperation o) { return new EditWaitWindow(o); }, "Procedure_Error"},
-        {"refresh", [](FeedbackOperation o) { return new RefreshWaitWindow(o); }, "Procedure_Error"},
-        {"camera roll", [](FeedbackOperation o) { return new CameraRollDeletionWindow(o); },
-         "Cameraroll_Error"},
+        {"edit", [](FeedbackOperation o) { return new EditWaitWindow(o); }},
+        {"refresh", [](FeedbackOperation o) { return new RefreshWaitWindow(o); }},
+        {"camera roll", [](FeedbackOperation o) { return new CameraRollDeletionWindow(o); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeOperation op;
         std::unique_ptr<WaitWindow> window(c.make(op.hooks()));
         WindowRun run(*window);
-        postFromWorker(c.error, QStringLiteral("The album could not be renamed."));
+        op.fail(QStringLiteral("The album could not be renamed."));
         EXPECT_EQ(run.waitForEnd(), FeedbackWindow::Failed);
         EXPECT_EQ(window->failureText(), "The album could not be renamed.");
         EXPECT_EQ(window->promptText(), window->failureText());
@@ -72,7 +68,7 @@ TEST(WaitWindows, EscapeAndTheCloseButtonDoNotEndAWaitThatCannotBeCancelled)
     QTest::keyClick(&window, Qt::Key_Escape);
     window.close();
     EXPECT_TRUE(run.stillOpen());
-    postFromWorker("Procedure_Complete");
+    op.finish();
     EXPECT_EQ(run.waitForEnd(), 1000);
 }
 
@@ -83,7 +79,7 @@ TEST(CameraRollWaitWindow, ADeletionThatNeverEndsRunsOutOfTime)
     EXPECT_EQ(window.timeLimit(), CameraRollDeletionWindow::kDefaultTimeLimitMs);
     window.setTimeLimit(80);
     WindowRun run(window);
-    postFromWorker("Cameraroll_Message", Localization::text("MSG_COM_Deleting"));
+    op.status(Localization::text("MSG_COM_Deleting"));
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::TimedOut);
     EXPECT_EQ(window.failureText(), Localization::text("MSG_COM_Wait_TimedOut"));
     EXPECT_FALSE(window.failureText().isEmpty());
@@ -95,31 +91,38 @@ TEST(CameraRollWaitWindow, CompletionAndDepartureEachEndIt)
         FakeOperation op;
         CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
-        postFromWorker("Cameraroll_Complete", Localization::text("MSG_COM_Deleted"));
+        op.finish(Localization::text("MSG_COM_Deleted"));
         EXPECT_EQ(run.waitForEnd(), 1000);
     }
     {
         FakeOperation op;
         CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
-        PostCounter disconnect("Progress_Device_Disconnect");
-        postFromWorker("Device_Disconnect_Close_Window");
+        deviceLeaves();
         EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
-        EXPECT_EQ(disconnect.count, 1);
     }
 }
 
-TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsPosted)
+TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsAskedOfTheRefresh)
 {
     FakeOperation op;
     RefreshWaitWindow window(op.hooks());
     WindowRun run(window);
-    PostCounter disconnect("Progress_Device_Disconnect");
-    postFromWorker("Device_Disconnect_Close_Window");
+    deviceLeaves();
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     EXPECT_TRUE(window.isDisconnect());
-    EXPECT_EQ(disconnect.count, 0);
     EXPECT_FALSE(op.threadBreak);
+    EXPECT_EQ(op.syncEnds, 0);
+}
+
+// A refresh announces nothing: the view that asked for it ends the wait.
+TEST(RefreshWaitWindow, TheOwnerEndsTheWait)
+{
+    RefreshWaitWindow window(FeedbackOperation{});
+    WindowRun run(window);
+    EXPECT_TRUE(run.stillOpen());
+    window.complete();
+    EXPECT_EQ(run.waitForEnd(), 1000);
 }
 
 // A final text never stands beside an indicator that still says "waiting":
@@ -128,14 +131,14 @@ TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsPosted)
 TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
 {
     const struct {
-        const char *note;
+        bool failed;
         QColor (*centre)(const QPalette &);
     } cases[] = {
-        {"Cameraroll_Complete", &InterfaceStyle::linkColour},
-        {"Cameraroll_Error", &InterfaceStyle::failureColour},
+        {false, &InterfaceStyle::linkColour},
+        {true, &InterfaceStyle::failureColour},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.note);
+        SCOPED_TRACE(c.failed ? "failed" : "done");
         FakeOperation op;
         CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
@@ -147,7 +150,7 @@ TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
             return shot.pixelColor(shot.width() / 2 - 4, shot.height() / 2 - 4);
         };
         EXPECT_NE(centre(), c.centre(spinner->palette())) << "a ring while waiting";
-        postFromWorker(c.note, Localization::text("MSG_COM_Deleted"));
+        c.failed ? op.fail(Localization::text("MSG_COM_Deleted")) : op.finish(Localization::text("MSG_COM_Deleted"));
         run.waitForEnd();
         EXPECT_EQ(window.promptText(), Localization::text("MSG_COM_Deleted"));
         EXPECT_FALSE(window.isSpinning());

@@ -21,6 +21,7 @@
 #include "PhotoBrowser.h"
 #include "DeviceRegistry.h"
 #include "CategoryMenuEntry.h"
+#include "EditWaitWindow.h"
 #include "MainWindow.h"
 #include "NoDeviceView.h"
 #include "PreviewWindow.h"
@@ -42,6 +43,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -247,14 +249,15 @@ TEST(MainWindow, ADepartureWhileTheBrowserIsOpenReturnsToTheNoDeviceViewAndClose
     options.cameraRoll = 4;
     auto device = devices.attach(devices.make(QStringLiteral("BROWSED"), options));
     ASSERT_TRUE(opensBrowser(&window));
-    int closeWindowPosts = 0;
-    NotificationCenter::defaultCenter().addObserver(&closeWindowPosts, "Device_Disconnect_Close_Window", nullptr,
-                                                    [&](const Notification &) { ++closeWindowPosts; });
+    // A window of the device stays open until the device leaves.
+    QPointer<EditWaitWindow> wait = new EditWaitWindow(FeedbackOperation{}, &window);
+    QSignalSpy waitEnded(wait.data(), &QDialog::finished);
+    wait->open();
     QPointer<PhotoBrowser> browser = window.browser();
     devices.detach(device);
     expectBackToNoDevice(&window);
-    NotificationCenter::defaultCenter().removeObserver(&closeWindowPosts);
-    EXPECT_EQ(closeWindowPosts, 1);
+    EXPECT_TRUE(spinUntil([&] { return waitEnded.count() == 1; }));
+    EXPECT_EQ(waitEnded.value(0).value(0).toInt(), FeedbackWindow::DeviceLeft);
     EXPECT_TRUE(spinUntil([&] { return browser.isNull(); }));
 }
 

@@ -495,21 +495,19 @@ TEST(Overview, RefreshRunsTheWaitWindowOnceAndRedrawsFromTheSessionsAnswer)
     DeviceOverview *o = f.overview();
     o->rightMove();
     ASSERT_EQ(o->pageUpText(), QStringLiteral("2"));
-    int completions = 0;
-    NotificationCenter::defaultCenter().addObserver(&completions, QStringLiteral("Procedure_Complete"), nullptr,
-                                                    [&](const Notification &) { ++completions; });
     o->functionButton(DeviceOverview::Function::Refresh)->click();
     EXPECT_TRUE(o->isUpdating());
     EXPECT_FALSE(o->isEnabled()); // nothing acts on lists being replaced
     QPointer<QDialog> wait = o->waitWindow();
     ASSERT_FALSE(wait.isNull());
+    QSignalSpy ended(wait.data(), &QDialog::finished);
     // A second click while it runs starts nothing more.
     o->refresh();
     EXPECT_EQ(o->waitWindow(), wait.data());
     ASSERT_TRUE(spinUntil([&] { return !o->isUpdating(); }, 20000));
     EXPECT_TRUE(spinUntil([&] { return wait.isNull() || !wait->isVisible(); }));
-    NotificationCenter::defaultCenter().removeObserver(&completions);
-    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), FeedbackWindow::Finished) << "the session's answer ended the wait";
     EXPECT_TRUE(o->isEnabled());
     EXPECT_EQ(o->pageUpText(), QStringLiteral("1"));
     EXPECT_EQ(o->stripPhotos().size(), std::min(20, o->pages().perPage()));

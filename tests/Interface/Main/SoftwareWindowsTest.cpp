@@ -15,7 +15,7 @@
 #include "DiagnosticsWaitWindow.h"
 #include "ProductInfo.h"
 #include "UpdateCheckFlow.h"
-#include "NotificationCenter.h"
+#include "DeviceBoundWindow.h"
 #include "PropertyList.h"
 #include "TempDir.h"
 #include "ZipReading.h"
@@ -496,7 +496,7 @@ TEST_F(Diagnostics, PackingRunsOffTheUiThreadAndOutlivesADeparture)
     QPointer<DiagnosticsWaitWindow> wait = diagnostics->waitWindow();
     ASSERT_TRUE(wait);
     EXPECT_TRUE(wait->isVisible());
-    NotificationCenter::defaultCenter().post("Device_Disconnect_Close_Window");
+    DeviceBoundWindow::tellAllDeviceLeft();
     QTest::qWait(50);
     EXPECT_TRUE(wait && wait->isVisible() && !wait->hasEnded()) << "the device's departure does not end packing";
     held.release.release();

@@ -8,7 +8,7 @@
 // Every release family, on its own tables.
 
 #include "Localization.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "TransferOperation.h"
 #include "OperationQueue.h"
 #include "PhotoSqlSchema.h"
@@ -254,21 +254,20 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
         SyncFixture f(QStringLiteral("7"));
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
         const Op::Ptr op = c.op(f);
-        const QString message = c.transfer ? Op::kTransCurrentMessage : Op::kProcedureMessage;
-        NotificationCenter::defaultCenter().addObserver(&f, message, op.get(), [&](const Notification &n) {
-            if (n.value.toString() != Localization::text("MSG_COM_Sync_Message"))
+        QObject meanwhile;
+        QObject::connect(op->events(), &OperationEvents::statusChanged, &meanwhile, [&](const QString &text) {
+            if (text != Localization::text("MSG_COM_Sync_Message"))
                 return;
             SqliteDatabase db(f.media() + "/PhotoData/Photos.sqlite", SqliteDatabase::Mode::ReadWriteCreate);
             sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             for (const QString &sql : c.meanwhile)
                 EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
-        });
+        }, Qt::DirectConnection);
         if (c.transfer)
             op->startTransProgress();
         else
             op->startDeleteProcedure();
         Op::processingQueue().waitUntilAllOperationsAreFinished();
-        NotificationCenter::defaultCenter().removeObserver(&f);
         EXPECT_EQ(op->outcome(), Op::Outcome::Failed);
         EXPECT_TRUE(op->outcomeReason().contains(c.reason)) << op->outcomeReason().toStdString();
     }

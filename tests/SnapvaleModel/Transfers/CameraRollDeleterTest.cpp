@@ -13,44 +13,24 @@
 
 namespace {
 
-// Runs a deletion and waits for its completion notification.
+// Runs a deletion and waits for its end.
 struct Deletion {
     CameraRollDeleter::Ptr deleter;
-    QList<Notification> notes;
-    std::mutex mutex;
-    std::condition_variable done;
+    OperationRecorder recorder;
 
     Deletion(const QStringList &paths, const DeviceRecordPtr &record, int answerMs = 30000)
-        : deleter(CameraRollDeleter::initWithArray(paths, record))
+        : deleter(CameraRollDeleter::initWithArray(paths, record)), recorder(deleter)
     {
         deleter->setLimits({answerMs});
-        NotificationCenter::defaultCenter().addObserver(this, QString(), deleter.get(), [this](const Notification &n) {
-            std::lock_guard lock(mutex);
-            notes.append(n);
-            done.notify_all();
-        });
     }
-    ~Deletion() { NotificationCenter::defaultCenter().removeObserver(this); }
     void start() { deleter->startDeviceBrowser(); }
-    bool wait(int ms = 20000)
+    bool wait(int ms = 20000) { return recorder.waitForCompletion(ms); }
+    int completions() const { return recorder.count(Announcement::Finished); }
+    // The closing text; empty unless every chosen picture was deleted.
+    QString completionText() const
     {
-        std::unique_lock lock(mutex);
-        return done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return completions() > 0; });
-    }
-    int completions() const
-    {
-        int n = 0;
-        for (const Notification &note : notes)
-            n += note.name == CameraRollDeleter::kComplete;
-        return n;
-    }
-    QVariant completionValue()
-    {
-        std::lock_guard lock(mutex);
-        for (const Notification &note : notes)
-            if (note.name == CameraRollDeleter::kComplete)
-                return note.value;
-        return {};
+        const auto done = recorder.named(Announcement::Finished);
+        return done.isEmpty() ? QString() : done.first().text;
     }
 };
 
@@ -97,7 +77,7 @@ TEST_F(CameraRollDeletion, TwoChosenOfWhichOneExistsDeletesItWithItsThumbnailsAn
     EXPECT_FALSE(QFileInfo::exists(thumbs));
     EXPECT_EQ(rowsFor(f, "DCIM/100APPLE", name), 0);
     EXPECT_EQ(d.completions(), 1);
-    EXPECT_FALSE(d.completionValue().isValid()); // not everything chosen was deleted
+    EXPECT_TRUE(d.completionText().isEmpty()); // not everything chosen was deleted
 }
 
 TEST_F(CameraRollDeletion, MatchesFolderAndNameAndCountsEveryRemoval)
@@ -116,7 +96,7 @@ TEST_F(CameraRollDeletion, MatchesFolderAndNameAndCountsEveryRemoval)
     EXPECT_TRUE(d.deleter->failedItems().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(f.media() + "/DCIM/100APPLE/IMG_0001.JPG")); // same name, not chosen
     EXPECT_TRUE(QDir(f.media() + "/DCIM/101APPLE").isEmpty());
-    EXPECT_EQ(d.completionValue().toString(), Localization::text("MSG_COM_Deleted"));
+    EXPECT_EQ(d.completionText(), Localization::text("MSG_COM_Deleted"));
 }
 
 TEST_F(CameraRollDeletion, OnlyTheSelectedDeviceOfTwoIsOpened)

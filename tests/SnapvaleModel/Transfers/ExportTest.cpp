@@ -50,9 +50,9 @@ TEST(Export, TheSamePictureTwiceGoesToTheNextFreeName)
     const auto rec = runExport(f, ExportRequest::library({p, p}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0001.JPG", kOk)}));
-    const auto complete = rec->named(TransferOperation::kTransComplete);
+    const auto complete = rec->named(Announcement::Finished);
     ASSERT_EQ(complete.size(), 1);
-    EXPECT_FALSE(complete.first().value.toString().isEmpty()); // the "transfer completed" text
+    EXPECT_FALSE(complete.first().text.isEmpty()); // the "transfer completed" text
 }
 
 TEST(Export, AlbumsGoSideBySideAndAlbumsOfOneTitleOrAKeyNameStayApart)
@@ -82,8 +82,8 @@ TEST(Export, AnEmptyLibraryRequestCopiesNothingAndStillCompletes)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto rec = runExport(f, ExportRequest::library({}));
-    EXPECT_EQ(rec->count(TransferOperation::kTransComplete), 1);
-    EXPECT_EQ(rec->count(TransferOperation::kTransCounterProgress), 0);
+    EXPECT_EQ(rec->count(Announcement::Finished), 1);
+    EXPECT_EQ(rec->count(Announcement::Item), 0);
     EXPECT_FALSE(QFileInfo::exists(f.exportRoot()));
     EXPECT_FALSE(TransferResult::singleton().photoSucceedArray().has_value());
 }
@@ -99,17 +99,19 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
                                                    f.record());
     OperationRecorder rec(op);
     // The window's confirmed cancel, as the second copy begins.
-    NotificationCenter::defaultCenter().addObserver(&rec, TransferOperation::kTransCounterProgress, op.get(),
-                                                    [&](const Notification &n) {
-                                                        if (n.userInfo.value("CurItemIndex").toInt() == 2)
-                                                            op->setThreadBreak(true);
-                                                    });
+    QObject::connect(
+        op->events(), &OperationEvents::itemStarted, &rec,
+        [&](int index) {
+            if (index == 2)
+                op->setThreadBreak(true);
+        },
+        Qt::DirectConnection);
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
     EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
                                           line("IMG_0005.JPG", kCancelled)}));
-    EXPECT_EQ(rec.count(TransferOperation::kTransCounterProgress), 2);
+    EXPECT_EQ(rec.count(Announcement::Item), 2);
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
 }
 
@@ -273,9 +275,9 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
                 return std::make_unique<FailAfterFile>(path, ++opened == 2 ? 100000 : qint64(1) << 40);
             });
         }
-        NotificationCenter::defaultCenter().addObserver(
-            &rec, TransferOperation::kTransFileProgress, op.get(), [&](const Notification &) {
-                if (midway || rec.count(TransferOperation::kTransCounterProgress) != 2)
+        QObject::connect(
+            op->events(), &OperationEvents::progressChanged, &rec, [&] {
+                if (midway || rec.count(Announcement::Item) != 2)
                     return;
                 QDir folder(f.exportRoot());
                 const QStringList partial = folder.entryList({".IMG_0002.JPG.partial-*"}, QDir::Files | QDir::Hidden);
@@ -292,7 +294,8 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
                     for (int i = 0; i < 1000 && !op->threadBreak(); ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-            });
+            },
+            Qt::DirectConnection);
         op->startTransProgress();
         if (stop == Stop::Quit) {
             // The application's quit path, as the window program takes it on
@@ -354,15 +357,17 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
                                                    f.record());
     OperationRecorder rec(op);
     bool placed = false;
-    NotificationCenter::defaultCenter().addObserver(&rec, TransferOperation::kTransFileProgress, op.get(),
-                                                    [&](const Notification &) {
-                                                        if (placed)
-                                                            return;
-                                                        placed = true;
-                                                        QFile other(f.exportRoot() + "/IMG_0001.JPG");
-                                                        if (other.open(QIODevice::WriteOnly))
-                                                            other.write("someone else's");
-                                                    });
+    QObject::connect(
+        op->events(), &OperationEvents::progressChanged, &rec,
+        [&] {
+            if (placed)
+                return;
+            placed = true;
+            QFile other(f.exportRoot() + "/IMG_0001.JPG");
+            if (other.open(QIODevice::WriteOnly))
+                other.write("someone else's");
+        },
+        Qt::DirectConnection);
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
     TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();

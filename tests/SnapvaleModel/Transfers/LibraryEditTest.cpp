@@ -90,16 +90,14 @@ QString uuidOf(const DeviceRecordPtr &record, const PhotoRecordPtr &p, bool albu
                  : UuidText::ofRecord(p->photoUUID, p->photoUUIDString, text).toUpper();
 }
 
-// Runs the operation to its completion; the completion's outcome.
+// Runs the operation to its end; how it ended.
 struct Ended {
     QString outcome;
     QString reason;
-    QStringList names;
 };
 Ended run(const Op::Ptr &op, bool transfer)
 {
-    const QString completion = transfer ? Op::kTransComplete : Op::kProcedureComplete;
-    OperationRecorder rec(op, completion);
+    OperationRecorder rec(op);
     if (transfer)
         op->startTransProgress();
     else
@@ -107,12 +105,11 @@ Ended run(const Op::Ptr &op, bool transfer)
     EXPECT_TRUE(rec.waitForCompletion(120000));
     Op::processingQueue().waitUntilAllOperationsAreFinished();
     Ended r;
-    r.names = rec.names();
-    const auto done = rec.named(completion);
+    const auto done = rec.named(Announcement::Finished);
     EXPECT_EQ(done.size(), 1);
     if (!done.isEmpty()) {
-        r.outcome = done.last().userInfo.value("outcome").toString();
-        r.reason = done.last().userInfo.value("reason").toString();
+        r.outcome = Op::outcomeName(op->outcome());
+        r.reason = op->outcomeReason();
     }
     return r;
 }

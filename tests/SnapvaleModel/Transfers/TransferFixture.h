@@ -6,7 +6,7 @@
 #include "ExportRequest.h"
 #include "OperationQueue.h"
 #include "TransferResult.h"
-#include "NotificationCenter.h"
+#include "OperationEvents.h"
 #include "SimulatedDeviceSession.h"
 #include "TempDir.h"
 
@@ -96,62 +96,82 @@ private:
     std::unique_ptr<SimulatedDeviceSession> session_;
 };
 
-// Everything one operation posts (observed with its sender filter), until
-// its completion notification.
-class OperationRecorder {
+// One announcement of an operation, as recorded.
+struct Announcement {
+    enum Kind { Status, Item, Progress, Failed, Finished };
+    Kind kind = Status;
+    QString text; // the status, failure or closing text; the item's file name
+    int index = 0, total = 0;
+    double percent = 0;
+};
+
+// Everything one operation announces, recorded on the thread that announces
+// it, until its end.
+class OperationRecorder : public QObject {
 public:
-    explicit OperationRecorder(const TransferOperation::Ptr &op,
-                               const QString &completion = TransferOperation::kTransComplete)
-        : completion_(completion)
+    explicit OperationRecorder(const OperationEvents *events)
     {
-        NotificationCenter::defaultCenter().addObserver(this, QString(), op.get(), [this](const Notification &n) {
+        const auto add = [this](Announcement a) {
             std::lock_guard lock(mutex_);
-            notes.append(n);
-            if (n.name == completion_)
-                done_.notify_all();
-        });
+            notes.append(a);
+            done_.notify_all();
+        };
+        using A = Announcement;
+        connect(events, &OperationEvents::statusChanged, this,
+                [add](const QString &t) { add({A::Status, t}); }, Qt::DirectConnection);
+        connect(events, &OperationEvents::itemStarted, this,
+                [add](int i, int n, const QString &name) { add({A::Item, name, i, n}); }, Qt::DirectConnection);
+        connect(events, &OperationEvents::progressChanged, this,
+                [add](double p) { add({A::Progress, {}, 0, 0, p}); }, Qt::DirectConnection);
+        connect(events, &OperationEvents::failed, this, [add](const QString &t) { add({A::Failed, t}); },
+                Qt::DirectConnection);
+        connect(events, &OperationEvents::finished, this, [add](const QString &t) { add({A::Finished, t}); },
+                Qt::DirectConnection);
     }
-    ~OperationRecorder() { NotificationCenter::defaultCenter().removeObserver(this); }
+    template <typename Operation>
+    explicit OperationRecorder(const std::shared_ptr<Operation> &op) : OperationRecorder(op->events())
+    {
+    }
 
     bool waitForCompletion(int ms = 30000)
     {
         std::unique_lock lock(mutex_);
-        return done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return countLocked(completion_) > 0; });
+        return done_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return countLocked(Announcement::Finished) > 0; });
     }
-    int count(const QString &name) const
+    int count(Announcement::Kind kind) const
     {
         std::lock_guard lock(mutex_);
-        return countLocked(name);
+        return countLocked(kind);
     }
-    QList<Notification> named(const QString &name) const
+    QList<Announcement> named(Announcement::Kind kind) const
     {
         std::lock_guard lock(mutex_);
-        QList<Notification> out;
-        for (const Notification &n : notes)
-            if (n.name == name)
-                out << n;
+        QList<Announcement> out;
+        for (const Announcement &a : notes)
+            if (a.kind == kind)
+                out << a;
         return out;
     }
-    QStringList names() const
+    QList<Announcement::Kind> kinds() const
     {
         std::lock_guard lock(mutex_);
-        QStringList out;
-        for (const Notification &n : notes)
-            out << n.name;
+        QList<Announcement::Kind> out;
+        for (const Announcement &a : notes)
+            out << a.kind;
         return out;
     }
 
-    QList<Notification> notes;
+    QList<Announcement> notes;
 
 private:
-    int countLocked(const QString &name) const
+    int countLocked(Announcement::Kind kind) const
     {
         int n = 0;
-        for (const Notification &note : notes)
-            n += note.name == name;
+        for (const Announcement &a : notes)
+            n += a.kind == kind;
         return n;
     }
-    QString completion_;
     mutable std::mutex mutex_;
     std::condition_variable done_;
 };

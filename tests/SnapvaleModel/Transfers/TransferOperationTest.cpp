@@ -9,15 +9,10 @@
 
 namespace {
 
-QVariantMap copyStep(int current, int fileSize, int fileCopied)
-{
-    return {{"CurCopiedSize", current}, {"FileSize", fileSize}, {"TotalCopiedSize", fileCopied}};
-}
-
 double lastProgress(const OperationRecorder &rec)
 {
-    const auto notes = rec.named(TransferOperation::kTransFileProgress);
-    return notes.isEmpty() ? -1 : notes.last().userInfo.value("TotalProgress").toDouble();
+    const auto notes = rec.named(Announcement::Progress);
+    return notes.isEmpty() ? -1 : notes.last().percent;
 }
 
 } // namespace
@@ -30,38 +25,28 @@ TEST(TransferProgress, TheLastTenthFollowsTheFileCount)
     OperationRecorder rec(op);
     op->setTransTotalSize(100);
     op->beginCopyFileToDevice(1, 2, "a.jpg");
-    Notification step{AFCDirectoryAccess::kCopyProgress, nullptr, copyStep(50, 96, 50), {}};
-    op->fileCopyProgress(step);
+    op->fileCopyProgress(50, 96, 50);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 50.0);
-    step.userInfo = copyStep(46, 96, 96);
-    op->fileCopyProgress(step);
+    op->fileCopyProgress(46, 96, 96);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 95.0);
-    step.userInfo = copyStep(0, 96, 96); // the first file's end
-    op->fileCopyProgress(step);
+    op->fileCopyProgress(0, 96, 96); // the first file's end
     EXPECT_DOUBLE_EQ(lastProgress(rec), 95.0);
     op->beginCopyFileToDevice(2, 2, "b.jpg");
-    step.userInfo = copyStep(4, 4, 4);
-    op->fileCopyProgress(step);
+    op->fileCopyProgress(4, 4, 4);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 100.0);
-    const auto counter = rec.named(TransferOperation::kTransCounterProgress).last().userInfo;
-    EXPECT_EQ(counter.value("CurItemIndex").toInt(), 2);
-    EXPECT_EQ(counter.value("TotalItemCount").toInt(), 2);
-    EXPECT_EQ(counter.value("TransFileName").toString(), "b.jpg");
+    const Announcement item = rec.named(Announcement::Item).last();
+    EXPECT_EQ(item.index, 2);
+    EXPECT_EQ(item.total, 2);
+    EXPECT_EQ(item.text, "b.jpg");
 }
 
-TEST(TransferProgress, UploadedPicturesAreHandedToTheViewWithTheKind)
+TEST(TransferProgress, UploadedPicturesAreCollectedForTheView)
 {
     auto op = TransferOperation::initWithZpk(nullptr, {}, nullptr);
-    OperationRecorder rec(op, TransferOperation::kChangesArray);
     op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000067");
     op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000068");
-    op->refreshView();
-    const auto notes = rec.named(TransferOperation::kChangesArray);
-    ASSERT_EQ(notes.size(), 1);
-    EXPECT_EQ(notes.first().object, op.get());
-    EXPECT_EQ(notes.first().userInfo.value("importData").toStringList(),
+    EXPECT_EQ(op->importedUuids(),
               (QStringList{"00000000-0000-0000-0000-000000000067", "00000000-0000-0000-0000-000000000068"}));
-    EXPECT_EQ(notes.first().userInfo.value("flag").toString(), "libraryImport");
 }
 
 TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
@@ -75,21 +60,21 @@ TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
     OperationRecorder rec(op);
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
-    const auto steps = rec.named(TransferOperation::kTransFileProgress);
+    const auto steps = rec.named(Announcement::Progress);
     ASSERT_GE(steps.size(), 4); // begin, three 10,240-byte steps, done
-    for (const Notification &n : steps)
-        EXPECT_EQ(n.userInfo.value("TotalProgress").toDouble(), 0.0);
+    for (const Announcement &a : steps)
+        EXPECT_EQ(a.percent, 0.0);
     EXPECT_EQ(resultLines(), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
 
-TEST(TransferOperation, StartPostsTheLoadingTextAndAnUnknownKindDoesNothingMore)
+TEST(TransferOperation, StartAnnouncesTheLoadingTextAndAnUnknownKindDoesNothingMore)
 {
     auto op = TransferOperation::initWithNewAlbum("New", nullptr);
     OperationRecorder rec(op);
     op->startTransProgress();
     TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(rec.names(), QStringList{"Trans_Start"});
-    EXPECT_FALSE(rec.notes.first().value.toString().isEmpty());
+    EXPECT_EQ(rec.kinds(), QList{Announcement::Status});
+    EXPECT_FALSE(rec.notes.first().text.isEmpty());
     EXPECT_FALSE(op->isRunning());
 }
 
@@ -101,7 +86,7 @@ TEST(TransferOperation, CreatingAnyOperationEmptiesTheResultRecord)
 }
 
 // The window may be gone and the view may have dropped the operation: the
-// worker still owns it, ends it, and its notifications name it as sender.
+// worker still owns it and ends it, and each window hears its own operation.
 TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
 {
     TransferFixture f;
@@ -110,7 +95,7 @@ TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
     auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
                                                    f.record());
     auto other = TransferOperation::initWithNewAlbum("New", nullptr);
-    OperationRecorder mine(op), theirs(other, TransferOperation::kProcedureComplete);
+    OperationRecorder mine(op), theirs(other);
     std::weak_ptr<TransferOperation> watch = op;
     op->startTransProgress();
     op.reset(); // the view let go at once
@@ -133,12 +118,14 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
                                                       f.record());
     OperationRecorder rec1(first);
     std::atomic<bool> release{false}, blocked{false};
-    NotificationCenter::defaultCenter().addObserver(&rec1, TransferOperation::kTransCounterProgress, first.get(),
-                                                    [&](const Notification &) {
-                                                        blocked = true;
-                                                        while (!release)
-                                                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                                    });
+    QObject::connect(
+        first->events(), &OperationEvents::itemStarted, &rec1,
+        [&] {
+            blocked = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+        Qt::DirectConnection);
     first->startTransProgress();
     ASSERT_TRUE(spinUntil([&] { return blocked.load(); }));
 
@@ -148,7 +135,7 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
     OperationRecorder rec2(second);
     second->startTransProgress();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(rec2.names(), QStringList{"Trans_Start"}); // still waiting
+    EXPECT_EQ(rec2.kinds(), QList{Announcement::Status}); // still waiting
     release = true;
     ASSERT_TRUE(rec1.waitForCompletion());
     ASSERT_TRUE(rec2.waitForCompletion());
@@ -163,14 +150,13 @@ TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
     auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
-    NotificationCenter::defaultCenter().addObserver(&rec, TransferOperation::kTransCounterProgress, op.get(),
-                                                    [](const Notification &) { throw 7; });
+    op->setExportOutput([](const QString &) -> std::unique_ptr<QFile> { throw 7; });
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
-    const auto errors = rec.named(TransferOperation::kTransError);
+    const auto errors = rec.named(Announcement::Failed);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.first().value.toString(), "MSG_SystemError_Unknown_Error");
-    EXPECT_EQ(rec.names().last(), "Trans_Complete");
+    EXPECT_EQ(errors.first().text, "MSG_SystemError_Unknown_Error");
+    EXPECT_EQ(rec.kinds().last(), Announcement::Finished);
 }
 
 // endSync comes from the window's thread: it must not close the session the

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// What a running transfer, library edit or Camera Roll deletion tells the
+// window that shows it. The operation emits these on its worker thread; a
+// window connects with itself as the context, so each announcement is handled
+// on the UI thread and dropped once the window is gone.
+//
+// A text is either already in the person's language or a message id of the
+// localization table; the window shows the table's text for an id.
+//
+// Every run ends with exactly one finished(); a failure announces failed()
+// with its reason first.
+class OperationEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // The step the operation is at ("Loading", "Sending the library", ...).
+    void statusChanged(const QString &text);
+    // The item `index` of `total` begins; `fileName` may be empty.
+    void itemStarted(int index, int total, const QString &fileName);
+    // The whole operation's progress, 0 to 100.
+    void progressChanged(double percent);
+    void failed(const QString &reason);
+    // `text`: the closing words, may be empty.
+    void finished(const QString &text);
+};
