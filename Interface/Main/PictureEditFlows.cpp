@@ -1,6 +1,7 @@
 #include "PictureEditFlows.h"
 
 #include "AccessibleNames.h"
+#include "OperationEvents.h"
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "Localization.h"
@@ -41,9 +42,8 @@ constexpr int kVideosKey = PhotoLibrary::kVideosKey;
 constexpr int kPanoramasKey = PhotoLibrary::kPanoramasKey;
 constexpr int kNewAlbumKey = PhotoLibrary::kNewAlbumKey;
 
-// How often, and how long at most, a finished window's operation is
-// watched for its worker to end before the device is read again.
-constexpr int kWorkerPollMs = 50;
+// How long at most a finished window's operation is given for its worker
+// to end before the device is read again.
 constexpr int kWorkerWaitMs = 60000;
 
 } // namespace
@@ -345,16 +345,23 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
         return;
     // The window may end before the worker (a second cancel ends the sync
     // at once): the outcome and the device's state are known when the
-    // worker has ended. Watched by a timer, never waited for.
-    auto *watch = new QTimer(this);
-    auto waited = std::make_shared<int>(0);
-    watch->setInterval(kWorkerPollMs);
-    connect(watch, &QTimer::timeout, this, [this, watch, waited, session, operation, code, transfer] {
-        *waited += kWorkerPollMs;
-        if (operation->isRunning() && *waited < kWorkerWaitMs && isCurrent(session))
+    // worker has ended. Its announcement concludes the edit, at the latest
+    // after kWorkerWaitMs; nothing waits here.
+    struct Wait {
+        QMetaObject::Connection ended;
+        QPointer<QTimer> limit;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto conclude = [this, wait, session, operation, code, transfer] {
+        if (wait->done)
             return;
-        watch->stop();
-        watch->deleteLater();
+        wait->done = true;
+        // Drops the connection and the timer, and with them their hold on
+        // the operation.
+        QObject::disconnect(wait->ended);
+        if (wait->limit)
+            wait->limit->deleteLater();
         if (!isCurrent(session))
             return;
         const Op::Outcome outcome = operation->outcome();
@@ -371,8 +378,17 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
         // Whatever the outcome, show what the device holds now.
         reloadFromDevice(session);
         emit editEnded();
-    });
-    watch->start();
+    };
+    wait->ended = connect(operation->events(), &OperationEvents::workerEnded, this, conclude, Qt::QueuedConnection);
+    wait->limit = new QTimer(this);
+    wait->limit->setSingleShot(true);
+    connect(wait->limit, &QTimer::timeout, this, conclude);
+    wait->limit->start(kWorkerWaitMs);
+    // The worker may have ended already (its announcement then comes too
+    // and finds the edit concluded). Later, not here: the window that just
+    // ended is still the open feedback window.
+    if (!operation->isRunning())
+        QMetaObject::invokeMethod(this, conclude, Qt::QueuedConnection);
 }
 
 void PictureEditFlows::reloadFromDevice(const QPointer<DeviceSession> &session)

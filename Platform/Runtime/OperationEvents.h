@@ -28,4 +28,7 @@ signals:
     void failed(const QString &reason);
     // `text`: the closing words, may be empty.
     void finished(const QString &text);
+    // The operation's worker has ended (after finished): nothing more is
+    // announced and its outcome is final. Transfers and edits announce it.
+    void workerEnded();
 };

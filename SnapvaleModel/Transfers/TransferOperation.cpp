@@ -215,6 +215,7 @@ void TransferOperation::runOnWorker(bool transfer)
     }
     lease.reset();
     running_.store(false);
+    emit events_.workerEnded();
 }
 
 void TransferOperation::dispatchTransfer()

@@ -634,6 +634,57 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
     }
 }
 
+// A second cancel ends the progress window at once while the import's
+// worker still winds down: the edit is concluded (the device read again)
+// when the worker announces its end, not when a bound runs out.
+TEST(Overview, AnImportCancelledTwiceConcludesWhenItsWorkerEnds)
+{
+    DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
+    options.link.requestLatency = std::chrono::milliseconds(20);
+    OverviewFixture f(options, QStringLiteral("OVERVIEWCANCEL"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TempDir pictures;
+    QList<std::shared_ptr<PhotoRow>> chosen;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = pictures.file(QStringLiteral("cancel_%1.jpg").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 3 + i), 85));
+        file.close();
+        auto record = std::make_shared<PhotoRow>(true);
+        record->imagePath = path;
+        record->imageName = QFileInfo(path).fileName();
+        record->photoSize = int(QFileInfo(path).size());
+        chosen << record;
+    }
+    f.window.flows()->setPictureChooser(
+        [&](QWidget *, std::function<void(const QList<std::shared_ptr<PhotoRow>> &, const QString &)> answer) {
+            answer(chosen, QString());
+        });
+    QSignalSpy concluded(f.window.flows(), &PictureEditFlows::editEnded);
+    f.overview()->functionButton(DeviceOverview::Function::Import)->click();
+    auto *progress = qobject_cast<TransferProgressWindow *>(f.window.feedbackWindow());
+    ASSERT_NE(progress, nullptr);
+    int code = 0;
+    QObject::connect(progress, &QDialog::finished, [&](int c) { code = c; });
+    for (int i = 0; i < 2 && code == 0; ++i) {
+        progress->close(); // asks first
+        ASSERT_TRUE(spinUntil([&] { return code != 0 || progress->cancelConfirmation() != nullptr; }));
+        if (QMessageBox *box = progress->cancelConfirmation())
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::AcceptRole) {
+                    b->click();
+                    break;
+                }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return code != 0; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return concluded.count() == 1; }, 15000))
+        << "the edit concludes when the worker ends, well before the 60 s bound";
+    QTest::qWait(100);
+    EXPECT_EQ(concluded.count(), 1) << "once";
+}
+
 TEST(Overview, ADepartureReturnsToTheNoDeviceViewAndDropsTheOverview)
 {
     OverviewFixture f(withPictures(4));
