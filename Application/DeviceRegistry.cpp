@@ -4,7 +4,6 @@
 #include "DeviceStatusText.h"
 #include "Localization.h"
 #include "MobileDeviceStatus.h"
-#include "DeviceArrival.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +24,7 @@ void DeviceRegistry::addRecordForKey(const DeviceRecordPtr &deviceRecord, const 
     if (!deviceRecord || deviceKey.isNull())
         return;
     std::lock_guard lock(mutex_);
-    _deviceRegistry.insert(deviceKey, deviceRecord); // replaces an earlier record of the key
+    records_.insert(deviceKey, deviceRecord); // replaces an earlier record of the key
 }
 
 void DeviceRegistry::removeRecordForKey(const QString &key)
@@ -35,7 +34,7 @@ void DeviceRegistry::removeRecordForKey(const QString &key)
     DeviceRecordPtr removed;
     {
         std::lock_guard lock(mutex_);
-        removed = _deviceRegistry.take(key);
+        removed = records_.take(key);
     }
     deleteFolderOf(removed);
 }
@@ -46,8 +45,8 @@ void DeviceRegistry::deleteFolderOf(const DeviceRecordPtr &removed)
         return;
     // Only a folder this process has taken is deleted: another process may
     // be working in it.
-    const DeviceWorkFolder *session = removed->session();
-    const QString folder = session && session->isTaken() ? session->sessionFolderPath() : QString();
+    const DeviceWorkFolder *workFolder = removed->workFolder();
+    const QString folder = workFolder && workFolder->isTaken() ? workFolder->sessionFolderPath() : QString();
     if (!folder.isEmpty()) {
         const QFileInfo info(folder);
         if (info.isSymLink() || info.isFile())
@@ -60,31 +59,31 @@ void DeviceRegistry::deleteFolderOf(const DeviceRecordPtr &removed)
 DeviceRecordPtr DeviceRegistry::recordForKey(const QString &key) const
 {
     std::lock_guard lock(mutex_);
-    return _deviceRegistry.value(key);
+    return records_.value(key);
 }
 
 bool DeviceRegistry::hasRecord(const QString &key) const
 {
     std::lock_guard lock(mutex_);
-    return _deviceRegistry.contains(key);
+    return records_.contains(key);
 }
 
 int DeviceRegistry::getConnectedDeviceCount() const
 {
     std::lock_guard lock(mutex_);
-    return int(_deviceRegistry.size());
+    return int(records_.size());
 }
 
 QList<DeviceRecordPtr> DeviceRegistry::allConnectedRecords() const
 {
     std::lock_guard lock(mutex_);
-    return _deviceRegistry.values();
+    return records_.values();
 }
 
 DeviceRecordPtr DeviceRegistry::nextConnectedRecord() const
 {
     std::lock_guard lock(mutex_);
-    for (const DeviceRecordPtr &deviceRecord : _deviceRegistry) {
+    for (const DeviceRecordPtr &deviceRecord : records_) {
         if (deviceRecord->deviceInfo()->isIOSDevice())
             return deviceRecord;
     }
@@ -143,11 +142,7 @@ void DeviceRegistry::deviceConnected(const std::shared_ptr<AMDevice> &device, co
     const QString serial = p->record->uniqueKey();
     addRecordForKey(p->record, serial);
 
-    DeviceArrival info;
-    info.setUniqueKey(serial);
-    info.setDeviceName(device->deviceName());
-    info.setConnectType(QStringLiteral(""));
-    emit deviceArrived(info);
+    emit deviceArrived(serial);
 }
 
 void DeviceRegistry::arrivalsSettled()
@@ -168,5 +163,5 @@ void DeviceRegistry::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
 void DeviceRegistry::applicationWillTerminate()
 {
     std::lock_guard lock(mutex_);
-    _deviceRegistry.clear();
+    records_.clear();
 }

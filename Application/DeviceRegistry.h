@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DeviceArrival.h"
 #include "DeviceRecord.h"
 #include "HandsetGateListener.h"
 
@@ -53,8 +52,8 @@ public:
     void applicationWillTerminate();
 
 signals:
-    // A device arrived and its record is in the registry.
-    void deviceArrived(const DeviceArrival &arrival);
+    // A device arrived and its record is in the registry under `serial`.
+    void deviceArrived(const QString &serial);
     // A device arrived that cannot be used until the person acts: `message`
     // is the localized "NoconectView_Need_Passcode" for a locked device; for
     // a real device waiting for "trust this computer" (or refused, or not
@@ -76,5 +75,5 @@ private:
     ~DeviceRegistry() override = default;
 
     mutable std::mutex mutex_;
-    QMap<QString, DeviceRecordPtr> _deviceRegistry;
+    QMap<QString, DeviceRecordPtr> records_;
 };

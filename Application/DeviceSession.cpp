@@ -1,5 +1,6 @@
 #include "DeviceSession.h"
 
+#include "DeviceDetails.h"
 #include "WorkingCopy.h"
 #include "DeviceRegistry.h"
 #include "ThumbnailLoader.h"
@@ -125,10 +126,11 @@ DeviceLists DeviceSession::snapshotOf(const PhotoLibrary &service)
 DeviceCapacity DeviceSession::capacityOf(const DeviceRecordPtr &record)
 {
     DeviceCapacity capacity;
-    const DeviceStorage data = DeviceRecord::storageFigures(record);
-    capacity.known = data.totalCapacity() > 0;
-    capacity.total = capacity.known ? data.totalCapacity() : 0;
-    capacity.free = capacity.known ? data.availableCapacity() : 0;
+    DeviceDetails *info = record ? record->deviceInfo() : nullptr;
+    const qint64 total = info ? info->totalDiskCapacity() : 0;
+    capacity.known = total > 0;
+    capacity.total = capacity.known ? total : 0;
+    capacity.free = capacity.known ? info->totalDataAvailable() : 0;
     return capacity;
 }
 
@@ -152,7 +154,7 @@ void DeviceSession::runOnWorker(std::function<std::function<void()>()> job)
 
 void DeviceSession::load()
 {
-    const DeviceWorkFolder *folder = record_ ? record_->session() : nullptr;
+    const DeviceWorkFolder *folder = record_ ? record_->workFolder() : nullptr;
     if (folder && !folder->isTaken()) {
         const QString why = folder->busyReason();
         QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);

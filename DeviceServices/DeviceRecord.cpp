@@ -4,7 +4,7 @@
 
 DeviceRecord::DeviceRecord(std::shared_ptr<AMDevice> device)
     : _deviceHandle(std::move(device)), _deviceInfo(std::make_unique<DeviceDetails>(_deviceHandle)),
-      _session(std::make_unique<DeviceWorkFolder>(this, _deviceInfo->serialNumber())), logHandle(&LogManager::singleton())
+      workFolder_(std::make_unique<DeviceWorkFolder>(this, _deviceInfo->serialNumber())), logHandle(&LogManager::singleton())
 {
 }
 
@@ -30,16 +30,4 @@ int DeviceRecord::pictureKind(const std::shared_ptr<DeviceRecord> &record)
     if (type.contains(QLatin1String("iPod")))
         return 2;
     return 3;
-}
-
-DeviceStorage DeviceRecord::storageFigures(const std::shared_ptr<DeviceRecord> &record)
-{
-    DeviceStorage figures;
-    if (record) {
-        DeviceDetails *info = record->deviceInfo();
-        figures.setDeviceName(info->deviceName());
-        figures.setTotalCapacity(info->totalDiskCapacity());
-        figures.setAvailableCapacity(info->totalDataAvailable());
-    }
-    return figures;
 }

@@ -2,7 +2,6 @@
 
 #include "AMDevice.h"
 #include "DeviceDetails.h"
-#include "DeviceStorage.h"
 #include "DeviceWorkFolder.h"
 
 #include <QString>
@@ -26,23 +25,20 @@ public:
 
     const std::shared_ptr<AMDevice> &deviceHandle() const { return _deviceHandle; }
     DeviceDetails *deviceInfo() const { return _deviceInfo.get(); }
-    DeviceWorkFolder *session() const { return _session.get(); }
+    DeviceWorkFolder *workFolder() const { return workFolder_.get(); }
     QString uniqueKey() const;
     void setUniqueKey(const QString &key);
 
     // The picture kind of a device in the feedback windows: 4 for an iPad, 3
     // for an iPhone, 2 for an iPod, 3 otherwise (a null record included).
     static int pictureKind(const std::shared_ptr<DeviceRecord> &record);
-    // The storage figures of the device overview; empty figures for a null
-    // record.
-    static DeviceStorage storageFigures(const std::shared_ptr<DeviceRecord> &record);
 
 private:
     std::shared_ptr<AMDevice> _deviceHandle;
     std::unique_ptr<DeviceDetails> _deviceInfo;
     mutable std::mutex keyMutex_;
     QString _uniqueKey;
-    std::unique_ptr<DeviceWorkFolder> _session;
+    std::unique_ptr<DeviceWorkFolder> workFolder_;
     LogManager *logHandle;
 };
 

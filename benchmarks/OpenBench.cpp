@@ -16,7 +16,6 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "MobileDevice.h"
-#include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
 #include "SimulatedDeviceHub.h"
@@ -48,7 +47,7 @@ DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { key = arrivedKey; });
     *device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     DeviceRegistry::singleton().disconnect(&arrivals);

@@ -16,7 +16,6 @@
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "MobileDevice.h"
-#include "DeviceArrival.h"
 #include "PreviewCanvas.h"
 #include "DeviceRegistry.h"
 #include "PreviewWindow.h"
@@ -45,7 +44,7 @@ DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { key = arrivedKey; });
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry::singleton().startListen();
     *device = SimulatedDeviceHub::instance().attach(folder);

@@ -14,7 +14,6 @@
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "MobileDevice.h"
-#include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
 #include "PictureThumbnailMaker.h"
@@ -160,7 +159,7 @@ int main(int argc, char **argv)
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { key = arrivedKey; });
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     DeviceRegistry::singleton().disconnect(&arrivals);

@@ -23,13 +23,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kVideosKey = PhotoLibrary::kVideosKey;
-constexpr int kPanoramasKey = PhotoLibrary::kPanoramasKey;
-
-} // namespace
-
 AlbumsView::AlbumsView(ThumbnailLoader *loader, QWidget *parent)
     : QWidget(parent), loader_(loader), albumArray_(makePhotoList()), videoArray_(makePhotoList()),
       panoramasArray_(makePhotoList())
@@ -146,10 +139,10 @@ void AlbumsView::showAlbumView()
     }
     if (!videoArray_->isEmpty())
         cards.append(new AlbumCard(Localization::text("NVXAlbums_Video"), videoArray_->first(),
-                                            int(videoArray_->size()), 2, kVideosKey));
+                                            int(videoArray_->size()), 2, PhotoLibrary::kVideosKey));
     if (!panoramasArray_->isEmpty())
         cards.append(new AlbumCard(Localization::text("NVXAlbums_Panoramas"), panoramasArray_->first(),
-                                            int(panoramasArray_->size()), 2, kPanoramasKey));
+                                            int(panoramasArray_->size()), 2, PhotoLibrary::kPanoramasKey));
     // The count is the device's albums, as the sidebar and the overview
     // count them: Video and Panoramas are views of the pictures, not albums.
     albumTitle_->setText(Localization::text("NVXBrowser_Title_Count")

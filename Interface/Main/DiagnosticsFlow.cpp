@@ -41,8 +41,8 @@ DiagnosticsPackage::Options DiagnosticsFlow::defaultOptions()
         device.airSync = d->airSync();
         device.jailbroken = d->isJailbreak();
         // Only a device this process has taken owns its folder's contents.
-        if (DeviceWorkFolder *session = record->session(); session && session->isTaken())
-            device.workFolder = session->sessionFolderPath();
+        if (DeviceWorkFolder *folder = record->workFolder(); folder && folder->isTaken())
+            device.workFolder = folder->sessionFolderPath();
         options.devices.append(device);
     }
     return options;

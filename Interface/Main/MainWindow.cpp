@@ -14,7 +14,6 @@
 #include "PictureEditFlows.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
-#include "DeviceArrival.h"
 #include "DeviceDetails.h"
 #include "PhotoBrowser.h"
 #include "DeviceRegistry.h"
@@ -487,10 +486,10 @@ void MainWindow::startTakingDevices()
     DeviceRegistry *registry = &DeviceRegistry::singleton();
     // Device events are handled on the UI thread, after the announcement.
     connect(registry, &DeviceRegistry::deviceArrived, this,
-            [this](const DeviceArrival &arrival) {
+            [this](const QString &arrivedKey) {
                 if (session_)
                     return;
-                if (DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrival.uniqueKey())) {
+                if (DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrivedKey)) {
                     noConnect_->setStatus(Localization::text("NVXNoconnect_Connect_Connecting"));
                     takeDevice(record);
                 }

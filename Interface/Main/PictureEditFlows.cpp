@@ -38,10 +38,6 @@ namespace {
 using Op = TransferOperation;
 using Purpose = ProductInfo::FolderPurpose;
 
-constexpr int kVideosKey = PhotoLibrary::kVideosKey;
-constexpr int kPanoramasKey = PhotoLibrary::kPanoramasKey;
-constexpr int kNewAlbumKey = PhotoLibrary::kNewAlbumKey;
-
 // How long at most a finished window's operation is given for its worker
 // to end before the device is read again.
 constexpr int kWorkerWaitMs = 60000;
@@ -416,7 +412,7 @@ void PictureEditFlows::importPictures(const PhotoRecordPtr &album)
         return;
     if (refusesChanges("MSG_Function_Name_Prompt_Import"))
         return;
-    if (album && (album->albumZpk == kVideosKey || album->albumZpk == kPanoramasKey || !album->isSyncedAlbum()))
+    if (album && (album->albumZpk == PhotoLibrary::kVideosKey || album->albumZpk == PhotoLibrary::kPanoramasKey || !album->isSyncedAlbum()))
         return;
     const QPointer<DeviceSession> session = window_->session();
     choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records, const QString &) {
@@ -467,7 +463,7 @@ void PictureEditFlows::deletePictures(const PhotoRecordPtr &album, const QList<P
         alert("MSG_Function_Name_Prompt_Delete", Localization::text("MSG_COM_No_Item_Selected"));
         return;
     }
-    if (album && album->albumZpk == kNewAlbumKey)
+    if (album && album->albumZpk == PhotoLibrary::kNewAlbumKey)
         return;
     // The device deletes a synced picture from its library and from every
     // album that holds it: the question says so, also in an album.
@@ -504,7 +500,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
     QStringList titles;
     bool synced = false, deviceMade = false, pending = false;
     for (int key : albumKeys) {
-        if (key == kVideosKey || key == kPanoramasKey) {
+        if (key == PhotoLibrary::kVideosKey || key == PhotoLibrary::kPanoramasKey) {
             alert("MSG_Function_Name_Prompt_Delete",
                   Localization::text(synced ? "MSG_COM_No_Item_Selected_Albums" : "MSG_COM_No_Item_Selected_Album_Single"));
             return;
@@ -518,7 +514,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
         }
         synced = true;
         titles.append(album->albumTitle);
-        if (key == kNewAlbumKey) {
+        if (key == PhotoLibrary::kNewAlbumKey) {
             pending = true; // not on the device yet: only the model holds it
             continue;
         }
@@ -560,7 +556,7 @@ void PictureEditFlows::newAlbum()
         return;
     if (refusesChanges("MSG_Function_Name_Prompt_NewAlbum"))
         return;
-    if (const PhotoRecordPtr waiting = browser()->albumRecord(kNewAlbumKey)) {
+    if (const PhotoRecordPtr waiting = browser()->albumRecord(PhotoLibrary::kNewAlbumKey)) {
         // One new album at a time: the device makes it with its first import.
         alert("MSG_Function_Name_Prompt_NewAlbum", Localization::text("NVXEdit_New_Album_Pending").arg(waiting->albumTitle));
         return;
@@ -593,7 +589,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
         return;
     }
     const int key = albumKeys.first();
-    const PhotoRecordPtr album = key == kVideosKey || key == kPanoramasKey ? nullptr : browser()->albumRecord(key);
+    const PhotoRecordPtr album = key == PhotoLibrary::kVideosKey || key == PhotoLibrary::kPanoramasKey ? nullptr : browser()->albumRecord(key);
     if (!album || !album->isSyncedAlbum()) {
         alert("MSG_Function_Name_Prompt_Rename", Localization::text("MSG_COM_No_Item_Selected_Album_Single"));
         return;
@@ -611,8 +607,8 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
             alert("MSG_Function_Name_Prompt_Rename", why);
             return;
         }
-        if (key == kNewAlbumKey) {
-            applyModelChange([name](PhotoLibrary &service) { service.renameChangeAlbumData(name, kNewAlbumKey); });
+        if (key == PhotoLibrary::kNewAlbumKey) {
+            applyModelChange([name](PhotoLibrary &service) { service.renameChangeAlbumData(name, PhotoLibrary::kNewAlbumKey); });
             return;
         }
         runEdit(Op::initWithRename(name, identity, oldTitle, session->record()));

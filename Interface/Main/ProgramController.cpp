@@ -3,7 +3,6 @@
 #include "AccessibleNames.h"
 #include "DeviceSession.h"
 #include "Localization.h"
-#include "DeviceArrival.h"
 #include "DeviceRegistry.h"
 #include "LogManager.h"
 #include "MainWindow.h"
@@ -51,7 +50,7 @@ void ProgramController::start()
     // Device events are handled on the UI thread, after the announcement.
     DeviceRegistry *registry = &DeviceRegistry::singleton();
     connect(registry, &DeviceRegistry::deviceArrived, this,
-            [this](const DeviceArrival &arrival) { deviceConnected(arrival.uniqueKey()); }, Qt::QueuedConnection);
+            [this](const QString &arrivedKey) { deviceConnected(arrivedKey); }, Qt::QueuedConnection);
     connect(registry, &DeviceRegistry::deviceLeft, this,
             [this](const QString &serial) { deviceDisconnected(serial); }, Qt::QueuedConnection);
     connect(registry, &DeviceRegistry::deviceNeedsAction, this,

@@ -17,8 +17,8 @@ const char *const kDatabaseSuffixes[] = {"", "-shm", "-wal"};
 
 QString WorkingCopy::folder(const DeviceRecordPtr &deviceRecord)
 {
-    if (deviceRecord && deviceRecord->session())
-        return deviceRecord->session()->sessionFolderPath();
+    if (deviceRecord && deviceRecord->workFolder())
+        return deviceRecord->workFolder()->sessionFolderPath();
     return AppFolders::tempPath();
 }
 

@@ -40,8 +40,8 @@ QVariantMap paramsOf(const QVariantMap &message) { return message.value(QStringL
 SyncSession::SyncSession(DeviceRecordPtr deviceRecord, std::shared_ptr<SyncPrompt> prompt, QString workFolder)
     : deviceRecord_(std::move(deviceRecord)), prompt_(std::move(prompt)), workFolder_(std::move(workFolder))
 {
-    if (workFolder_.isEmpty() && deviceRecord_ && deviceRecord_->session())
-        workFolder_ = deviceRecord_->session()->sessionFolderPath();
+    if (workFolder_.isEmpty() && deviceRecord_ && deviceRecord_->workFolder())
+        workFolder_ = deviceRecord_->workFolder()->sessionFolderPath();
 }
 
 SyncSession::~SyncSession() { closeConnection(); }

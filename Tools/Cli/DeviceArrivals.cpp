@@ -1,7 +1,6 @@
 #include "DeviceArrivals.h"
 
 #include "MobileDevice.h"
-#include "DeviceArrival.h"
 #include "DeviceRegistry.h"
 #include "CompositeDeviceBackend.h"
 #include "SimulatedDeviceHub.h"
@@ -16,9 +15,9 @@ DeviceArrivals::DeviceArrivals()
 {
     MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry *registry = &DeviceRegistry::singleton();
-    QObject::connect(registry, &DeviceRegistry::deviceArrived, &receiver_, [this](const DeviceArrival &arrival) {
+    QObject::connect(registry, &DeviceRegistry::deviceArrived, &receiver_, [this](const QString &arrivedKey) {
         ++reports_;
-        if (const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrival.uniqueKey()))
+        if (const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(arrivedKey))
             records_.append(record);
     });
     QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &receiver_,

@@ -14,7 +14,6 @@
 #include "AddToAlbumDialog.h"
 #include "CategoryNameButton.h"
 #include "OverviewBackground.h"
-#include "DeviceArrival.h"
 #include "AlbumsView.h"
 #include "PictureEditFlows.h"
 #include "AlbumCard.h"
@@ -819,7 +818,7 @@ int GalleryScenes::run()
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { key = arrivedKey; });
     auto device = SimulatedDeviceHub::instance().attach(folder);
     spin([&] { return !key.isEmpty(); });
     DeviceRegistry::singleton().disconnect(&arrivals);

@@ -5,7 +5,6 @@
 #include "AppFolders.h"
 #include "DeviceRecord.h"
 #include "WorkingCopy.h"
-#include "DeviceArrival.h"
 #include "DeviceRegistry.h"
 #include "TempDir.h"
 
@@ -29,7 +28,7 @@ protected:
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
         QObject::connect(&pool(), &DeviceRegistry::deviceArrived, &receiver,
-                         [this](const DeviceArrival &arrival) { heard.connected << arrival.uniqueKey(); });
+                         [this](const QString &arrivedKey) { heard.connected << arrivedKey; });
         QObject::connect(&pool(), &DeviceRegistry::deviceLeft, &receiver,
                          [this](const QString &serial) { heard.disconnected << serial; });
         QObject::connect(&pool(), &DeviceRegistry::deviceNeedsAction, &receiver,
@@ -82,7 +81,7 @@ TEST_F(DeviceRegistryTest, ArrivalRegistersOnceAndDepartureRemovesRecordAndFolde
     EXPECT_EQ(first->uniqueKey(), "SERIAL1");
     EXPECT_EQ(first->deviceInfo()->serialNumber(), "SERIAL1");
     EXPECT_EQ(first->deviceHandle()->serialNumber(), "SERIAL1");
-    EXPECT_EQ(first->session()->sessionFolderPath(), sessionFolder("SERIAL1"));
+    EXPECT_EQ(first->workFolder()->sessionFolderPath(), sessionFolder("SERIAL1"));
     EXPECT_TRUE(QFileInfo(sessionFolder("SERIAL1")).isDir());
     EXPECT_EQ(pool().nextConnectedRecord(), first);
     EXPECT_FALSE(first->deviceInfo()->isJailbreak()); // no "com.apple.afc2"
@@ -160,7 +159,7 @@ TEST_F(DeviceRegistryTest, HostileSerialNumbersGetAWorkingFolderInsideSessionOnl
         const DeviceRecordPtr record = pool().recordForKey(serial);
         ASSERT_TRUE(record) << serial.toStdString();
         // A folder of its own, named by a hash of the serial number.
-        const QFileInfo folder(record->session()->sessionFolderPath());
+        const QFileInfo folder(record->workFolder()->sessionFolderPath());
         EXPECT_EQ(folder.absolutePath(), QFileInfo(support + "/Session").absoluteFilePath()) << serial.toStdString();
         EXPECT_TRUE(folder.fileName().startsWith("device-")) << serial.toStdString();
         EXPECT_TRUE(folder.isDir()) << serial.toStdString();
@@ -194,10 +193,7 @@ TEST_F(DeviceRegistryTest, DeviceInformationAndHelpers)
     EXPECT_TRUE(info->isBatteryCharging());
     EXPECT_EQ(info->currentCapacity(), 77);
     EXPECT_EQ(DeviceRecord::pictureKind(record), 4);
-    const DeviceStorage capacity = DeviceRecord::storageFigures(record);
-    EXPECT_EQ(capacity.deviceName(), "info phone");
-    EXPECT_EQ(capacity.totalCapacity(), 16000000000LL);
-    EXPECT_EQ(capacity.availableCapacity(), 10485760);
+    EXPECT_EQ(info->deviceName(), "info phone");
     EXPECT_FALSE(WorkingCopy::deviceHasDatabase(record)); // no photo database on this device
 }
 

@@ -7,7 +7,6 @@
 #include "DeviceStatusText.h"
 #include "FakeUsbService.h"
 #include "Localization.h"
-#include "DeviceArrival.h"
 #include "DeviceRegistry.h"
 #include "TempDir.h"
 #include "HandsetGate.h"
@@ -42,7 +41,7 @@ TEST(DeviceRegistryUsbTest, DeviceWaitingForThePersonIsRegisteredOnceItAnswers)
     QObject heard; // the context of the connections below
     DeviceRegistry *registry = &DeviceRegistry::singleton();
     QObject::connect(registry, &DeviceRegistry::deviceArrived, &heard,
-                     [&](const DeviceArrival &arrival) { connected << arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { connected << arrivedKey; });
     QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &heard,
                      [&](const QString &message) { passcode << message; });
     DeviceRegistry::singleton().startListen();
@@ -95,7 +94,7 @@ TEST(DeviceRegistryUsbTest, AnArrivalThatHangsLeavesTheThreadResponsiveAndEndsWi
     QObject heard; // the context of the connections below
     DeviceRegistry *registry = &DeviceRegistry::singleton();
     QObject::connect(registry, &DeviceRegistry::deviceArrived, &heard,
-                     [&](const DeviceArrival &arrival) { connected << arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { connected << arrivedKey; });
     QObject::connect(registry, &DeviceRegistry::deviceNeedsAction, &heard, [&](const QString &message, bool broken) {
         refused << message;
         unusable = broken;

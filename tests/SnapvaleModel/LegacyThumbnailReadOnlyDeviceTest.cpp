@@ -3,7 +3,6 @@
 
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
-#include "DeviceArrival.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
 #include "ReadOnlyDeviceBackend.h"
@@ -49,7 +48,7 @@ TEST(LegacyThumbnailReadOnlyDevice, MadeThumbnailsStayOnTheComputer)
         QString key;
         QObject arrivals; // the context of the connection below
         QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                         [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                         [&](const QString &arrivedKey) { key = arrivedKey; });
         DeviceRegistry::singleton().startListen();
         ASSERT_TRUE(SimulatedDeviceHub::instance().attach(folder));
         ASSERT_TRUE(spinUntil([&] { return !key.isEmpty(); }));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DeviceEvents.h"
-#include "DeviceArrival.h"
 #include "DeviceRegistry.h"
 
 #include <QObject>
@@ -17,8 +16,8 @@ public:
     {
         MobileDevice::setBackend(&SimulatedDeviceHub::instance());
         QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &receiver_,
-                         [this](const DeviceArrival &arrival) {
-                             key = arrival.uniqueKey();
+                         [this](const QString &arrivedKey) {
+                             key = arrivedKey;
                              arrived = true;
                          });
         QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceLeft, &receiver_,

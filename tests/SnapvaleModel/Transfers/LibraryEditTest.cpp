@@ -492,7 +492,7 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
-                     [&](const DeviceArrival &arrival) { key = arrival.uniqueKey(); });
+                     [&](const QString &arrivedKey) { key = arrivedKey; });
     DeviceRegistry::singleton().startListen();
     const auto device = SimulatedDeviceHub::instance().attach(folder);
     ASSERT_TRUE(device);
