@@ -557,9 +557,14 @@ void PhotoLibrary::deleteChangePhotoData(const PhotoList &photos, int albumKey, 
 void PhotoLibrary::renameChangeAlbumData(const QString &title, int albumKey)
 {
     logInfo(QStringLiteral("Rename'album update (Rename)"));
-    for (const PhotoRecordPtr &album : _myAlbums ? *_myAlbums : PhotoArray()) {
-        if (album->albumZpk == albumKey) {
-            album->albumTitle = title;
+    // The album record may be on screen (the announced lists share it), and
+    // this runs on the session's worker: the list gets a renamed copy, and
+    // the record already published is never written.
+    for (qsizetype i = 0; _myAlbums && i < _myAlbums->size(); ++i) {
+        if (_myAlbums->at(i)->albumZpk == albumKey) {
+            auto renamed = std::make_shared<PhotoRecord>(*_myAlbums->at(i));
+            renamed->albumTitle = title;
+            (*_myAlbums)[i] = std::move(renamed);
             break;
         }
     }

@@ -113,8 +113,18 @@ TEST_P(ModelUpdates, NewAlbumPlaceholdersRenameAndAddToAlbum)
 
     const PhotoRecordPtr target = syncedAlbum();
     ASSERT_TRUE(target);
+    const QString oldTitle = target->albumTitle;
     service->renameChangeAlbumData("Renamed", target->albumZpk);
-    EXPECT_EQ(target->albumTitle, "Renamed");
+    // The list holds a renamed copy; the record already handed out (it may
+    // be on screen while this runs on a worker) is not written.
+    PhotoRecordPtr renamed;
+    for (const PhotoRecordPtr &a : *service->myAlbums())
+        if (a->albumZpk == target->albumZpk)
+            renamed = a;
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->albumTitle, "Renamed");
+    EXPECT_EQ(target->albumTitle, oldTitle);
+    EXPECT_NE(renamed, target);
     EXPECT_TRUE(logged("Rename'album update (Rename)"));
 
     // Adding: a picture the album holds stays once, a new one is appended;
