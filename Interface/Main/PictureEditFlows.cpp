@@ -18,7 +18,7 @@
 #include "TransferResultDetailWindow.h"
 #include "TransferResultWindow.h"
 #include "TransferResult.h"
-#include "LastTransferResultSource.h"
+#include "TransferRecordSource.h"
 #include "EditWaitWindow.h"
 #include "AddToAlbumDialog.h"
 #include "ImportPicker.h"
@@ -152,11 +152,11 @@ void PictureEditFlows::openFeedback(FeedbackWindow *window)
     window->open();
 }
 
-void PictureEditFlows::showTransferResult()
+void PictureEditFlows::showTransferResult(const TransferOperation &operation)
 {
     if (feedback_)
         return;
-    const LastTransferResultSource source(TransferResult::singleton());
+    const TransferRecordSource source(*operation.result());
     openFeedback(new TransferResultWindow(source, window_));
 }
 
@@ -212,13 +212,13 @@ void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const
     auto *window = new TransferProgressWindow(TransferOperations::of(operation),
                                                    DeviceRecord::pictureKind(record), 5, window_);
     // The window runs once, whatever code it ends with.
-    connect(window, &QDialog::finished, this, [this, session](int code) {
+    connect(window, &QDialog::finished, this, [this, session, operation](int code) {
         // The result window follows an export that ended, not one the
         // person cancelled or whose device left.
         if (code == FeedbackWindow::Finished)
-            QTimer::singleShot(0, this, [this, session] {
+            QTimer::singleShot(0, this, [this, session, operation] {
                 if (isCurrent(session))
-                    showTransferResult();
+                    showTransferResult(*operation);
             });
     });
     openFeedback(window);
@@ -362,7 +362,7 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
             return;
         const Op::Outcome outcome = operation->outcome();
         if (transfer && code != FeedbackWindow::Cancelled)
-            showTransferResult();
+            showTransferResult(*operation);
         if (outcome != Op::Outcome::Applied) {
             QString why = operation->outcomeReason();
             if (outcome == Op::Outcome::Cancelled || code == FeedbackWindow::Cancelled)

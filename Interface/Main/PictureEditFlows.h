@@ -132,7 +132,8 @@ private:
     void alert(const char *messageKey, const QString &informative);
     // True (and the person told why) when the device takes no changes.
     bool refusesChanges(const char *titleKey);
-    void showTransferResult();
+    // The result window of `operation`, unless another feedback window is open.
+    void showTransferResult(const TransferOperation &operation);
     void runExport(const QVariantMap &request);
     // The export itself into `folder`: the progress window, run once, then
     // the result window after it finished.

@@ -68,10 +68,9 @@ OperationQueue &TransferOperation::processingQueue()
 
 TransferOperation::TransferOperation(DeviceRecordPtr deviceRecord) : _deviceRecord(std::move(deviceRecord))
 {
-    // Every new operation starts with an empty result record; this
-    // operation writes only into that record, never into a later one.
-    TransferResult::singleton().reInit();
-    _transferResult = TransferResult::singleton().writer();
+    // The operation's own result record: a worker still winding down
+    // writes only into its own operation's record.
+    _transferResult = result_->writer();
 }
 
 TransferOperation::~TransferOperation() = default;

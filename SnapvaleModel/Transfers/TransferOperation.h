@@ -43,9 +43,9 @@ class OperationQueue;
 //
 // Only one worker per device runs at a time: a new operation's worker waits
 // (at most Limits::previousWorkerMs) for the previous one of the same device
-// to end before it starts; creating an operation empties the shared result
-// record at once, and a previous worker still winding down cannot write
-// into it any more.
+// to end before it starts. Each operation writes its own result record
+// (result()), so a previous worker still winding down never mixes its
+// pictures into a newer operation's results.
 //
 // The cancel flag, the departure flag (isProgress) and the request to end
 // the sync session are atomic; the windows only set them. The worker closes
@@ -71,7 +71,7 @@ public:
     enum class Outcome { Pending, Applied, Failed, Cancelled };
     static QString outcomeName(Outcome outcome);
 
-    // ---- Initializers (each empties the shared result record) --------------
+    // ---- Initializers ---------------------------------------------------------
     // "albumImport": the computer folder `folderPath` as a new album.
     static Ptr initWithPath(const QString &folderPath, const QList<DisplayPhoto> &array, DeviceRecordPtr deviceRecord);
     // "libraryImport": into `importPd` (an album record) or the library (nullptr).
@@ -117,6 +117,10 @@ public:
 
     // What the operation announces while it runs.
     const OperationEvents *events() const { return &events_; }
+    // The operation's result, picture by picture (written by its worker;
+    // complete once finished was announced). It may be kept after the
+    // operation is gone.
+    std::shared_ptr<const TransferResult> result() const { return result_; }
 
     // ---- Listener calls and progress ------------------------------------
     void beginCopyFileToDevice(int index, int total, const QString &fileName) override;
@@ -280,6 +284,7 @@ private:
     int _successCount = 0, _existCount = 0, _failedCount = 0, _ignoreCount = 0;
     QStringList _refreshArray;
     QStringList _succeededPhotos;
+    const std::shared_ptr<TransferResult> result_ = std::make_shared<TransferResult>();
     TransferResult::Writer _transferResult;
     Limits limits_;
     TemporaryExportFile::Opener exportOutput_;

@@ -2,13 +2,6 @@
 
 #include "Localization.h"
 
-TransferResult &TransferResult::singleton()
-{
-    // Made on first use; the language makes the first use thread-safe.
-    static TransferResult record;
-    return record;
-}
-
 void TransferResult::reInit()
 {
     std::lock_guard lock(mutex_);
@@ -107,29 +100,32 @@ NVX_COUNTER(photoIgnoreCount, setPhotoIgnoreCount, _photoIgnoreCount)
 TransferResult::Writer TransferResult::writer() const
 {
     std::lock_guard lock(mutex_);
-    return Writer(generation_);
+    return Writer(const_cast<TransferResult *>(this), generation_);
 }
 
 bool TransferResult::Writer::isCurrent() const
 {
-    TransferResult &r = singleton();
-    std::lock_guard lock(r.mutex_);
-    return generation_ == r.generation_;
+    if (!record_)
+        return false;
+    std::lock_guard lock(record_->mutex_);
+    return generation_ == record_->generation_;
 }
 
 void TransferResult::Writer::transferred(const QString &itemName, const QString &savedPath) const
 {
-    singleton().recordFor(generation_, itemName, TransferResultEntry::kSuccess, TransferResultEntry::kMessageSuccess,
+    if (record_)
+        record_->recordFor(generation_, itemName, TransferResultEntry::kSuccess, TransferResultEntry::kMessageSuccess,
                           Localization::text(TransferResultEntry::kMessageSuccess), &TransferResult::_photoSuccessCount,
                           savedPath);
 }
 
 void TransferResult::Writer::exportingTo(const QString &folder) const
 {
-    TransferResult &r = singleton();
-    std::lock_guard lock(r.mutex_);
-    if (generation_ == r.generation_)
-        r.destinationFolder_ = folder;
+    if (!record_)
+        return;
+    std::lock_guard lock(record_->mutex_);
+    if (generation_ == record_->generation_)
+        record_->destinationFolder_ = folder;
 }
 
 QString TransferResult::destinationFolder() const
@@ -140,7 +136,8 @@ QString TransferResult::destinationFolder() const
 
 void TransferResult::Writer::cancelled(const QString &itemName) const
 {
-    singleton().recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageCancelled,
+    if (record_)
+        record_->recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageCancelled,
                           Localization::text(TransferResultEntry::kMessageCancelled),
                           &TransferResult::_photoIgnoreCount);
 }
@@ -150,6 +147,7 @@ void TransferResult::Writer::failed(const QString &itemName, const QString &why)
     QString reason = Localization::text(TransferResultEntry::kMessageFailed);
     if (!why.isEmpty())
         reason = reason.isEmpty() ? why : reason + QStringLiteral(" (") + why + ')';
-    singleton().recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageFailed,
+    if (record_)
+        record_->recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageFailed,
                           reason, &TransferResult::_photoFailedCount);
 }

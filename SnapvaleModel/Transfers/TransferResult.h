@@ -9,28 +9,23 @@
 #include <mutex>
 #include <optional>
 
-// The process-wide record of the last transfer: one entry per picture, in
-// the order the pictures were handled, and four counters. Every new
-// transfer or edit operation empties it when it is created; the result
-// window reads it after the transfer ended.
+// The record of one transfer or edit: one entry per picture, in the order
+// the pictures were handled, and four counters. Each operation owns its
+// own; the result window reads it after the transfer ended.
 //
 // Every call is guarded by one lock, so a reader never sees a half-written
-// entry. A transfer writes through a Writer taken when the operation was
-// created: once the record has been emptied again for a newer operation,
-// the older operation's late writes are dropped, so a worker that is still
-// winding down never mixes its pictures into the next operation's results.
+// entry while the operation's worker writes. The worker writes through a
+// Writer; once the record has been emptied (reInit), writes of writers
+// taken before are dropped.
 class TransferResult {
 public:
-    static TransferResult &singleton();
-
+    TransferResult() = default;
     TransferResult(const TransferResult &) = delete;
     TransferResult &operator=(const TransferResult &) = delete;
 
     // All counters to 0, all entries removed; writers taken before are
     // retired.
     void reInit();
-    // At the end of the application: the same as reInit().
-    void applicationWillTerminate() { reInit(); }
 
     // Appends an entry whose reason is the localized text of `messageID`.
     void recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID);
@@ -64,9 +59,10 @@ public:
     // for anything but an export.
     QString destinationFolder() const;
 
-    // The right to write the record for one operation. Records the
-    // procedures' outcomes with the counter that goes with each; every call
-    // is dropped once the record has been emptied after the writer was taken.
+    // The right to write the record. Records the procedures' outcomes with
+    // the counter that goes with each; every call is dropped once the
+    // record has been emptied after the writer was taken, and by a writer
+    // of no record. The record must outlive its writers.
     class Writer {
     public:
         Writer() = default;
@@ -85,15 +81,14 @@ public:
 
     private:
         friend class TransferResult;
-        explicit Writer(std::uint64_t generation) : generation_(generation) {}
+        Writer(TransferResult *record, std::uint64_t generation) : record_(record), generation_(generation) {}
+        TransferResult *record_ = nullptr;
         std::uint64_t generation_ = 0;
     };
-    // A writer for the contents the record has now (after a reInit(): an
-    // operation's).
+    // A writer for the contents the record has now.
     Writer writer() const;
 
 private:
-    TransferResult() = default;
     std::optional<QList<TransferResultEntryPtr>> entriesWhere(bool (*keep)(const TransferResultEntry &)) const;
     // Appends and raises `counter` when `generation` is current.
     void recordFor(std::uint64_t generation, const QString &itemName, int status, const QString &messageID,

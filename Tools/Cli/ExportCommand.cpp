@@ -222,7 +222,7 @@ int ExportCommand::run()
     QObject::disconnect(events, nullptr, &listener, nullptr);
     view.end();
 
-    const QList<TransferResultEntryPtr> entries = TransferResult::singleton().photoResultInfoArray();
+    const QList<TransferResultEntryPtr> entries = op->result()->photoResultInfoArray();
     int transferred = 0, failed = 0, cancelled = 0;
     for (const auto &e : entries)
         (e->succeeded() ? transferred : e->failed() ? failed : cancelled)++;

@@ -192,7 +192,7 @@ int LibraryEditCommand::run()
 
     QByteArray out;
     bool allDone = true;
-    for (const auto &e : TransferResult::singleton().photoResultInfoArray()) {
+    for (const auto &e : op->result()->photoResultInfoArray()) {
         const bool ok = e->resultState() == 1;
         allDone = allDone && ok;
         out += (ok ? "imported\t" : e->messageID() == "MSG_TranResult_Cancelled" ? "cancelled\t" : "not imported\t") +

@@ -49,7 +49,7 @@ TEST(Export, TheSamePictureTwiceGoesToTheNextFreeName)
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
     const auto rec = runExport(f, ExportRequest::library({p, p}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
-    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0001.JPG", kOk)}));
+    EXPECT_EQ(resultLines(*rec), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0001.JPG", kOk)}));
     const auto complete = rec->named(Announcement::Finished);
     ASSERT_EQ(complete.size(), 1);
     EXPECT_FALSE(complete.first().text.isEmpty()); // the "transfer completed" text
@@ -85,7 +85,7 @@ TEST(Export, AnEmptyLibraryRequestCopiesNothingAndStillCompletes)
     EXPECT_EQ(rec->count(Announcement::Finished), 1);
     EXPECT_EQ(rec->count(Announcement::Item), 0);
     EXPECT_FALSE(QFileInfo::exists(f.exportRoot()));
-    EXPECT_FALSE(TransferResult::singleton().photoSucceedArray().has_value());
+    EXPECT_FALSE(rec->result->photoSucceedArray().has_value());
 }
 
 TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
@@ -108,7 +108,7 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
         Qt::DirectConnection);
     op->startTransProgress();
     ASSERT_TRUE(rec.waitForCompletion());
-    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
+    EXPECT_EQ(resultLines(rec), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
                                           line("IMG_0005.JPG", kCancelled)}));
     EXPECT_EQ(rec.count(Announcement::Item), 2);
@@ -139,11 +139,11 @@ TEST(Export, ThreePicturesWithTheSecondMissingRecordSuccessCancelledSuccess)
     const auto one = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
     const auto missing = TransferFixture::recordOf("DCIM/101APPLE", "IMG_0002.JPG", 3000);
     const auto three = f.addFile("DCIM/101APPLE", "IMG_0003.JPG");
-    runExport(f, ExportRequest::library({one, missing, three}));
-    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
+    const auto rec = runExport(f, ExportRequest::library({one, missing, three}));
+    EXPECT_EQ(resultLines(*rec), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kOk)}));
-    EXPECT_EQ(TransferResult::singleton().photoSucceedArray()->size(), 2);
-    EXPECT_EQ(TransferResult::singleton().photoSkippedArray()->size(), 1);
+    EXPECT_EQ(rec->result->photoSucceedArray()->size(), 2);
+    EXPECT_EQ(rec->result->photoSkippedArray()->size(), 1);
 }
 
 // Names from the device never place a file outside the export folder.
@@ -172,7 +172,7 @@ TEST(Export, HostileNamesStayInsideTheExportFolder)
     request.addAlbum("..", {plain});
     request.addAlbum("", {dots, empty, withNul});
     request.addAlbum(".", {plain});
-    runExport(f, request);
+    const auto rec = runExport(f, request);
 
     // Nothing beside the export folder, and every file inside it.
     EXPECT_EQ(QDir(f.outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"chosen"});
@@ -180,7 +180,7 @@ TEST(Export, HostileNamesStayInsideTheExportFolder)
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()),
               (QStringList{".._.._up/IMG_0001.JPG", "Untitled album (3)/IMG_0001.JPG",
                            "Untitled album/IMG_0001.JPG", "a_b/a_b"}));
-    const QStringList lines = resultLines();
+    const QStringList lines = resultLines(*rec);
     EXPECT_TRUE(lines.contains(line("..", kFailed)));
     EXPECT_TRUE(lines.contains(line("", kFailed)));
     EXPECT_TRUE(lines.contains(line(nul, kCancelled)));   // no such device file
@@ -197,9 +197,9 @@ TEST(Export, AFolderThatIsALinkOutOfTheExportFolderIsNotWrittenThrough)
     ASSERT_TRUE(QFile::link(f.outside() + "/elsewhere", f.exportRoot() + "/Trip"));
     auto request = ExportRequest::albums();
     request.addAlbum("Trip", {p});
-    runExport(f, request);
+    const auto rec = runExport(f, request);
     EXPECT_TRUE(QDir(f.outside() + "/elsewhere").isEmpty());
-    EXPECT_EQ(resultLines(), QStringList{line("IMG_0001.JPG", kFailed)});
+    EXPECT_EQ(resultLines(*rec), QStringList{line("IMG_0001.JPG", kFailed)});
 }
 
 TEST(Export, AFullDiskMidwayFailsThatPictureOnlyAndLeavesNoPartialFile)
@@ -217,15 +217,15 @@ TEST(Export, AFullDiskMidwayFailsThatPictureOnlyAndLeavesNoPartialFile)
     rlimit limited = before;
     limited.rlim_cur = 300000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    runExport(f, ExportRequest::library({small1, big, small2}));
+    const auto rec = runExport(f, ExportRequest::library({small1, big, small2}));
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(resultLines(), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kFailed),
+    EXPECT_EQ(resultLines(*rec), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kFailed),
                                           line("IMG_0003.JPG", kOk)}));
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001.JPG", "IMG_0003.JPG"}));
-    EXPECT_EQ(TransferResult::singleton().photoFailedArray()->size(), 1);
-    EXPECT_EQ(TransferResult::singleton().photoFailedCount(), 1);
+    EXPECT_EQ(rec->result->photoFailedArray()->size(), 1);
+    EXPECT_EQ(rec->result->photoFailedCount(), 1);
 }
 
 TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
@@ -237,14 +237,14 @@ TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
         photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i), 50000);
     // Gone halfway through the second picture.
     f.simulated()->faults()->detachAfterBytes.store(f.simulated()->faults()->bytesTransferred.load() + 75000);
-    runExport(f, ExportRequest::library(photos));
-    const QStringList lines = resultLines();
+    const auto rec = runExport(f, ExportRequest::library(photos));
+    const QStringList lines = resultLines(*rec);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], line("IMG_0001.JPG", kOk));
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(lines[i], line(QStringLiteral("IMG_000%1.JPG").arg(i + 1), kFailed)) << i;
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
-    const auto failed = TransferResult::singleton().photoFailedArray();
+    const auto failed = rec->result->photoFailedArray();
     ASSERT_TRUE(failed.has_value());
     for (const auto &e : *failed)
         EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
@@ -322,7 +322,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         else
             EXPECT_TRUE(seenMidway.contains("IMG_0001.JPG") && !seenMidway.contains("IMG_0002.JPG"))
                 << seenMidway.join(' ').toStdString();
-        const QStringList lines = resultLines();
+        const QStringList lines = resultLines(rec);
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[0], line("IMG_0001.JPG", kOk));
         EXPECT_EQ(lines[1], line("IMG_0002.JPG", stop == Stop::Cancel || stop == Stop::Quit ? kCancelled : kFailed));
@@ -336,7 +336,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             expected << "IMG_0003.JPG";
         EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), expected);
         if (stop == Stop::FailingWrite) {
-            const auto failed = TransferResult::singleton().photoFailedArray();
+            const auto failed = rec.result->photoFailedArray();
             EXPECT_TRUE(failed && failed->size() == 1);
             if (failed && !failed->isEmpty()) {
                 EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
@@ -375,11 +375,11 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001.JPG"), "someone else's");
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001(1).JPG"), TransferFixture::contentOf("DCIM/101APPLE/IMG_0001.JPG", 100000));
     // The result says where the picture went, and that it got another name.
-    const auto done = TransferResult::singleton().photoSucceedArray();
+    const auto done = rec.result->photoSucceedArray();
     ASSERT_TRUE(done && done->size() == 1);
     EXPECT_EQ(done->first()->savedPath(), f.exportRoot() + "/IMG_0001(1).JPG");
     EXPECT_EQ(done->first()->savedUnderOtherName(), "IMG_0001(1).JPG");
-    EXPECT_EQ(TransferResult::singleton().destinationFolder(), f.exportRoot());
+    EXPECT_EQ(rec.result->destinationFolder(), f.exportRoot());
 }
 
 // An exported picture is dated when it was taken, not when it was copied:

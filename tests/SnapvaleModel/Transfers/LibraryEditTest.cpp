@@ -94,6 +94,7 @@ QString uuidOf(const DeviceRecordPtr &record, const PhotoRecordPtr &p, bool albu
 struct Ended {
     QString outcome;
     QString reason;
+    QStringList lines; // the result record, as r.lines gives it
 };
 Ended run(const Op::Ptr &op, bool transfer)
 {
@@ -105,6 +106,7 @@ Ended run(const Op::Ptr &op, bool transfer)
     EXPECT_TRUE(rec.waitForCompletion(120000));
     Op::processingQueue().waitUntilAllOperationsAreFinished();
     Ended r;
+    r.lines = resultLines(op);
     const auto done = rec.named(Announcement::Finished);
     EXPECT_EQ(done.size(), 1);
     if (!done.isEmpty()) {
@@ -159,10 +161,10 @@ QStringList added(const Library &before, const Library &after)
     return without(after.pictures, before.pictures);
 }
 
-int successLines()
+int successLines(const Ended &ended)
 {
     int n = 0;
-    for (const QString &l : resultLines())
+    for (const QString &l : ended.lines)
         n += l.contains(" 1 ");
     return n;
 }
@@ -199,7 +201,7 @@ TEST_P(LibraryEdit, ImportIntoTheLibraryAddsExactlyThePictures)
     Library expected = before.library;
     expected.pictures = sortedPlus(expected.pictures, fresh);
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(successLines(), 2);
+    EXPECT_EQ(successLines(r), 2);
     EXPECT_EQ(op->importedUuids().size(), 2);
 }
 
@@ -371,8 +373,8 @@ TEST_F(LibraryEditFaults, AnUnreadableLibraryOrLibraryUuidSendsNothing)
         EXPECT_EQ(r.outcome, "failed");
         EXPECT_FALSE(r.reason.isEmpty());
         EXPECT_TRUE(g.agent()->hostMessages().isEmpty());
-        EXPECT_EQ(resultLines().size(), 2);
-        EXPECT_EQ(successLines(), 0);
+        EXPECT_EQ(r.lines.size(), 2);
+        EXPECT_EQ(successLines(r), 0);
     }
 }
 
@@ -383,9 +385,9 @@ TEST_F(LibraryEditFaults, CancelBeforeTheDescriptionCancelsEveryPictureAndSendsN
     const Ended r = run(op, true);
     EXPECT_EQ(r.outcome, "cancelled");
     EXPECT_TRUE(nothingSent());
-    for (const QString &l : resultLines())
+    for (const QString &l : r.lines)
         EXPECT_TRUE(l.endsWith("MSG_TranResult_Cancelled")) << l.toStdString();
-    EXPECT_EQ(resultLines().size(), 2);
+    EXPECT_EQ(r.lines.size(), 2);
 }
 
 TEST_F(LibraryEditFaults, ADeviceThatAsksForNoPictureImportsNone)
@@ -393,8 +395,8 @@ TEST_F(LibraryEditFaults, ADeviceThatAsksForNoPictureImportsNone)
     f->agent()->faults().finishInsteadOfManifest = true;
     const Ended r = run(Op::initWithZpk(nullptr, displayPhotos(paths), f->record()), true);
     EXPECT_NE(r.outcome, "applied");
-    EXPECT_EQ(successLines(), 0);
-    EXPECT_EQ(resultLines().size(), 2);
+    EXPECT_EQ(successLines(r), 0);
+    EXPECT_EQ(r.lines.size(), 2);
     EXPECT_EQ(load(f->record()).library, before.library);
 }
 
@@ -405,7 +407,7 @@ TEST_F(LibraryEditFaults, ADeviceLeavingMidImportEndsWithoutReportingAnImport)
     const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
     const Ended r = run(op, true);
     EXPECT_EQ(r.outcome, "failed");
-    EXPECT_EQ(successLines(), 0);
+    EXPECT_EQ(successLines(r), 0);
     EXPECT_TRUE(op->importedUuids().isEmpty());
 }
 
@@ -417,7 +419,7 @@ TEST_F(LibraryEditFaults, APictureTheDeviceDidNotKeepIsNotReportedAsImported)
     const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
     const Ended r = run(op, true);
     EXPECT_EQ(r.outcome, "failed");
-    EXPECT_EQ(successLines(), 1);
+    EXPECT_EQ(successLines(r), 1);
     const QStringList fresh = added(before.library, load(f->record()).library);
     ASSERT_EQ(fresh.size(), 1);
     EXPECT_EQ(op->importedUuids(), fresh);
@@ -432,10 +434,10 @@ TEST_F(LibraryEditFaults, APictureThatIsNoRasterImageFailsAndTheOthersGoOn)
     file.close();
     const Ended r = run(Op::initWithZpk(nullptr, displayPhotos({paths[0], svg, paths[1]}), f->record()), true);
     EXPECT_EQ(r.outcome, "failed"); // not everything asked for was done
-    EXPECT_EQ(successLines(), 2);
-    EXPECT_TRUE(resultLines().contains(QStringLiteral("vector.jpg 2 MSG_COM_Transfer_Failed")) ||
-                resultLines().filter("vector.jpg 2").size() == 1)
-        << resultLines().join('\n').toStdString();
+    EXPECT_EQ(successLines(r), 2);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("vector.jpg 2 MSG_COM_Transfer_Failed")) ||
+                r.lines.filter("vector.jpg 2").size() == 1)
+        << r.lines.join('\n').toStdString();
     EXPECT_EQ(added(before.library, load(f->record()).library).size(), 2);
 }
 
@@ -467,7 +469,7 @@ TEST_F(LibraryEditFaults, EditsOfWhatTheDeviceCannotTakeAreRefusedUpFront)
         EXPECT_EQ(r.outcome, "failed");
         EXPECT_FALSE(r.reason.isEmpty());
         EXPECT_TRUE(nothingSent());
-        EXPECT_EQ(successLines(), 0);
+        EXPECT_EQ(successLines(r), 0);
     }
     EXPECT_EQ(load(f->record()).library, before.library);
 }

@@ -131,7 +131,12 @@ public:
     template <typename Operation>
     explicit OperationRecorder(const std::shared_ptr<Operation> &op) : OperationRecorder(op->events())
     {
+        if constexpr (std::is_same_v<Operation, TransferOperation>)
+            result = op->result();
     }
+
+    // A transfer's result record, kept after the operation is gone.
+    std::shared_ptr<const TransferResult> result;
 
     bool waitForCompletion(int ms = 30000)
     {
@@ -177,10 +182,18 @@ private:
 };
 
 // The entries of the result record as "name code key" lines.
-inline QStringList resultLines()
+inline QStringList resultLines(const TransferResult &result)
 {
     QStringList out;
-    for (const auto &e : TransferResult::singleton().photoResultInfoArray())
+    for (const auto &e : result.photoResultInfoArray())
         out << QStringLiteral("%1 %2 %3").arg(e->itemName()).arg(e->resultState()).arg(e->messageID());
     return out;
+}
+inline QStringList resultLines(const OperationRecorder &rec)
+{
+    return rec.result ? resultLines(*rec.result) : QStringList();
+}
+inline QStringList resultLines(const TransferOperation::Ptr &op)
+{
+    return resultLines(*op->result());
 }

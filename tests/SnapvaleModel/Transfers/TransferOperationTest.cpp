@@ -64,7 +64,7 @@ TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
     ASSERT_GE(steps.size(), 4); // begin, three 10,240-byte steps, done
     for (const Announcement &a : steps)
         EXPECT_EQ(a.percent, 0.0);
-    EXPECT_EQ(resultLines(), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
+    EXPECT_EQ(resultLines(op), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
 
 TEST(TransferOperation, StartAnnouncesTheLoadingTextAndAnUnknownKindDoesNothingMore)
@@ -78,11 +78,23 @@ TEST(TransferOperation, StartAnnouncesTheLoadingTextAndAnUnknownKindDoesNothingM
     EXPECT_FALSE(op->isRunning());
 }
 
-TEST(TransferOperation, CreatingAnyOperationEmptiesTheResultRecord)
+TEST(TransferOperation, EachOperationKeepsItsOwnResultRecord)
 {
-    TransferResult::singleton().recordPhotoResult("x.jpg", 1, "MSG_TranResult_Success");
-    auto op = TransferOperation::initWithNewAlbum("New", nullptr);
-    EXPECT_FALSE(TransferResult::singleton().photoSucceedArray().has_value());
+    TransferFixture f;
+    ASSERT_TRUE(f.ok());
+    const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
+    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+                                                f.record());
+    OperationRecorder rec(op);
+    op->startTransProgress();
+    ASSERT_TRUE(rec.waitForCompletion());
+    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    const std::shared_ptr<const TransferResult> kept = op->result();
+    auto next = TransferOperation::initWithNewAlbum("New", f.record());
+    EXPECT_FALSE(next->result()->photoSucceedArray().has_value()) << "a new operation starts empty";
+    op.reset();
+    EXPECT_EQ(resultLines(*kept), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"})
+        << "the record outlives its operation";
 }
 
 // The window may be gone and the view may have dropped the operation: the
@@ -139,7 +151,9 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
     release = true;
     ASSERT_TRUE(rec1.waitForCompletion());
     ASSERT_TRUE(rec2.waitForCompletion());
-    EXPECT_EQ(resultLines(), QStringList{"IMG_0002.JPG 1 MSG_TranResult_Success"});
+    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(resultLines(second), QStringList{"IMG_0002.JPG 1 MSG_TranResult_Success"});
+    EXPECT_EQ(resultLines(first), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
 
 TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)

@@ -17,7 +17,7 @@ QStringList names(const std::optional<QList<TransferResultEntryPtr>> &list)
 
 TEST(TransferResult, AfterAResetBothListsAreNullNotEmpty)
 {
-    TransferResult &r = TransferResult::singleton();
+    TransferResult r;
     r.recordPhotoResult("a.jpg", 1, "MSG_TranResult_Success");
     r.setPhotoSuccessCount(3);
     r.reInit();
@@ -34,8 +34,7 @@ TEST(TransferResult, AfterAResetBothListsAreNullNotEmpty)
 
 TEST(TransferResult, KeepsEveryEntryInOrderAndSplitsFailedFromCancelled)
 {
-    TransferResult &r = TransferResult::singleton();
-    r.reInit();
+    TransferResult r;
     const auto w = r.writer();
     w.transferred("IMG_1.JPG");
     w.failed("IMG_2.JPG", "the device left");
@@ -54,13 +53,12 @@ TEST(TransferResult, KeepsEveryEntryInOrderAndSplitsFailedFromCancelled)
     EXPECT_TRUE(failed->reason().contains("the device left"));
 }
 
-TEST(TransferResult, AWriterOfAnEarlierOperationNoLongerWrites)
+TEST(TransferResult, AWriterTakenBeforeAResetNoLongerWrites)
 {
-    TransferResult &r = TransferResult::singleton();
-    r.reInit();
+    TransferResult r;
     const auto old = r.writer();
     old.transferred("old.jpg");
-    r.reInit(); // a new operation was created
+    r.reInit();
     const auto current = r.writer();
     old.transferred("late.jpg");
     old.failed("late2.jpg");

@@ -4,13 +4,13 @@
 
 class TransferResult;
 
-// The result windows' view of the transfer driver's shared result record:
+// The result windows' view of an operation's result record:
 // the succeeded entries, and every other entry (failed, cancelled, skipped)
 // as skipped, each with its reason, in recording order; the name an exported
 // picture was saved under when not its own, and the export's folder.
-class LastTransferResultSource : public TransferResultSource {
+class TransferRecordSource : public TransferResultSource {
 public:
-    explicit LastTransferResultSource(const TransferResult &record);
+    explicit TransferRecordSource(const TransferResult &record);
     QList<TransferResultItem> succeededItems() const override;
     QList<TransferResultItem> skippedItems() const override;
     QString destinationFolder() const override;

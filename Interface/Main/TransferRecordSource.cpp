@@ -1,4 +1,4 @@
-#include "LastTransferResultSource.h"
+#include "TransferRecordSource.h"
 
 #include "TransferResult.h"
 
@@ -16,19 +16,19 @@ QList<TransferResultItem> itemsOf(const std::optional<QList<TransferResultEntryP
 
 } // namespace
 
-LastTransferResultSource::LastTransferResultSource(const TransferResult &record) : record_(record) {}
+TransferRecordSource::TransferRecordSource(const TransferResult &record) : record_(record) {}
 
-QList<TransferResultItem> LastTransferResultSource::succeededItems() const
+QList<TransferResultItem> TransferRecordSource::succeededItems() const
 {
     return itemsOf(record_.photoSucceedArray());
 }
 
-QList<TransferResultItem> LastTransferResultSource::skippedItems() const
+QList<TransferResultItem> TransferRecordSource::skippedItems() const
 {
     return itemsOf(record_.photoSkippedArray());
 }
 
-QString LastTransferResultSource::destinationFolder() const
+QString TransferRecordSource::destinationFolder() const
 {
     return record_.destinationFolder();
 }
