@@ -61,7 +61,7 @@ bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QS
 {
     QDir(target).removeRecursively();
     QDir().mkpath(target);
-    auto op = TransferOperation::initWithexport(ExportRequest::library(photos).toDictionary(), target, record);
+    auto op = TransferOperation::initWithExport(ExportRequest::library(photos), target, record);
     std::mutex m;
     std::condition_variable cv;
     bool done = false;

@@ -166,7 +166,7 @@ void PictureEditFlows::exportPhotos(const QList<PhotoRecordPtr> &photos)
 {
     if (photos.isEmpty() || !isCurrent(window_->session()) || feedback_)
         return;
-    runExport(ExportRequest::library(PhotoArray(photos)).toDictionary());
+    runExport(ExportRequest::library(PhotoArray(photos)));
 }
 
 void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
@@ -191,10 +191,10 @@ void PictureEditFlows::exportAlbums(const QList<int> &albumKeys)
     // Only empty albums: nothing to copy, nothing to say.
     if (request.photoCount() == 0)
         return;
-    runExport(request.toDictionary());
+    runExport(request);
 }
 
-void PictureEditFlows::runExport(const QVariantMap &request)
+void PictureEditFlows::runExport(const ExportRequest &request)
 {
     const QPointer<DeviceSession> session = window_->session();
     chooseFolder_(window_, [this, session, request](const QString &folder) {
@@ -202,13 +202,13 @@ void PictureEditFlows::runExport(const QVariantMap &request)
     });
 }
 
-void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const QVariantMap &request,
+void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const ExportRequest &request,
                                    const QString &folder)
 {
     if (!isCurrent(session) || folder.isEmpty() || feedback_)
         return;
     const DeviceRecordPtr record = session->record();
-    auto operation = Op::initWithexport(request, folder, record);
+    auto operation = Op::initWithExport(request, folder, record);
     auto *window = new TransferProgressWindow(TransferOperations::of(operation),
                                                    DeviceRecord::pictureKind(record), 5, window_);
     // The window runs once, whatever code it ends with.
@@ -265,7 +265,7 @@ void PictureEditFlows::exportCategories()
                 const ExportRequest request = categoryExport(session->lists(), car, lib, str);
                 if (request.photoCount() == 0)
                     return;
-                startExport(session, request.toDictionary(), folder);
+                startExport(session, request, folder);
             });
     question_ = dialog;
     dialog->open();

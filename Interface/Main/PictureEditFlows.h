@@ -134,10 +134,10 @@ private:
     bool refusesChanges(const char *titleKey);
     // The result window of `operation`, unless another feedback window is open.
     void showTransferResult(const TransferOperation &operation);
-    void runExport(const QVariantMap &request);
+    void runExport(const ExportRequest &request);
     // The export itself into `folder`: the progress window, run once, then
     // the result window after it finished.
-    void startExport(const QPointer<DeviceSession> &session, const QVariantMap &request, const QString &folder);
+    void startExport(const QPointer<DeviceSession> &session, const ExportRequest &request, const QString &folder);
     // Runs a transfer (import) under the progress window, or an edit under
     // the wait window, then reports and re-reads the device.
     void runImport(const TransferOperation::Ptr &operation);

@@ -3,41 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-const QString ExportRequest::kFlag = QStringLiteral("Flag");
-const QString ExportRequest::kLibrary = QStringLiteral("library");
-const QString ExportRequest::kAlbums = QStringLiteral("albums");
-const QString ExportRequest::kExportPhotos = QStringLiteral("ExportPhotos");
-const QString ExportRequest::kAlbumNames = QStringLiteral("AlbumNames");
-const QString ExportRequest::kExportGroups = QStringLiteral("ExportGroups");
-
 namespace {
 
-const QString kFolderKey = QStringLiteral("Folder");
-const QString kTitleKey = QStringLiteral("Title");
-const QString kPhotosKey = QStringLiteral("Photos");
 // The folder of an album whose title cannot be a folder name.
 const QString kUntitled = QStringLiteral("Untitled album");
-
-QVariantList toList(const PhotoArray &photos)
-{
-    QVariantList out;
-    out.reserve(photos.size());
-    for (const PhotoRecordPtr &p : photos)
-        out.append(QVariant::fromValue(p));
-    return out;
-}
-
-// The records of a list; entries that are no record (or a null one) are left out.
-PhotoArray fromList(const QVariant &value)
-{
-    PhotoArray out;
-    for (const QVariant &v : value.toList()) {
-        const auto p = v.value<PhotoRecordPtr>();
-        if (p)
-            out.append(p);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -127,58 +96,4 @@ qsizetype ExportRequest::photoCount() const
     for (const Group &g : groups_)
         n += g.photos.size();
     return n;
-}
-
-QVariantMap ExportRequest::toDictionary() const
-{
-    QVariantMap d;
-    d.insert(kFlag, flat_ ? kLibrary : kAlbums);
-    d.insert(kExportPhotos, toList(allPhotos()));
-    QVariantList groups;
-    QStringList names;
-    for (const Group &g : groups_) {
-        groups.append(QVariantMap{{kFolderKey, g.folder}, {kTitleKey, g.title}, {kPhotosKey, toList(g.photos)}});
-        if (flat_)
-            continue;
-        names.append(g.folder);
-        if (g.folder != kFlag && g.folder != kExportPhotos && g.folder != kAlbumNames && g.folder != kExportGroups)
-            d.insert(g.folder, toList(g.photos));
-    }
-    if (!flat_)
-        d.insert(kAlbumNames, names);
-    d.insert(kExportGroups, groups);
-    return d;
-}
-
-ExportRequest ExportRequest::fromDictionary(const QVariantMap &request)
-{
-    const QString flag = request.value(kFlag).toString();
-    if (flag == kLibrary) {
-        if (request.contains(kExportGroups)) {
-            const QVariantList groups = request.value(kExportGroups).toList();
-            PhotoArray photos;
-            for (const QVariant &g : groups)
-                photos += fromList(g.toMap().value(kPhotosKey));
-            return library(photos);
-        }
-        return library(fromList(request.value(kExportPhotos)));
-    }
-    ExportRequest r = albums();
-    if (flag != kAlbums)
-        return r;
-    if (request.contains(kExportGroups)) {
-        for (const QVariant &v : request.value(kExportGroups).toList()) {
-            const QVariantMap g = v.toMap();
-            // The folder names were made when the request was built; they are
-            // made safe and unique again here, since a dictionary can come
-            // from anywhere.
-            const QString wanted = g.value(kFolderKey).toString();
-            r.groups_.append(Group{r.uniqueFolder(wanted), g.value(kTitleKey).toString(), fromList(g.value(kPhotosKey))});
-        }
-        return r;
-    }
-    for (const QString &name : request.value(kAlbumNames).toStringList())
-        r.addAlbum(name, (name == kFlag || name == kAlbumNames || name == kExportPhotos) ? PhotoArray()
-                                                                                        : fromList(request.value(name)));
-    return r;
 }

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 // What an export copies and where: an ordered list of groups, each a folder
 // (below the export folder) and its pictures. A flat export ("library") has
@@ -17,13 +16,7 @@
 // request (case-insensitively, so the folders also stay apart on file
 // systems that ignore case): two albums called "Trip" export into "Trip" and
 // "Trip (2)", and an album called "Flag" or "ExportPhotos" is just another
-// folder.
-//
-// toDictionary() gives the request dictionary the views hand to the
-// operation: "Flag", "ExportPhotos", "AlbumNames" (the folder names, in
-// order) and one key per folder name (except names that are the request's
-// own keys) for what reads those, plus "ExportGroups", the ordered groups
-// themselves, which is what the export procedure reads.
+// folder. The views hand the request to the export operation as it is.
 class ExportRequest {
 public:
     struct Group {
@@ -31,13 +24,6 @@ public:
         QString title;  // the album title as the device gives it
         PhotoArray photos;
     };
-
-    static const QString kFlag;         // "Flag"
-    static const QString kLibrary;      // "library"
-    static const QString kAlbums;       // "albums"
-    static const QString kExportPhotos; // "ExportPhotos"
-    static const QString kAlbumNames;   // "AlbumNames"
-    static const QString kExportGroups; // "ExportGroups"
 
     // A flat export of `photos` into the export folder.
     static ExportRequest library(const PhotoArray &photos);
@@ -50,13 +36,6 @@ public:
     // Every picture of every group, in order.
     PhotoArray allPhotos() const;
     qsizetype photoCount() const;
-
-    QVariantMap toDictionary() const;
-    // Reads a request dictionary: "ExportGroups" when present; otherwise the
-    // keyed form ("AlbumNames" and one key per name), whose folder names are
-    // then made safe and unique the same way. An unknown "Flag" gives an
-    // export of nothing.
-    static ExportRequest fromDictionary(const QVariantMap &request);
 
     // `name` as one path component that stays where it is put: "/" and NUL
     // become "_", everything else is kept as the device gives it. The empty

@@ -103,12 +103,12 @@ TransferOperation::Ptr TransferOperation::initWithZpk(PhotoRecordPtr importPd,
     return op;
 }
 
-TransferOperation::Ptr TransferOperation::initWithexport(const QVariantMap &exportDic, const QString &path,
-                                                               DeviceRecordPtr deviceRecord)
+TransferOperation::Ptr TransferOperation::initWithExport(const ExportRequest &request, const QString &path,
+                                                        DeviceRecordPtr deviceRecord)
 {
     Ptr op(new TransferOperation(std::move(deviceRecord)));
     op->flag_ = QStringLiteral("libraryExport");
-    op->_exportDic = exportDic;
+    op->exportRequest_ = request;
     op->_folderName = path;
     return op;
 }
@@ -542,7 +542,7 @@ void TransferOperation::exportImageToMac()
         ~Disconnect() { QObject::disconnect(connection); }
     } disconnect{quitting};
 
-    const ExportRequest request = ExportRequest::fromDictionary(_exportDic);
+    const ExportRequest &request = exportRequest_;
     _folderName = QDir::cleanPath(_folderName + '/' + kExportFolder);
     _transferResult.exportingTo(_folderName);
     const PhotoArray all = request.allPhotos();

@@ -5,6 +5,7 @@
 #include "SyncSession.h"
 #include "PhotoRow.h"
 #include "DeviceRecord.h"
+#include "ExportRequest.h"
 #include "OperationEvents.h"
 #include "PhotoRecord.h"
 #include "TransferResult.h"
@@ -76,8 +77,8 @@ public:
     static Ptr initWithPath(const QString &folderPath, const QList<DisplayPhoto> &array, DeviceRecordPtr deviceRecord);
     // "libraryImport": into `importPd` (an album record) or the library (nullptr).
     static Ptr initWithZpk(PhotoRecordPtr importPd, const QList<DisplayPhoto> &filesArray, DeviceRecordPtr deviceRecord);
-    // "libraryExport": the request dictionary (ExportRequest) into `path`.
-    static Ptr initWithexport(const QVariantMap &exportDic, const QString &path, DeviceRecordPtr deviceRecord);
+    // "libraryExport": `request` into the folder `path`.
+    static Ptr initWithExport(const ExportRequest &request, const QString &path, DeviceRecordPtr deviceRecord);
     // "Delete": {"photoZpks"} (isDelete) or {"albumZpks", "photoZpks"}.
     static Ptr initWithDelete(const QVariantMap &dic, bool isDelete, DeviceRecordPtr deviceRecord);
     // "Rename": the album's UUID as text (release 8) or its 16 bytes.
@@ -259,7 +260,7 @@ private:
     QString _folderPath;
     bool _isExistAlbum = false;
     QList<DisplayPhoto> _filesArray;
-    QVariantMap _exportDic;
+    ExportRequest exportRequest_;
     QString _folderName;
     QString flag_;
     QList<DisplayPhoto> alArray;

@@ -190,7 +190,7 @@ int ExportCommand::run()
         request = ExportRequest::library(chosen);
     }
 
-    auto op = TransferOperation::initWithexport(request.toDictionary(), target, device->record());
+    auto op = TransferOperation::initWithExport(request, target, device->record());
     const StopSignals stopSignals;
     ProgressView view;
     std::atomic<bool> complete{false};

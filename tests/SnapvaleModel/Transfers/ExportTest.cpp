@@ -22,7 +22,7 @@ const QString kFailed = QStringLiteral("2 MSG_COM_Transfer_Failed");
 std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const ExportRequest &request,
                                              TransferOperation::Ptr *keep = nullptr)
 {
-    auto op = TransferOperation::initWithexport(request.toDictionary(), f.target(), f.record());
+    auto op = TransferOperation::initWithExport(request, f.target(), f.record());
     auto recorder = std::make_unique<OperationRecorder>(op);
     op->startTransProgress();
     EXPECT_TRUE(recorder->waitForCompletion());
@@ -95,7 +95,7 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
     PhotoArray photos;
     for (int i = 1; i <= 5; ++i)
         photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i));
-    auto op = TransferOperation::initWithexport(ExportRequest::library(photos).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library(photos), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     // The window's confirmed cancel, as the second copy begins.
@@ -263,7 +263,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         const auto small1 = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 20000);
         const auto big = f.addFile("DCIM/101APPLE", "IMG_0002.JPG", 400000);
         const auto small2 = f.addFile("DCIM/101APPLE", "IMG_0003.JPG", 20000);
-        auto op = TransferOperation::initWithexport(ExportRequest::library({small1, big, small2}).toDictionary(),
+        auto op = TransferOperation::initWithExport(ExportRequest::library({small1, big, small2}),
                                                        f.target(), f.record());
         OperationRecorder rec(op);
         QStringList seenMidway; // what the folder holds while the big picture is half copied
@@ -353,7 +353,7 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 100000);
-    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     bool placed = false;

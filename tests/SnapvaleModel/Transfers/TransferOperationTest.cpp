@@ -21,7 +21,7 @@ double lastProgress(const OperationRecorder &rec)
 // holding 96 % of the bytes.
 TEST(TransferProgress, TheLastTenthFollowsTheFileCount)
 {
-    auto op = TransferOperation::initWithexport({}, "/nonexistent", nullptr);
+    auto op = TransferOperation::initWithExport({}, "/nonexistent", nullptr);
     OperationRecorder rec(op);
     op->setTransTotalSize(100);
     op->beginCopyFileToDevice(1, 2, "a.jpg");
@@ -55,7 +55,7 @@ TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
     ASSERT_TRUE(f.ok());
     auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 30000);
     p->photoSize = 0;
-    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     op->startTransProgress();
@@ -83,7 +83,7 @@ TEST(TransferOperation, EachOperationKeepsItsOwnResultRecord)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
-    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
                                                 f.record());
     OperationRecorder rec(op);
     op->startTransProgress();
@@ -104,7 +104,7 @@ TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 40000);
-    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
                                                    f.record());
     auto other = TransferOperation::initWithNewAlbum("New", nullptr);
     OperationRecorder mine(op), theirs(other);
@@ -126,7 +126,7 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
     ASSERT_TRUE(f.ok());
     const auto a = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
     const auto b = f.addFile("DCIM/101APPLE", "IMG_0002.JPG");
-    auto first = TransferOperation::initWithexport(ExportRequest::library({a}).toDictionary(), f.target(),
+    auto first = TransferOperation::initWithExport(ExportRequest::library({a}), f.target(),
                                                       f.record());
     OperationRecorder rec1(first);
     std::atomic<bool> release{false}, blocked{false};
@@ -142,7 +142,7 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
     ASSERT_TRUE(spinUntil([&] { return blocked.load(); }));
 
     // The window closed early; the view starts a second export of the same device.
-    auto second = TransferOperation::initWithexport(ExportRequest::library({b}).toDictionary(),
+    auto second = TransferOperation::initWithExport(ExportRequest::library({b}),
                                                        f.target() + "2", f.record());
     OperationRecorder rec2(second);
     second->startTransProgress();
@@ -161,7 +161,7 @@ TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
-    auto op = TransferOperation::initWithexport(ExportRequest::library({p}).toDictionary(), f.target(),
+    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
                                                    f.record());
     OperationRecorder rec(op);
     op->setExportOutput([](const QString &) -> std::unique_ptr<QFile> { throw 7; });
