@@ -2,7 +2,6 @@
 
 #include "LogManager.h"
 #include "AMService.h"
-#include "NotificationCenter.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -296,10 +295,10 @@ std::unique_ptr<AFCFileReference> AFCDirectoryAccess::openForReadWrite(const QSt
     return openFile(path, AfcConnection::ReadWrite);
 }
 
-void AFCDirectoryAccess::post(const QString &state, QVariantMap &progress)
+void AFCDirectoryAccess::report(CopyProgress::Kind kind, qint64 stepBytes, qint64 copiedBytes, qint64 fileSize)
 {
-    progress.insert(QStringLiteral("CurState"), state);
-    NotificationCenter::defaultCenter().post(state, this, progress);
+    if (copyProgress_)
+        copyProgress_(CopyProgress{kind, stepBytes, copiedBytes, fileSize});
 }
 
 bool AFCDirectoryAccess::copyDataToFiel(const QByteArray &data, const QString &remoteFile)
@@ -314,30 +313,23 @@ bool AFCDirectoryAccess::copyDataToFiel(const QByteArray &data, const QString &r
         lasterror_ = QStringLiteral("NSData is empty");
         return false;
     }
-    QVariantMap progress{{"Target", remoteFile}, {"FileSize", qint32(data.size())}, {"CurCopiedSize", 0},
-                         {"TotalCopiedSize", 0}};
-    post(kCopyBegin, progress);
+    report(CopyProgress::Kind::Begin, 0, 0, data.size());
     auto out = openForWrite(remoteFile);
     if (!out)
         return false;
     const bool written = out->writeNSData(data);
-    progress["CurCopiedSize"] = written ? qint32(data.size()) : 0;
-    progress["TotalCopiedSize"] = written ? qint32(data.size()) : 0;
-    post(kCopyProgress, progress);
+    const qint64 copied = written ? data.size() : 0;
+    report(CopyProgress::Kind::Progress, copied, copied, data.size());
     out->closeFile();
     if (!written)
         lasterror_ = out->lasterror();
     return written;
 }
 
-bool AFCDirectoryAccess::upload(const std::function<qint64(char *, std::uint32_t)> &read, const QVariantMap &start,
+bool AFCDirectoryAccess::upload(const std::function<qint64(char *, std::uint32_t)> &read, qint64 fileSize,
                                 const QString &remoteFile)
 {
-    QVariantMap progress = start;
-    progress.insert(QStringLiteral("Target"), remoteFile);
-    progress.insert(QStringLiteral("CurCopiedSize"), 0);
-    progress.insert(QStringLiteral("TotalCopiedSize"), 0);
-    post(kCopyBegin, progress);
+    report(CopyProgress::Kind::Begin, 0, 0, fileSize);
     auto out = openForWrite(remoteFile);
     if (!out)
         return false;
@@ -360,14 +352,10 @@ bool AFCDirectoryAccess::upload(const std::function<qint64(char *, std::uint32_t
             break;
         }
         total += n;
-        progress["CurCopiedSize"] = qint32(n);
-        progress["TotalCopiedSize"] = qint32(total);
-        post(kCopyProgress, progress);
+        report(CopyProgress::Kind::Progress, n, total, fileSize);
     }
     out->closeFile();
-    progress["CurCopiedSize"] = 0;
-    progress["TotalCopiedSize"] = qint32(total);
-    post(kCopyDone, progress);
+    report(CopyProgress::Kind::Done, 0, total, fileSize);
     return ok;
 }
 
@@ -401,7 +389,7 @@ bool AFCDirectoryAccess::copyLocalFileToRemoteFile(const QString &localFile, con
             }
             return n;
         },
-        {{"Source", localFile}, {"FileSize", qint32(size)}}, remoteFile);
+        size, remoteFile);
 }
 
 bool AFCDirectoryAccess::copyFile(const QString &from, AFCDirectoryAccess &source, const QString &to)
@@ -428,7 +416,7 @@ bool AFCDirectoryAccess::copyFile(const QString &from, AFCDirectoryAccess &sourc
                 lasterror_ = in->lasterror();
             return n;
         },
-        {{"Source", from}, {"FileSize", qint32(size)}}, to);
+        size, to);
 }
 
 bool AFCDirectoryAccess::copyFileToFile(const QString &from, const QString &to) { return copyFile(from, *this, to); }
@@ -519,13 +507,10 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
     auto in = openForRead(remoteFile);
     if (!in)
         return false;
-    QVariantMap progress;
+    qint64 fileSize = 0;
     if (withProgress) {
-        const QVariantMap info = getFileInfo(remoteFile).toMap();
-        progress = {{"Source", remoteFile}, {"Target", localFile},
-                    {"FileSize", qint32(info.value(QStringLiteral("st_size")).toLongLong())},
-                    {"CurCopiedSize", 0}, {"TotalCopiedSize", 0}};
-        post(kCopyBegin, progress);
+        fileSize = getFileInfo(remoteFile).toMap().value(QStringLiteral("st_size")).toLongLong();
+        report(CopyProgress::Kind::Begin, 0, 0, fileSize);
     }
     QFile out(localFile);
     // Unbuffered: every chunk goes straight to the file, with no second copy.
@@ -536,8 +521,8 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
     }
     const std::uint32_t step = withProgress ? kProgressRequest : kBulkBuffer;
     // Device reads are few and large (each is a round trip on a real
-    // cable); the progress copy still posts one notification per 10,240
-    // bytes that came. The local writes are gathered into large blocks,
+    // cable); the progress copy still reports one step per 10,240 bytes
+    // that came. The local writes are gathered into large blocks,
     // which the file system takes far faster than small pieces.
     // One buffer per thread, kept between copies: a fresh megabyte per file
     // costs its page faults again every time.
@@ -578,9 +563,7 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         for (qint64 done = 0; done < n; done += kCopyStep) {
             const qint64 piece = std::min<qint64>(kCopyStep, n - done);
             total += piece;
-            progress["CurCopiedSize"] = qint32(piece);
-            progress["TotalCopiedSize"] = qint32(total);
-            post(kCopyProgress, progress);
+            report(CopyProgress::Kind::Progress, piece, total, fileSize);
         }
     }
     if (ok)
@@ -591,11 +574,8 @@ bool AFCDirectoryAccess::download(const QString &remoteFile, const QString &loca
         lasterror_.clear();
     else
         out.remove(); // a truncated copy must not look complete
-    if (withProgress) {
-        progress["CurCopiedSize"] = 0;
-        progress["TotalCopiedSize"] = qint32(total);
-        post(kCopyDone, progress);
-    }
+    if (withProgress)
+        report(CopyProgress::Kind::Done, 0, total, fileSize);
     return ok;
 }
 

@@ -16,16 +16,18 @@
 // One open file-service connection of a device: file information,
 // listings, folders, renames, remote files, and whole-file copies in both
 // directions. Copies never overwrite a target; the copies with progress
-// post "AFCFileCopyBegin", "AFCFileCopyProgress" (one per 10,240-byte step)
-// and "AFCFileCopyDone" on the default notification centre, synchronously
-// on the copying thread, with this object as the sender.
+// report a begin step, one progress step per 10,240 bytes and a done step
+// to the copy-progress callback set on this object, synchronously on the
+// copying thread.
 //
 // A copy whose device side fails midway (a failed read or write, the device
-// leaving) stops there: "AFCFileCopyDone" is still posted with the bytes
-// processed, the copy answers false with a last-error text, and a download
-// removes its partial local file, so no truncated file looks complete.
+// leaving) stops there: the done step still comes with the bytes processed,
+// the copy answers false with a last-error text, and a download removes its
+// partial local file, so no truncated file looks complete.
 class AFCDirectoryAccess {
 public:
+    // Names of the copy steps as the transfer driver still spells them in
+    // the progress records it builds itself.
     static const QString kCopyBegin;    // "AFCFileCopyBegin"
     static const QString kCopyProgress; // "AFCFileCopyProgress"
     static const QString kCopyDone;     // "AFCFileCopyDone"
@@ -33,8 +35,23 @@ public:
     static constexpr std::uint32_t kBulkBuffer = 1024000;
     // The progress copy asks the device for this much at a time: each
     // request is a round trip on the cable, so fewer and larger ones; its
-    // notifications still come one per kCopyStep bytes.
+    // progress still comes one step per kCopyStep bytes.
     static constexpr std::uint32_t kProgressRequest = 8 * kCopyStep;
+
+    // One step of a copy with progress. A begin step has no bytes yet; a
+    // progress step carries the bytes of this step (at most kCopyStep) and
+    // the running total; the done step carries no step bytes and the total
+    // copied, which is short of the file size when the copy failed.
+    struct CopyProgress {
+        enum class Kind { Begin, Progress, Done };
+        Kind kind = Kind::Begin;
+        qint64 stepBytes = 0;
+        qint64 copiedBytes = 0;
+        qint64 fileSize = 0;
+    };
+    using CopyProgressHandler = std::function<void(const CopyProgress &)>;
+    // Called for every step of the copies with progress; none by default.
+    void setCopyProgressHandler(CopyProgressHandler handler) { copyProgress_ = std::move(handler); }
 
     // Starts the named file service on the device and opens its connection;
     // nullptr on failure.
@@ -110,13 +127,13 @@ private:
     std::unique_ptr<AFCFileReference> openFile(const QString &path, std::uint64_t mode);
     bool download(const QString &remoteFile, const QString &localFile, bool withProgress, qint64 maxBytes = kNoLimit);
     // Streams an open source into a new device file with progress.
-    bool upload(const std::function<qint64(char *, std::uint32_t)> &read, const QVariantMap &start,
-                const QString &remoteFile);
-    void post(const QString &state, QVariantMap &progress);
+    bool upload(const std::function<qint64(char *, std::uint32_t)> &read, qint64 fileSize, const QString &remoteFile);
+    void report(CopyProgress::Kind kind, qint64 stepBytes, qint64 copiedBytes, qint64 fileSize);
     bool collectRecursive(const QString &path, QStringList *out);
 
     AFCConnectionRef afc_;
     QString lasterror_;
+    CopyProgressHandler copyProgress_;
 };
 
 // The media area ("com.apple.afc"), where the photo library lives.

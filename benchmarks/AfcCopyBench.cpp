@@ -5,7 +5,6 @@
 
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
-#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
 
@@ -64,13 +63,10 @@ int main(int argc, char **argv)
         std::printf("could not open the simulated device\n");
         return 1;
     }
-    // A progress observer like the transfer driver's, so the notifications
-    // cost what they cost in the application.
+    // A progress handler that reads every step, so the progress costs what
+    // a listener makes it cost.
     qint64 seen = 0;
-    NotificationCenter::defaultCenter().addObserver(&seen, AFCDirectoryAccess::kCopyProgress, nullptr,
-                                                    [&](const Notification &n) {
-                                                        seen += n.userInfo.value("CurCopiedSize").toLongLong();
-                                                    });
+    afc->setCopyProgressHandler([&](const AFCDirectoryAccess::CopyProgress &p) { seen += p.stepBytes; });
 
     const double bigMB = 200.0, smallMB = 2.0 * small;
     std::printf("simulated device copies, %d runs, medians; 200 MB file and %d files of 2 MB\n", runs, small);
@@ -116,6 +112,5 @@ int main(int argc, char **argv)
         }
         std::printf("%-26s %12.1f %12.1f\n", m.name, bigMB / (bigMs / 1000.0), smallMB / (smallMs / 1000.0));
     }
-    NotificationCenter::defaultCenter().removeObserver(&seen);
     return 0;
 }

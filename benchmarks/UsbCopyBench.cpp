@@ -11,7 +11,6 @@
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
 #include "FakeUsbService.h"
-#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "UsbDeviceBackend.h"
 
@@ -146,13 +145,10 @@ int main(int argc, char **argv)
         std::printf("could not reach the device behind the fake USB device service\n");
         return 1;
     }
-    // A progress observer like the transfer driver's, so the notifications
-    // cost what they cost in the application.
+    // A progress handler that reads every step, so the progress costs what
+    // a listener makes it cost.
     qint64 seen = 0;
-    NotificationCenter::defaultCenter().addObserver(&seen, AFCDirectoryAccess::kCopyProgress, nullptr,
-                                                    [&](const Notification &n) {
-                                                        seen += n.userInfo.value("CurCopiedSize").toLongLong();
-                                                    });
+    afc->setCopyProgressHandler([&](const AFCDirectoryAccess::CopyProgress &p) { seen += p.stepBytes; });
 
     const double totalMB = double(files) * kb / 1024.0;
     std::printf("USB backend copies over the fake USB device service (loopback socket), %d runs, medians;\n"
@@ -201,7 +197,6 @@ int main(int argc, char **argv)
         std::printf("%-28s %10.0f %10.1f %12.1f %10.2f\n", m.name, ms, totalMB / (ms / 1000.0), perFile, ms / floorMs);
     }
     std::printf("targets: bulk copy within 1.2x of the floor, progress copy within 1.5x\n");
-    NotificationCenter::defaultCenter().removeObserver(&seen);
     afc.reset();
     device.reset();
     backend.unsubscribe(subscription);

@@ -3,7 +3,6 @@
 #include "AccessibleNames.h"
 #include "Localization.h"
 #include "ProductInfo.h"
-#include "NotificationCenter.h"
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -15,16 +14,6 @@ ChoiceDialog::ChoiceDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(ProductInfo::singleton().getProductTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    // Handlers may run on any thread: the close is queued to this one.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr, [this](const Notification &) {
-            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-        });
-}
-
-ChoiceDialog::~ChoiceDialog()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 QMessageBox *ChoiceDialog::notice() const

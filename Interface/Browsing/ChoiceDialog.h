@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceBoundWindow.h"
+
 #include <QDialog>
 
 class QDialogButtonBox;
@@ -8,13 +10,15 @@ class QPushButton;
 
 // What the small choice dialogs of the browsing views share: the product
 // title, deletion on close, centring on the parent when shown, Escape and
-// Cancel closing without an answer, closing when "Device_Disconnect_Close_Window"
-// arrives, and notices shown window-modally with open() (never exec()).
-class ChoiceDialog : public QDialog {
+// Cancel closing without an answer, closing the same way when the device
+// leaves, and notices shown window-modally with open() (never exec()).
+class ChoiceDialog : public QDialog, public DeviceBoundWindow {
     Q_OBJECT
 public:
     explicit ChoiceDialog(QWidget *parent = nullptr);
-    ~ChoiceDialog() override;
+
+    // The device left: closes without an answer.
+    void deviceHasLeft() override { reject(); }
 
     QPushButton *okButton() const { return ok_; }
     QPushButton *cancelButton() const { return cancel_; }

@@ -7,12 +7,9 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 
 namespace {
-const QString kClickView = QStringLiteral("Click_View");
-const QString kAllSelect = QStringLiteral("All_Select_Photo");
 // Room around a tile for its focus ring.
 constexpr int kRingMargin = 6;
 } // namespace
@@ -32,36 +29,10 @@ PictureGrid::PictureGrid(QWidget *parent) : QAbstractItemView(parent)
     viewport()->setAutoFillBackground(true);
     setAccessibleName(Localization::text("NVXBrowser_Access_Grid"));
     setAccessibleDescription(Localization::text("NVXBrowser_Access_Grid_Tip"));
-    observeNotifications();
 }
 
-PictureGrid::~PictureGrid()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void PictureGrid::observeNotifications()
-{
-    // Other parts of the interface may post the selection messages, also
-    // from another thread: the grid answers them on its own thread.
-    QPointer<PictureGrid> self(this);
-    auto handler = [self, this](const Notification &n) {
-        if (n.object == this || n.userInfo.isEmpty())
-            return;
-        const QString which = n.userInfo.value(QStringLiteral("Which")).toString();
-        const bool selectAll = n.name == kAllSelect;
-        QMetaObject::invokeMethod(
-            this,
-            [self, which, selectAll] {
-                if (!self || which != self->mark_)
-                    return;
-                selectAll ? self->selectAll() : self->clearSelection();
-            },
-            Qt::AutoConnection);
-    };
-    NotificationCenter::defaultCenter().addObserver(this, kClickView, nullptr, handler);
-    NotificationCenter::defaultCenter().addObserver(this, kAllSelect, nullptr, handler);
-}
+// Here, where SelectionGestures is complete.
+PictureGrid::~PictureGrid() = default;
 
 void PictureGrid::setPhotoModel(PhotoListModel *model)
 {
@@ -91,17 +62,9 @@ void PictureGrid::setTileSize(int size)
     emit tileSizeChanged(tile_);
 }
 
-void PictureGrid::selectAllTiles()
-{
-    selectAll();
-    NotificationCenter::defaultCenter().post(kAllSelect, this, {{QStringLiteral("Which"), mark_}});
-}
+void PictureGrid::selectAllTiles() { selectAll(); }
 
-void PictureGrid::clearTileSelection()
-{
-    clearSelection();
-    NotificationCenter::defaultCenter().post(kClickView, this, {{QStringLiteral("Which"), mark_}});
-}
+void PictureGrid::clearTileSelection() { clearSelection(); }
 
 QList<int> PictureGrid::selectedRows() const
 {

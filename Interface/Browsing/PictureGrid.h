@@ -1,6 +1,5 @@
 #pragma once
 
-#include "NotificationCenter.h"
 #include "PictureGridLayout.h"
 
 #include <QAbstractItemView>
@@ -23,10 +22,8 @@ class SelectionGestures;
 // for the preview (pictureActivated). Ctrl+wheel makes the tiles bigger or
 // smaller. Tab leaves the grid.
 //
-// A press on empty space without Ctrl clears the selection and posts
-// "Click_View"; Ctrl+A selects every tile and posts "All_Select_Photo";
-// both carry {"Which": mark}, and a grid that receives one of them with its
-// own mark (from elsewhere) does the same, so tiles of other categories
+// A press on empty space without Ctrl clears the selection; Ctrl+A selects
+// every tile. Both touch this grid only, so the tiles of other categories
 // keep their selection. The grid takes Ctrl+A and its navigation keys only;
 // every other shortcut (Ctrl+Q, Ctrl+W, menus) goes through to the window.
 class PictureGrid : public QAbstractItemView {
@@ -91,7 +88,6 @@ protected:
 
 private:
     static bool isSelectAll(const QKeyEvent *event);
-    void observeNotifications();
     void releaseOffscreenThumbnails();
     // A tile's rectangle with room for the focus ring around it.
     QRect ringRect(const QModelIndex &index) const;

@@ -7,7 +7,6 @@
 #include "PreviewCanvas.h"
 #include "PictureButton.h"
 #include "ProductInfo.h"
-#include "NotificationCenter.h"
 #include "PictureFetcher.h"
 #include "ThumbnailLoader.h"
 #include "ThumbnailPlaceholder.h"
@@ -134,11 +133,6 @@ PreviewWindow::PreviewWindow(DeviceSession *session, const PhotoList &pictures,
             connect(loader, &ThumbnailLoader::thumbnailReady, this,
                     [this](const PhotoRecordPtr &photo, bool) { thumbnailReady(photo); });
     }
-    // Every window of a device closes when the device leaves.
-    NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("Device_Disconnect_Close_Window"), nullptr, [this](const Notification &) {
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        });
     connect(this, &QDialog::finished, this, [this] { shutDown(); });
 
     int first = shown ? pictures_.indexOf(shown) : -1;
@@ -170,7 +164,6 @@ PreviewWindow::~PreviewWindow()
 
 void PreviewWindow::shutDown()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
     if (fetcher_)
         fetcher_->stop();
     loading_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceBoundWindow.h"
 #include "PhotoRecord.h"
 
 #include <QDialog>
@@ -28,7 +29,7 @@ struct FetchedPicture;
 //
 // Keys: Left/Right previous/next, +/- and Ctrl+wheel zoom, 0 or Ctrl+0
 // actual size, F or Ctrl+9 fit, R / Shift+R turn right / left, Escape close.
-class PreviewWindow : public QDialog {
+class PreviewWindow : public QDialog, public DeviceBoundWindow {
     Q_OBJECT
 public:
     enum class Tool { Previous, Next, ZoomOut, ZoomIn, ActualSize, Fit, TurnLeft, TurnRight, Strip, Export };
@@ -42,6 +43,10 @@ public:
     PreviewWindow(DeviceSession *session, const PhotoList &pictures, const PhotoRecordPtr &shown,
                      QWidget *parent = nullptr);
     ~PreviewWindow() override;
+
+    // The device left: the window closes (as it does on its session's
+    // left signal).
+    void deviceHasLeft() override { close(); }
 
     // Opens the preview of `photo` over the pictures of `list`, a window of
     // its own over `parent` that is deleted when it closes. A video opens a

@@ -105,7 +105,6 @@ PhotoBrowser::PhotoBrowser(DeviceSession *session, QWidget *parent)
 
     refreshMenu();
     refreshAlbumList();
-    observeNavigation();
     if (session) {
         connect(session, &DeviceSession::updated, this,
                 [this](const DeviceLists &lists) { sessionUpdated(lists); });
@@ -113,42 +112,12 @@ PhotoBrowser::PhotoBrowser(DeviceSession *session, QWidget *parent)
     }
 }
 
-PhotoBrowser::~PhotoBrowser()
-{
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+PhotoBrowser::~PhotoBrowser() = default;
 
 void PhotoBrowser::goBack()
 {
     if (!updating_)
         emit backRequested();
-}
-
-void PhotoBrowser::observeNavigation()
-{
-    NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("Back_Main_View"), nullptr, [this](const Notification &) {
-        QMetaObject::invokeMethod(this, [this] { goBack(); }, Qt::QueuedConnection);
-    });
-    const std::pair<const char *, PhotoCategory> names[] = {{"Camera_Roll_View", PhotoCategory::CameraRoll},
-                                                            {"Photo_Library_View", PhotoCategory::PhotoLibrary},
-                                                            {"Phtot_stream_View", PhotoCategory::PhotoStream}};
-    for (const auto &[name, category] : names) {
-        const PhotoCategory c = category;
-        nc.addObserver(this, QString::fromLatin1(name), nullptr, [this, c](const Notification &n) {
-            // Delivered later, on this object's thread: the poster may be
-            // the view that this replaces.
-            const bool hasMode = n.userInfo.contains(QStringLiteral("ShowView"));
-            const bool grid = n.userInfo.value(QStringLiteral("ShowView"), true).toBool();
-            QMetaObject::invokeMethod(
-                this,
-                [this, c, hasMode, grid] {
-                    const CategoryView *current = views_.value(c);
-                    openCategory(c, hasMode ? grid : (current ? current->isView() : true));
-                },
-                Qt::QueuedConnection);
-        });
-    }
 }
 
 PhotoList PhotoBrowser::listOf(PhotoCategory category) const

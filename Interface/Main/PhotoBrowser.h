@@ -26,10 +26,9 @@ class QStackedWidget;
 // It reads the lists of its device session and follows the session's
 // updates: new lists are swapped in on the UI thread, and while an update
 // the browser asked for runs, the browser is disabled so no menu entry or
-// button acts on lists that are about to change. Navigation notifications
-// ("Camera_Roll_View", "Photo_Library_View", "Phtot_stream_View") are
-// handled as queued calls, so a view that posts one is never deleted inside
-// its own code; replaced views are deleted with deleteLater.
+// button acts on lists that are about to change. A view replaced by a
+// fresh one (openCategory) is deleted with deleteLater, so a view that asked
+// for its own replacement is never deleted inside its own code.
 //
 // My Albums is one albums view for the browser's life; an album opens in a
 // single-album view. Edits the views ask for (import, delete, add to album,
@@ -99,10 +98,8 @@ public:
     void goBack();
 
 signals:
-    // Back to the device overview: the Back button, Alt+Left, or the
-    // "Back_Main_View" notification (handled as a queued call, so its
-    // poster is never deleted inside its own code). Not while an update
-    // runs.
+    // Back to the device overview: the Back button, Alt+Left or goBack().
+    // Not while an update runs.
     void backRequested();
     // What can be used changed: the shown view, its selection or mode, an
     // update starting or ending (the window's menus follow).
@@ -120,7 +117,6 @@ signals:
     void albumsActionRequested(AlbumsView::Action action, const QList<int> &albumKeys);
 
 private:
-    void observeNavigation();
     void sessionUpdated(const DeviceLists &lists);
     void sessionFailed(const QString &why);
     void refreshMenu();

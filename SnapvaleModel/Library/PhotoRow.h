@@ -6,13 +6,9 @@
 #include <QString>
 
 // One row of a photo list or of the import picker: display strings and a
-// check mark. Every setIsChecked() after construction posts "Change_Check"
-// (object: this record) on the default notification centre, also when the
-// value does not change, so that views can update their counters.
+// check mark.
 class PhotoRow {
 public:
-    static const QString kChangeCheck; // "Change_Check"
-
     explicit PhotoRow(bool checked = false);
     ~PhotoRow();
     PhotoRow(const PhotoRow &) = delete;

@@ -4,7 +4,6 @@
 #include "AFCDirectoryAccess.h"
 #include "BackendUnderTest.h"
 #include "HandsetGate.h"
-#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "SimulatedDeviceHub.h"
 #include "NonRegularFiles.h"
@@ -17,24 +16,23 @@
 
 namespace {
 
+using Kind = AFCDirectoryAccess::CopyProgress::Kind;
+
 struct Step {
-    QString state;
+    Kind kind;
     qint64 cur, total, size;
 };
 
-// Records the copy notifications a connection posts.
+// Records the copy progress a connection reports.
 struct CopySpy {
-    explicit CopySpy(const void *sender)
+    explicit CopySpy(AFCDirectoryAccess *afc) : afc(afc)
     {
-        for (const QString &name :
-             {AFCDirectoryAccess::kCopyBegin, AFCDirectoryAccess::kCopyProgress, AFCDirectoryAccess::kCopyDone})
-            NotificationCenter::defaultCenter().addObserver(this, name, sender, [this](const Notification &n) {
-                steps.push_back({n.userInfo.value("CurState").toString(), n.userInfo.value("CurCopiedSize").toLongLong(),
-                                 n.userInfo.value("TotalCopiedSize").toLongLong(),
-                                 n.userInfo.value("FileSize").toLongLong()});
-            });
+        afc->setCopyProgressHandler([this](const AFCDirectoryAccess::CopyProgress &p) {
+            steps.push_back({p.kind, p.stepBytes, p.copiedBytes, p.fileSize});
+        });
     }
-    ~CopySpy() { NotificationCenter::defaultCenter().removeObserver(this); }
+    ~CopySpy() { afc->setCopyProgressHandler({}); }
+    AFCDirectoryAccess *afc;
     std::vector<Step> steps;
 };
 
@@ -93,22 +91,21 @@ TEST_P(AFCDirectoryAccessTest, UploadSendsOnlyRegularFiles)
     }
 }
 
-TEST_P(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
+TEST_P(AFCDirectoryAccessTest, UploadReportsOneProgressPerStep)
 {
     CopySpy spy(afc.get());
     ASSERT_TRUE(afc->copyLocalFileToRemoteFile(local("a.bin", QByteArray(25000, 'a')), "/DCIM/a.bin"));
-    std::vector<std::tuple<QString, qint64, qint64>> got;
+    std::vector<std::tuple<Kind, qint64, qint64>> got;
     for (const Step &s : spy.steps)
-        got.emplace_back(s.state, s.cur, s.total);
-    const std::vector<std::tuple<QString, qint64, qint64>> want{
-        {"AFCFileCopyBegin", 0, 0},          {"AFCFileCopyProgress", 10240, 10240},
-        {"AFCFileCopyProgress", 10240, 20480}, {"AFCFileCopyProgress", 4520, 25000},
-        {"AFCFileCopyDone", 0, 25000}};
+        got.emplace_back(s.kind, s.cur, s.total);
+    const std::vector<std::tuple<Kind, qint64, qint64>> want{
+        {Kind::Begin, 0, 0},         {Kind::Progress, 10240, 10240}, {Kind::Progress, 10240, 20480},
+        {Kind::Progress, 4520, 25000}, {Kind::Done, 0, 25000}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(spy.steps.front().size, 25000);
     EXPECT_EQ(afc->getFileInfo("/DCIM/a.bin").toMap().value("st_size").toLongLong(), 25000);
 
-    // An existing target: refused, nothing posted.
+    // An existing target: refused, nothing reported.
     spy.steps.clear();
     EXPECT_FALSE(afc->copyLocalFileToRemoteFile(local("b.bin", "new"), "/DCIM/a.bin"));
     EXPECT_EQ(afc->lasterror(), "Won't overwrite existing file");
@@ -117,8 +114,8 @@ TEST_P(AFCDirectoryAccessTest, UploadPostsOneProgressPerStep)
     // An empty file: begin and done only.
     ASSERT_TRUE(afc->copyLocalFileToRemoteFile(local("empty.bin", ""), "/DCIM/empty.bin"));
     ASSERT_EQ(spy.steps.size(), 2u);
-    EXPECT_EQ(spy.steps[0].state, "AFCFileCopyBegin");
-    EXPECT_EQ(spy.steps[1].state, "AFCFileCopyDone");
+    EXPECT_EQ(spy.steps[0].kind, Kind::Begin);
+    EXPECT_EQ(spy.steps[1].kind, Kind::Done);
     EXPECT_EQ(spy.steps[1].total, 0);
 }
 
@@ -128,15 +125,15 @@ TEST_P(AFCDirectoryAccessTest, DownloadsWithAndWithoutProgress)
     ASSERT_TRUE(afc->copyDataToFiel(content, "/DCIM/100APPLE/IMG_0001.JPG"));
     CopySpy spy(afc.get());
     ASSERT_TRUE(afc->copyRemoteFileToLocalFile("/DCIM/100APPLE/IMG_0001.JPG", dir.file("progress.jpg")));
-    EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
+    EXPECT_EQ(spy.steps.back().kind, Kind::Done);
     EXPECT_EQ(spy.steps.back().total, content.size());
-    // The device is read in large requests, the notifications still come
-    // one per 10,240 bytes, with running totals.
+    // The device is read in large requests, the progress still comes one
+    // step per 10,240 bytes, with running totals.
     ASSERT_EQ(spy.steps.size(), size_t(2 + (content.size() + 10239) / 10240));
     qint64 running = 0;
     for (size_t i = 1; i + 1 < spy.steps.size(); ++i) {
         running += spy.steps[i].cur;
-        EXPECT_EQ(spy.steps[i].state, "AFCFileCopyProgress");
+        EXPECT_EQ(spy.steps[i].kind, Kind::Progress);
         EXPECT_EQ(spy.steps[i].cur, i + 2 < spy.steps.size() ? 10240 : content.size() % 10240) << i;
         EXPECT_EQ(spy.steps[i].total, running) << i;
     }
@@ -171,7 +168,7 @@ TEST_P(AFCDirectoryAccessTest, DepartureMidwayFailsAndLeavesNoPartialFile)
     EXPECT_FALSE(QFile::exists(dir.file("big.bin")));
     EXPECT_FALSE(afc->lasterror().isEmpty());
     ASSERT_FALSE(spy.steps.empty());
-    EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
+    EXPECT_EQ(spy.steps.back().kind, Kind::Done);
     // Over the USB service the departure can cut the first block's answer
     // itself (the fake leaves while that answer is on its way), so only the
     // simulated connection surely delivers some bytes first.
@@ -186,7 +183,7 @@ TEST_P(AFCDirectoryAccessTest, UploadOntoAFullDiskFails)
     faults->writeBudget = 15000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyLocalFileToRemoteFile(local("c.bin", QByteArray(25000, 'c')), "/DCIM/c.bin"));
-    EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
+    EXPECT_EQ(spy.steps.back().kind, Kind::Done);
     EXPECT_EQ(spy.steps.back().total, 10240);
     EXPECT_TRUE(afc->lasterror().startsWith("AFCFileRefWrite failed"));
 }
@@ -301,13 +298,13 @@ TEST_P(AFCDirectoryAccessTest, TreeCopiesAndDepartureDuringAnUpload)
     ASSERT_EQ(dics.size(), 4);
     EXPECT_EQ(dics[0].FileType, 2u);
 
-    // The device leaves in the middle of an upload: false, the done
-    // notification still comes.
+    // The device leaves in the middle of an upload: false, the done step
+    // still comes.
     faults->detachAfterBytes = faults->bytesTransferred + 15000;
     CopySpy spy(afc.get());
     EXPECT_FALSE(afc->copyLocalFileToRemoteFile(local("big.bin", QByteArray(50000, 'u')), "/DCIM/big.bin"));
     ASSERT_FALSE(spy.steps.empty());
-    EXPECT_EQ(spy.steps.back().state, "AFCFileCopyDone");
+    EXPECT_EQ(spy.steps.back().kind, Kind::Done);
     EXPECT_LT(spy.steps.back().total, 50000);
 }
 

@@ -5,10 +5,10 @@
 
 #include "AddToAlbumDialog.h"
 #include "ImportPicker.h"
+#include "DeviceBoundWindow.h"
 #include "ExportOptionsDialog.h"
 #include "ImportOptionsDialog.h"
 #include "AlbumNameDialog.h"
-#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TempDir.h"
 #include "WidgetTestSupport.h"
@@ -198,10 +198,7 @@ TEST(ChoiceDialogs, CancelEscapeAndDepartureAnswerNothing)
     const std::pair<const char *, std::function<void(ChoiceDialog *)>> endings[] = {
         {"cancel", [](ChoiceDialog *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }},
         {"escape", [](ChoiceDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }},
-        {"departure",
-         [](ChoiceDialog *) {
-             NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"), nullptr);
-         }},
+        {"departure", [](ChoiceDialog *) { DeviceBoundWindow::tellAllDeviceLeft(); }},
     };
     for (const auto &[name, make] : dialogs) {
         for (const auto &[ending, end] : endings) {

@@ -1,5 +1,4 @@
 #include "PictureGrid.h"
-#include "NotificationCenter.h"
 #include "PhotoListModel.h"
 #include "ShownWindow.h"
 #include "ThumbnailLoader.h"
@@ -14,9 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -39,18 +36,6 @@ struct GridFixture {
     QMainWindow window;
     PhotoListModel model;
     PictureGrid *grid = nullptr;
-};
-
-// Counts the posts of one notification name with their "Which".
-struct PostLog {
-    explicit PostLog(const QString &name)
-    {
-        NotificationCenter::defaultCenter().addObserver(this, name, nullptr, [this](const Notification &n) {
-            clicked.append(n.userInfo.value(QStringLiteral("Which")).toString());
-        });
-    }
-    ~PostLog() { NotificationCenter::defaultCenter().removeObserver(this); }
-    QStringList clicked;
 };
 
 } // namespace
@@ -142,7 +127,6 @@ TEST(PictureGridView, KeysMoveTheCurrentTileSpaceTogglesShiftExtendsEscapeClears
 TEST(PictureGridView, ClicksSelectAsOnTheDesktopAndEmptySpaceClears)
 {
     GridFixture f(12);
-    PostLog clickView(QStringLiteral("Click_View"));
     const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
     const struct {
         int row;
@@ -178,7 +162,7 @@ TEST(PictureGridView, ClicksSelectAsOnTheDesktopAndEmptySpaceClears)
     }
 
     // Between two tiles is empty space: Ctrl+click there keeps the
-    // selection, a click clears it (and tells grids of the same mark).
+    // selection, a click clears it.
     const QRect a = f.grid->visualRect(f.model.index(0, 0));
     const QPoint gap(a.right() + 8, a.center().y());
     ASSERT_FALSE(f.grid->indexAt(gap).isValid());
@@ -186,7 +170,6 @@ TEST(PictureGridView, ClicksSelectAsOnTheDesktopAndEmptySpaceClears)
     EXPECT_EQ(f.grid->selectedRows(), QList<int>({3}));
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, gap);
     EXPECT_TRUE(f.grid->selectedRows().isEmpty());
-    EXPECT_EQ(clickView.clicked, QStringList({"LIBRARY"}));
 }
 
 TEST(PictureGridView, ARubberBandFromEmptySpaceSelectsTheTilesItMeetsAndCtrlAdds)
@@ -256,7 +239,6 @@ TEST(PictureGridView, TheCurrentTileCarriesARingInTheHighlightColourWhileFocused
 TEST(PictureGridView, CtrlASelectsAllAndOtherShortcutsReachTheWindow)
 {
     GridFixture f(9);
-    PostLog selectAll(QStringLiteral("All_Select_Photo"));
     int quits = 0, windowSelectAll = 0;
     auto *quit = new QAction(&f.window);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -272,44 +254,38 @@ TEST(PictureGridView, CtrlASelectsAllAndOtherShortcutsReachTheWindow)
 
     QTest::keyClick(f.grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.grid->selectedRows().size(), 9);
-    EXPECT_EQ(selectAll.clicked, QStringList({"LIBRARY"}));
     EXPECT_EQ(windowSelectAll, 0) << "the grid owns Ctrl+A while it has the focus";
 
     QTest::keyClick(f.grid, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1) << "Ctrl+Q must reach the window";
 }
 
-TEST(PictureGridView, SelectionMessagesActOnlyOnGridsOfTheirMark)
+TEST(PictureGridView, ClearAndSelectAllLeaveTheOtherCategoryAlone)
 {
     GridFixture library(6, QStringLiteral("LIBRARY"));
     GridFixture camera(6, QStringLiteral("CAMERA"));
     camera.click(1);
     library.click(3);
 
-    // Posted from a worker thread, as another part may do.
-    std::thread([] {
-        NotificationCenter::defaultCenter().post(QStringLiteral("All_Select_Photo"), nullptr,
-                                                 {{QStringLiteral("Which"), QStringLiteral("LIBRARY")}});
-    }).join();
-    ASSERT_TRUE(waitUntil([&] { return library.grid->selectedRows().size() == 6; }));
+    // Ctrl+A in one grid, a click on empty space in the other.
+    QTest::keyClick(library.grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(library.grid->selectedRows().size(), 6);
     EXPECT_EQ(camera.grid->selectedRows(), QList<int>({1}));
-
-    NotificationCenter::defaultCenter().post(QStringLiteral("Click_View"), nullptr,
-                                             {{QStringLiteral("Which"), QStringLiteral("CAMERA")}});
-    ASSERT_TRUE(waitUntil([&] { return camera.grid->selectedRows().isEmpty(); }));
+    const QRect a = camera.grid->visualRect(camera.model.index(0, 0));
+    const QPoint gap(a.right() + 8, a.center().y());
+    ASSERT_FALSE(camera.grid->indexAt(gap).isValid());
+    QTest::mouseClick(camera.grid->viewport(), Qt::LeftButton, {}, gap);
+    EXPECT_TRUE(camera.grid->selectedRows().isEmpty());
     EXPECT_EQ(library.grid->selectedRows().size(), 6);
 
-    // Without user information nothing happens.
-    NotificationCenter::defaultCenter().post(QStringLiteral("Click_View"));
-    QTest::qWait(20);
-    EXPECT_EQ(library.grid->selectedRows().size(), 6);
-
-    // A grid's own select-all leaves the other category alone.
+    // The plain calls a category view makes.
     camera.click(0);
     library.grid->clearTileSelection();
-    QTest::keyClick(library.grid, Qt::Key_A, Qt::ControlModifier);
-    QTest::qWait(20);
+    EXPECT_TRUE(library.grid->selectedRows().isEmpty());
     EXPECT_EQ(camera.grid->selectedRows(), QList<int>({0}));
+    camera.grid->selectAllTiles();
+    EXPECT_EQ(camera.grid->selectedRows().size(), 6);
+    EXPECT_TRUE(library.grid->selectedRows().isEmpty());
 }
 
 namespace {

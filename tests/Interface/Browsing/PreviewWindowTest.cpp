@@ -3,6 +3,7 @@
 // request winning, closing and departure while a picture loads, and device
 // names that must never become paths.
 
+#include "DeviceBoundWindow.h"
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
@@ -393,14 +394,14 @@ TEST(PreviewWindow, DepartureWhileAPictureLoadsClosesTheWindow)
     QTest::qWait(300);
 }
 
-TEST(PreviewWindow, TheCloseNotificationClosesTheWindow)
+TEST(PreviewWindow, ClosesWhenDeviceWindowsAreToldTheDeviceLeft)
 {
     DemoDevice demo;
     ASSERT_TRUE(demo.ok);
     const PhotoList stills = demo.stills();
     QPointer<PreviewWindow> w = new PreviewWindow(demo.session.get(), stills, stills->first());
     w->show();
-    NotificationCenter::defaultCenter().post(QStringLiteral("Device_Disconnect_Close_Window"));
+    DeviceBoundWindow::tellAllDeviceLeft();
     EXPECT_TRUE(waitUntil([&] { return w.isNull(); }));
 }
 

@@ -276,7 +276,7 @@ TEST(MainWindow, ALockedDeviceIsNotTakenAndTheAlertSaysWhatToDo)
     EXPECT_EQ(window.currentView(), MainWindow::View::NoDevice);
 }
 
-TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
+TEST(Browser, MenuCountsCategorySwitchingAndFreshViews)
 {
     Devices devices;
     MainWindow window;
@@ -313,16 +313,17 @@ TEST(Browser, MenuCountsCategorySwitchingAndQueuedNavigation)
     EXPECT_FALSE(roll->isView());
     EXPECT_EQ(roll->selectedPhotos().size(), 6);
 
-    // A navigation notification posted by the view itself is handled after
-    // the poster has returned: the view is still alive right after posting.
-    QPointer<CategoryView> poster = roll;
-    NotificationCenter::defaultCenter().post(QStringLiteral("Camera_Roll_View"), nullptr,
-                                             {{QStringLiteral("ShowView"), true}});
-    EXPECT_EQ(browser->currentView(), roll);
-    ASSERT_TRUE(spinUntil([&] { return browser->currentView() != poster.data(); }));
-    EXPECT_TRUE(browser->currentView()->isView()); // fresh, in the mode asked for
+    // A fresh view of a category replaces the shown one; the old view is
+    // still alive right after (it may be the caller) and deleted later.
+    QPointer<CategoryView> old = roll;
+    browser->openCategory(PhotoCategory::CameraRoll, true);
+    EXPECT_NE(browser->currentView(), old.data());
+    EXPECT_FALSE(old.isNull());
+    EXPECT_EQ(browser->currentView()->category(), PhotoCategory::CameraRoll);
+    EXPECT_TRUE(browser->currentView()->isView()); // in the mode asked for
     EXPECT_TRUE(browser->currentView()->selectedPhotos().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return poster.isNull(); })); // deleted later
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
 }
 
 namespace {

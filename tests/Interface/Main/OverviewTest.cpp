@@ -441,14 +441,14 @@ TEST(Overview, ACategoryOpensTheBrowserOnItAndTheWayBackRedrawsTheOverview)
         EXPECT_TRUE(spinUntil([&] { return old.isNull(); })); // dropped later, not inside its own code
     }
 
-    // "Back_Main_View" is handled after its poster returned.
+    // A browser that asks to go back is not deleted inside that call.
     ASSERT_TRUE(overview->openCategory(PhotoCategory::CameraRoll));
     ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Browser; }));
     QPointer<PhotoBrowser> browser = f.window.browser();
-    NotificationCenter::defaultCenter().post(QStringLiteral("Back_Main_View"));
-    EXPECT_EQ(f.window.currentView(), View::Browser);
+    browser->goBack();
     EXPECT_FALSE(browser.isNull());
     ASSERT_TRUE(spinUntil([&] { return f.window.currentView() == View::Overview; }));
+    EXPECT_TRUE(spinUntil([&] { return browser.isNull(); }));
 
     // Alt+Left goes back too.
     ASSERT_TRUE(overview->openCategory(PhotoCategory::PhotoLibrary));
