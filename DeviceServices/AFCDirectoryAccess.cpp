@@ -15,10 +15,6 @@
 
 using namespace MobileDeviceStatus;
 
-const QString AFCDirectoryAccess::kCopyBegin = QStringLiteral("AFCFileCopyBegin");
-const QString AFCDirectoryAccess::kCopyProgress = QStringLiteral("AFCFileCopyProgress");
-const QString AFCDirectoryAccess::kCopyDone = QStringLiteral("AFCFileCopyDone");
-
 namespace {
 
 std::uint32_t typeOf(const QString &ifmt)

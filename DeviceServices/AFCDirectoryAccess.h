@@ -26,11 +26,7 @@
 // partial local file, so no truncated file looks complete.
 class AFCDirectoryAccess {
 public:
-    // Names of the copy steps as the transfer driver still spells them in
-    // the progress records it builds itself.
-    static const QString kCopyBegin;    // "AFCFileCopyBegin"
-    static const QString kCopyProgress; // "AFCFileCopyProgress"
-    static const QString kCopyDone;     // "AFCFileCopyDone"
+    // The bytes of one progress step.
     static constexpr std::uint32_t kCopyStep = 10240;
     static constexpr std::uint32_t kBulkBuffer = 1024000;
     // The progress copy asks the device for this much at a time: each

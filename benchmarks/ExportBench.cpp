@@ -1,6 +1,6 @@
 // Export of pictures from a simulated device: the export operation (the
-// progress copy, every notification delivered to an observer like the
-// progress window's) in MB/s, next to `cp -r` of the same files in the same
+// progress copy, every progress announcement delivered to a listener like
+// the progress window) in MB/s, next to `cp -r` of the same files in the same
 // run; then the same over the modelled USB 2 link, next to that link's
 // bulk-read floor (the same files read with the large-buffer copy).
 //

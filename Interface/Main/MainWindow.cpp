@@ -568,7 +568,7 @@ bool MainWindow::displayPhotoView(PhotoCategory category)
             [this](const QList<PhotoRecordPtr> &photos) { exportPhotos(photos); });
     connect(browser_, &PhotoBrowser::deleteRequested, this,
             [this](const QList<PhotoRecordPtr> &photos) { deleteCameraRollPhotos(photos); });
-    // Queued: the browser's button (or notification) is still in its code.
+    // Queued: the browser's button is still in its code.
     connect(browser_, &PhotoBrowser::backRequested, this, &MainWindow::showConnectView,
             Qt::QueuedConnection);
     connect(browser_, &PhotoBrowser::importRequested, flows_, &PictureEditFlows::importPictures);

@@ -14,7 +14,6 @@
 #include "RefreshWaitWindow.h"
 #include "PictureGridLayout.h"
 #include "ThumbnailLoader.h"
-#include "NotificationCenter.h"
 #include "PaletteFollower.h"
 
 #include <QApplication>
@@ -263,21 +262,6 @@ bool PhotoBrowser::enterCategory(PhotoCategory category)
     }
     showPage(view);
     return true;
-}
-
-void PhotoBrowser::openCategory(PhotoCategory category, bool grid)
-{
-    if (category == PhotoCategory::MyAlbums || category == PhotoCategory::SingleAlbum)
-        return;
-    refreshMenu();
-    select(category);
-    if (CategoryView *old = views_.value(category)) {
-        content_->removeWidget(old);
-        old->deleteLater();
-    }
-    CategoryView *view = makeView(category, grid);
-    views_.insert(category, view);
-    showPage(view);
 }
 
 PhotoList PhotoBrowser::albumPhotos(int albumKey) const

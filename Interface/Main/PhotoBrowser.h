@@ -26,9 +26,7 @@ class QStackedWidget;
 // It reads the lists of its device session and follows the session's
 // updates: new lists are swapped in on the UI thread, and while an update
 // the browser asked for runs, the browser is disabled so no menu entry or
-// button acts on lists that are about to change. A view replaced by a
-// fresh one (openCategory) is deleted with deleteLater, so a view that asked
-// for its own replacement is never deleted inside its own code.
+// button acts on lists that are about to change.
 //
 // My Albums is one albums view for the browser's life; an album opens in a
 // single-album view. Edits the views ask for (import, delete, add to album,
@@ -50,8 +48,6 @@ public:
     // mode and check marks. An empty Camera Roll or Photo Stream does not
     // open (false).
     bool enterCategory(PhotoCategory category);
-    // Shows a fresh view of the category in the given mode (navigation).
-    void openCategory(PhotoCategory category, bool grid);
     // Opens the album with this key (a pseudo album: -100 videos, -101
     // panoramas); false, opening nothing, when the device has no such album.
     bool openSingleAlbum(int albumKey, bool grid = true);

@@ -5,7 +5,7 @@
 
 // snapvale-cli export: builds the export request the application would
 // (a category or albums, one folder each; chosen pictures, flat), runs the
-// export operation, shows its progress from the "Trans_" notifications (a
+// export operation, shows its progress from the operation's announcements (a
 // bar on a terminal, plain lines otherwise, on standard error) and prints
 // each picture's outcome. Exit status 1 when any picture failed. SIGINT and
 // SIGTERM cancel the export: the picture being copied is not kept (its

@@ -26,7 +26,6 @@
 #include "NoDeviceView.h"
 #include "PreviewWindow.h"
 #include "StartView.h"
-#include "NotificationCenter.h"
 #include "ProductInfo.h"
 #include "CameraRollDeletionWindow.h"
 #include "TransferProgressWindow.h"
@@ -276,7 +275,7 @@ TEST(MainWindow, ALockedDeviceIsNotTakenAndTheAlertSaysWhatToDo)
     EXPECT_EQ(window.currentView(), MainWindow::View::NoDevice);
 }
 
-TEST(Browser, MenuCountsCategorySwitchingAndFreshViews)
+TEST(Browser, MenuCountsAndCategorySwitching)
 {
     Devices devices;
     MainWindow window;
@@ -312,18 +311,6 @@ TEST(Browser, MenuCountsCategorySwitchingAndFreshViews)
     EXPECT_EQ(browser->currentView(), roll);
     EXPECT_FALSE(roll->isView());
     EXPECT_EQ(roll->selectedPhotos().size(), 6);
-
-    // A fresh view of a category replaces the shown one; the old view is
-    // still alive right after (it may be the caller) and deleted later.
-    QPointer<CategoryView> old = roll;
-    browser->openCategory(PhotoCategory::CameraRoll, true);
-    EXPECT_NE(browser->currentView(), old.data());
-    EXPECT_FALSE(old.isNull());
-    EXPECT_EQ(browser->currentView()->category(), PhotoCategory::CameraRoll);
-    EXPECT_TRUE(browser->currentView()->isView()); // in the mode asked for
-    EXPECT_TRUE(browser->currentView()->selectedPhotos().isEmpty());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(old.isNull());
 }
 
 namespace {

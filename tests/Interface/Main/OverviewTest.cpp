@@ -32,7 +32,6 @@
 #include "TransferResultWindow.h"
 #include "StripPicture.h"
 #include "PhotoLibrary.h"
-#include "NotificationCenter.h"
 #include "SampleJpeg.h"
 #include "ShownWindow.h"
 #include "SimulatedSyncAgent.h"
