@@ -563,6 +563,31 @@ TEST(Overview, ImportIsAskedOfTheMainWindowWhichStartsTheImportIntoThePhotoLibra
     options->close();
 }
 
+namespace {
+
+// Three small JPEG files "<stem>_0.jpg" ... in `folder`, chosen for import as
+// the picker hands them over; fewer when a file could not be written.
+QList<std::shared_ptr<PhotoRow>> writePictures(const QString &folder, const QString &stem, int firstScene)
+{
+    QList<std::shared_ptr<PhotoRow>> chosen;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder + QStringLiteral("/%1_%2.jpg").arg(stem).arg(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), firstScene + 17 * i), 85)) <= 0)
+            continue;
+        file.close();
+        auto record = std::make_shared<PhotoRow>(true);
+        record->imagePath = path;
+        record->imageName = QFileInfo(path).fileName();
+        record->photoSize = int(QFileInfo(path).size());
+        chosen << record;
+    }
+    return chosen;
+}
+
+} // namespace
+
 TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReloadedCounts)
 {
     SimulatedSyncAgent::install();
@@ -581,19 +606,8 @@ TEST(Overview, ImportOnTheDemoDeviceReachesTheDeviceAndTheOverviewShowsTheReload
         TempDir pictures;
         const QString folder = pictures.file(QStringLiteral("Harbour walk"));
         QDir().mkpath(folder);
-        QList<std::shared_ptr<PhotoRow>> chosen;
-        for (int i = 0; i < 3; ++i) {
-            const QString path = folder + QStringLiteral("/new_%1.jpg").arg(i);
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 5 + 17 * i), 85));
-            file.close();
-            auto record = std::make_shared<PhotoRow>(true);
-            record->imagePath = path;
-            record->imageName = QFileInfo(path).fileName();
-            record->photoSize = int(QFileInfo(path).size());
-            chosen << record;
-        }
+        const QList<std::shared_ptr<PhotoRow>> chosen = writePictures(folder, QStringLiteral("new"), 5);
+        ASSERT_EQ(chosen.size(), 3);
         f.window.flows()->setPictureChooser(
             [&](QWidget *,
                 std::function<void(const QList<std::shared_ptr<PhotoRow>> &, const QString &)> answer) {
@@ -643,19 +657,8 @@ TEST(Overview, AnImportCancelledTwiceConcludesWhenItsWorkerEnds)
     OverviewFixture f(options, QStringLiteral("OVERVIEWCANCEL"));
     ASSERT_FALSE(::testing::Test::HasFailure());
     TempDir pictures;
-    QList<std::shared_ptr<PhotoRow>> chosen;
-    for (int i = 0; i < 3; ++i) {
-        const QString path = pictures.file(QStringLiteral("cancel_%1.jpg").arg(i));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(SampleJpeg::encode(SampleJpeg::scene(QSize(96, 64), 3 + i), 85));
-        file.close();
-        auto record = std::make_shared<PhotoRow>(true);
-        record->imagePath = path;
-        record->imageName = QFileInfo(path).fileName();
-        record->photoSize = int(QFileInfo(path).size());
-        chosen << record;
-    }
+    const QList<std::shared_ptr<PhotoRow>> chosen = writePictures(pictures.path(), QStringLiteral("cancel"), 3);
+    ASSERT_EQ(chosen.size(), 3);
     f.window.flows()->setPictureChooser(
         [&](QWidget *, std::function<void(const QList<std::shared_ptr<PhotoRow>> &, const QString &)> answer) {
             answer(chosen, QString());
