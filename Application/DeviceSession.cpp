@@ -221,5 +221,24 @@ void DeviceSession::deviceLeft()
     worker_.cancelAllOperations();
     if (loader_)
         loader_->stop();
+    for (const std::weak_ptr<TransferJob> &held : std::as_const(jobs_))
+        if (const TransferJob::Ptr job = held.lock())
+            job->setDeviceLeft(true);
+    jobs_.clear();
     emit left();
+}
+
+void DeviceSession::run(const TransferJob::Ptr &job)
+{
+    if (!job)
+        return;
+    jobs_.removeIf([](const std::weak_ptr<TransferJob> &held) {
+        const TransferJob::Ptr j = held.lock();
+        return !j || !j->isRunning();
+    });
+    if (hasLeft())
+        job->setDeviceLeft(true);
+    else
+        jobs_.append(job);
+    job->start();
 }

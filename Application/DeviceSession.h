@@ -3,6 +3,7 @@
 #include "PhotoLibrary.h"
 #include "DeviceRecord.h"
 #include "OperationQueue.h"
+#include "TransferJob.h"
 
 #include <QMap>
 #include <QObject>
@@ -101,6 +102,12 @@ public:
     // The refresh of one kind (re-reading the device), as an update.
     void refresh(PhotoLibrary::RefreshKind kind, int albumKey = 0);
 
+    // Runs a transfer or edit job of this device (export, import, library
+    // edit): starts it, and tells it when the device leaves while it runs. A
+    // job asked for after the device left starts as departed, so it ends at
+    // once and says so.
+    void run(const TransferJob::Ptr &job);
+
     // How many thumbnail loader threads and how much decoded image memory a
     // session uses (tests and benchmarks set them before load()).
     void setThumbnailLimits(int workers, qint64 cacheBytes);
@@ -132,6 +139,7 @@ private:
     int loaderWorkers_ = 3;
     qint64 loaderCacheBytes_ = qint64(64) << 20;
     OperationQueue worker_;
+    QList<std::weak_ptr<TransferJob>> jobs_; // the jobs run() started, told of a departure
 };
 
 Q_DECLARE_METATYPE(DeviceLists)

@@ -9,7 +9,7 @@
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
 #include "ExportRequest.h"
 #include "DeviceRecord.h"
 #include "OperationQueue.h"
@@ -61,7 +61,7 @@ bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QS
 {
     QDir(target).removeRecursively();
     QDir().mkpath(target);
-    auto op = TransferOperation::initWithExport(ExportRequest::library(photos), target, record);
+    auto op = ExportJob::make(ExportRequest::library(photos), target, record);
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -80,12 +80,12 @@ bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QS
         done = true;
         cv.notify_all();
     }, Qt::DirectConnection);
-    op->startTransProgress();
+    op->start();
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return done; });
     }
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     *notes = seen.load();
     return op->successCount() == photos.size() && lastProgress == 100.0;
 }

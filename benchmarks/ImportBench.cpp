@@ -11,7 +11,7 @@
 #include "BenchUtil.h"
 #include "DeviceGenerator.h"
 #include "SyncItemInfo.h"
-#include "TransferOperation.h"
+#include "ImportJob.h"
 #include "ThumbnailContainer.h"
 #include "DeviceRecord.h"
 #include "OperationQueue.h"
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         family = args.at(i + 1);
 
     QTemporaryDir dir;
-    QList<TransferOperation::DisplayPhoto> files;
+    QList<ImportRequest::Picture> files;
     QList<std::shared_ptr<SyncItemInfo>> records;
     for (int i = 1; i <= count; ++i) {
         const QString path = QStringLiteral("%1/IMG_%2.jpg").arg(dir.path()).arg(i, 4, 10, QChar('0'));
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
             }
         containerMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        auto op = TransferOperation::initWithZpk(nullptr, files, record);
+        auto op = ImportJob::make(ImportRequest::intoLibrary(files), record);
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
@@ -121,14 +121,14 @@ int main(int argc, char **argv)
             cv.notify_all();
         }, Qt::DirectConnection);
         t.restart();
-        op->startTransProgress();
+        op->start();
         {
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return done; });
         }
         importMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
-        if (op->outcome() != TransferOperation::Outcome::Applied || op->successCount() != count) {
+        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        if (op->outcome() != TransferJob::Outcome::Applied || op->successCount() != count) {
             std::fprintf(stderr, "the import failed: %s (%d of %d imported)\n", qPrintable(op->outcomeReason()),
                          op->successCount(), count);
             return 1;

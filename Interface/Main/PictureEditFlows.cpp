@@ -6,7 +6,6 @@
 #include "FeedbackWindow.h"
 #include "Localization.h"
 #include "DeviceRecord.h"
-#include "UuidText.h"
 #include "CameraRollDeletionWindow.h"
 #include "PhotoBrowser.h"
 #include "ExportOptionsDialog.h"
@@ -24,7 +23,8 @@
 #include "ImportPicker.h"
 #include "ImportOptionsDialog.h"
 #include "AlbumNameDialog.h"
-#include "TransferOperations.h"
+#include "JobFeedback.h"
+#include "LibraryEdits.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -35,7 +35,6 @@
 
 namespace {
 
-using Op = TransferOperation;
 using Purpose = ProductInfo::FolderPurpose;
 
 // How long at most a finished window's operation is given for its worker
@@ -117,8 +116,7 @@ PhotoBrowser *PictureEditFlows::browser() const
 ReleaseFamily PictureEditFlows::family() const
 {
     const DeviceSession *s = window_->session();
-    const DeviceDetails *info = s && s->record() ? s->record()->deviceInfo() : nullptr;
-    return ReleaseFamily(info ? info->productVersion() : QString());
+    return LibraryEdits::familyOf(s ? s->record() : nullptr);
 }
 
 bool PictureEditFlows::refusesChanges(const char *titleKey)
@@ -152,11 +150,11 @@ void PictureEditFlows::openFeedback(FeedbackWindow *window)
     window->open();
 }
 
-void PictureEditFlows::showTransferResult(const TransferOperation &operation)
+void PictureEditFlows::showTransferResult(const TransferJob &job)
 {
     if (feedback_)
         return;
-    const TransferRecordSource source(*operation.result());
+    const TransferRecordSource source(*job.result());
     openFeedback(new TransferResultWindow(source, window_));
 }
 
@@ -208,8 +206,8 @@ void PictureEditFlows::startExport(const QPointer<DeviceSession> &session, const
     if (!isCurrent(session) || folder.isEmpty() || feedback_)
         return;
     const DeviceRecordPtr record = session->record();
-    auto operation = Op::initWithExport(request, folder, record);
-    auto *window = new TransferProgressWindow(TransferOperations::of(operation),
+    auto operation = ExportJob::make(request, folder, record);
+    auto *window = new TransferProgressWindow(JobFeedback::of(operation, session),
                                                    DeviceRecord::pictureKind(record), 5, window_);
     // The window runs once, whatever code it ends with.
     connect(window, &QDialog::finished, this, [this, session, operation](int code) {
@@ -290,7 +288,7 @@ void PictureEditFlows::deleteCameraRollPhotos(const QList<PhotoRecordPtr> &photo
         for (const PhotoRecordPtr &p : photos)
             paths.append(p->photoPath + QLatin1Char('/') + p->photoName);
         auto deleter = CameraRollDeleter::initWithArray(paths, session->record());
-        auto *window = new CameraRollDeletionWindow(TransferOperations::of(deleter), window_);
+        auto *window = new CameraRollDeletionWindow(JobFeedback::of(deleter), window_);
         connect(window, &QDialog::finished, this, [this, session, deleter, photos] {
             if (!isCurrent(session))
                 return;
@@ -314,26 +312,32 @@ void PictureEditFlows::deleteCameraRollPhotos(const QList<PhotoRecordPtr> &photo
 
 // ---- Running an edit -------------------------------------------------------------
 
-void PictureEditFlows::runImport(const Op::Ptr &operation)
+void PictureEditFlows::runImport(ImportRequest request)
 {
     const QPointer<DeviceSession> session = window_->session();
-    auto *window = new TransferProgressWindow(TransferOperations::of(operation), 5,
+    if (!session)
+        return;
+    const TransferJob::Ptr operation = ImportJob::make(std::move(request), session->record());
+    auto *window = new TransferProgressWindow(JobFeedback::of(operation, session), 5,
                                                    DeviceRecord::pictureKind(operation->deviceRecord()), window_);
     connect(window, &QDialog::finished, this,
             [this, session, operation](int code) { afterEdit(session, operation, code, true); });
     openFeedback(window);
 }
 
-void PictureEditFlows::runEdit(const Op::Ptr &operation)
+void PictureEditFlows::runEdit(LibraryEdit edit)
 {
     const QPointer<DeviceSession> session = window_->session();
-    auto *window = new EditWaitWindow(TransferOperations::ofEdit(operation), window_);
+    if (!session)
+        return;
+    const TransferJob::Ptr operation = LibraryEditJob::make(std::move(edit), session->record());
+    auto *window = new EditWaitWindow(JobFeedback::of(operation, session), window_);
     connect(window, &QDialog::finished, this,
             [this, session, operation](int code) { afterEdit(session, operation, code, false); });
     openFeedback(window);
 }
 
-void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const Op::Ptr &operation, int code,
+void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const TransferJob::Ptr &operation, int code,
                                  bool transfer)
 {
     // A departure: nothing is shown and nothing is read for that device.
@@ -360,12 +364,12 @@ void PictureEditFlows::afterEdit(const QPointer<DeviceSession> &session, const O
             wait->limit->deleteLater();
         if (!isCurrent(session))
             return;
-        const Op::Outcome outcome = operation->outcome();
+        const TransferJob::Outcome outcome = operation->outcome();
         if (transfer && code != FeedbackWindow::Cancelled)
             showTransferResult(*operation);
-        if (outcome != Op::Outcome::Applied) {
+        if (outcome != TransferJob::Outcome::Applied) {
             QString why = operation->outcomeReason();
-            if (outcome == Op::Outcome::Cancelled || code == FeedbackWindow::Cancelled)
+            if (outcome == TransferJob::Outcome::Cancelled || code == FeedbackWindow::Cancelled)
                 why = Localization::text("NVXEdit_Cancelled");
             else if (why.isEmpty())
                 why = Localization::text("NVXEdit_Failed_Unknown");
@@ -418,7 +422,7 @@ void PictureEditFlows::importPictures(const PhotoRecordPtr &album)
     choosePictures_(window_, [this, session, album](const QList<DisplayPhoto> &records, const QString &) {
         if (!isCurrent(session) || !canStart() || records.isEmpty())
             return;
-        runImport(Op::initWithZpk(album, records, session->record()));
+        runImport(ImportRequest::intoAlbum(album, records));
     });
 }
 
@@ -432,8 +436,7 @@ void PictureEditFlows::importIntoDevice()
     choosePictures_(window_, [this, session](const QList<DisplayPhoto> &records, const QString &folder) {
         if (!isCurrent(session) || !canStart() || records.isEmpty())
             return;
-        runImport(folder.isEmpty() ? Op::initWithZpk(nullptr, records, session->record())
-                                   : Op::initWithPath(folder, records, session->record()));
+        runImport(folder.isEmpty() ? ImportRequest::intoLibrary(records) : ImportRequest::asNewAlbum(folder, records));
     });
 }
 
@@ -447,7 +450,7 @@ void PictureEditFlows::importFolderAsAlbum()
     chooseFolderPictures_(window_, [this, session](const QString &folder, const QList<DisplayPhoto> &records) {
         if (!isCurrent(session) || !canStart() || folder.isEmpty() || records.isEmpty())
             return;
-        runImport(Op::initWithPath(folder, records, session->record()));
+        runImport(ImportRequest::asNewAlbum(folder, records));
     });
 }
 
@@ -473,14 +476,12 @@ void PictureEditFlows::deletePictures(const PhotoRecordPtr &album, const QList<P
                      : Localization::text("NVXEdit_Confirm_Remove_Album_Item").arg(photos.size()).arg(album->albumTitle))
               : (one ? Localization::text("NVXEdit_Confirm_Remove_Library_Item_Single")
                      : Localization::text("NVXEdit_Confirm_Remove_Library_Item").arg(photos.size()));
-    QVariantList keys;
-    for (const PhotoRecordPtr &p : photos)
-        keys.append(p->photoZpk);
+    const LibraryEdit edit = LibraryEdits::deletePictures(photos);
     const QPointer<DeviceSession> session = window_->session();
-    confirm_(window_, question, [this, session, keys] {
+    confirm_(window_, question, [this, session, edit] {
         if (!isCurrent(session) || !canStart())
             return;
-        runEdit(Op::initWithDelete({{QStringLiteral("photoZpks"), keys}}, true, session->record()));
+        runEdit(edit);
     });
 }
 
@@ -496,7 +497,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
     }
     // Only albums from a computer (kind 1550) can be deleted; albums made
     // on the device and the Video and Panoramas cards cannot.
-    QVariantList albums, photos;
+    QList<int> albums;
     QStringList titles;
     bool synced = false, deviceMade = false, pending = false;
     for (int key : albumKeys) {
@@ -519,9 +520,6 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
             continue;
         }
         albums.append(key);
-        const PhotoList members = browser()->albumPhotos(key);
-        for (const PhotoRecordPtr &p : members ? *members : PhotoArray())
-            photos.append(p->photoZpk);
     }
     if (deviceMade) {
         alert("MSG_Function_Name_Prompt_Delete",
@@ -534,7 +532,11 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
                                  ? Localization::text("MSG_COM_Confirm_Remove_Album_Single").arg(titles.first())
                                  : Localization::text("MSG_COM_Confirm_Remove_Album").arg(titles.size());
     const QPointer<DeviceSession> session = window_->session();
-    confirm_(window_, question, [this, session, albums, photos, pending] {
+    const LibraryEdit edit = LibraryEdits::deleteAlbums(albums, [this](int key) {
+        const PhotoList members = browser()->albumPhotos(key);
+        return members ? QList<PhotoRecordPtr>(*members) : QList<PhotoRecordPtr>();
+    });
+    confirm_(window_, question, [this, session, albums, edit, pending] {
         if (!isCurrent(session) || !canStart())
             return;
         if (albums.isEmpty()) {
@@ -543,8 +545,7 @@ void PictureEditFlows::deleteAlbums(const QList<int> &albumKeys)
                 reloadFromDevice(session);
             return;
         }
-        runEdit(Op::initWithDelete({{QStringLiteral("albumZpks"), albums}, {QStringLiteral("photoZpks"), photos}},
-                                   false, session->record()));
+        runEdit(edit);
     });
 }
 
@@ -596,10 +597,9 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
     }
     const QPointer<DeviceSession> session = window_->session();
     const QString oldTitle = album->albumTitle;
-    const QVariant identity = family().storesUuidAsText() ? QVariant(album->albumUUIDString) : QVariant(album->albumUUID);
     const QStringList taken = albumTitles(key);
     takenNames_ = taken;
-    askName_(window_, oldTitle, [this, session, key, oldTitle, identity, taken](const QString &name) {
+    askName_(window_, oldTitle, [this, session, key, oldTitle, album, taken](const QString &name) {
         if (!isCurrent(session) || !canStart() || name == oldTitle)
             return;
         const QString why = problemWithAlbumName(name, taken);
@@ -611,7 +611,7 @@ void PictureEditFlows::renameAlbum(const QList<int> &albumKeys)
             applyModelChange([name](PhotoLibrary &service) { service.renameChangeAlbumData(name, PhotoLibrary::kNewAlbumKey); });
             return;
         }
-        runEdit(Op::initWithRename(name, identity, oldTitle, session->record()));
+        runEdit(LibraryEdits::renameAlbum(*album, name, family()));
     });
 }
 
@@ -628,12 +628,7 @@ void PictureEditFlows::addToAlbum(const QList<PhotoRecordPtr> &photos)
         return;
     }
     const ReleaseFamily release = family();
-    QStringList photoUuids;
-    for (const PhotoRecordPtr &p : photos) {
-        const QString uuid = UuidText::ofRecord(p->photoUUID, p->photoUUIDString, release.storesUuidAsText());
-        if (!uuid.isEmpty())
-            photoUuids.append(uuid);
-    }
+    const QStringList photoUuids = LibraryEdits::pictureUuids(photos, release);
     // The albums that take pictures: from a computer, on the device already,
     // with pictures in them.
     PhotoList albums = makePhotoList();
@@ -650,7 +645,7 @@ void PictureEditFlows::addToAlbum(const QList<PhotoRecordPtr> &photos)
     chooseAlbums_(window_, albums, release, [this, session, photoUuids](const QStringList &albumUuids) {
         if (!isCurrent(session) || !canStart() || albumUuids.isEmpty())
             return;
-        runEdit(Op::initWithAddToAlbum(albumUuids, photoUuids, session->record()));
+        runEdit(LibraryEdit::addToAlbums(albumUuids, photoUuids));
     });
 }
 

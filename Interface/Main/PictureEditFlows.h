@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DeviceSession.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
+#include "ImportJob.h"
+#include "LibraryEditJob.h"
 #include "ExportRequest.h"
 #include "AlbumsView.h"
 #include "PhotoRecord.h"
@@ -39,7 +41,7 @@ class QWidget;
 class PictureEditFlows : public QObject {
     Q_OBJECT
 public:
-    using DisplayPhoto = TransferOperation::DisplayPhoto;
+    using DisplayPhoto = ImportRequest::Picture;
 
     // The export folder.
     using FolderChooser = std::function<void(QWidget *parent, std::function<void(const QString &)> chosen)>;
@@ -132,20 +134,19 @@ private:
     void alert(const char *messageKey, const QString &informative);
     // True (and the person told why) when the device takes no changes.
     bool refusesChanges(const char *titleKey);
-    // The result window of `operation`, unless another feedback window is open.
-    void showTransferResult(const TransferOperation &operation);
+    // The result window of `job`, unless another feedback window is open.
+    void showTransferResult(const TransferJob &job);
     void runExport(const ExportRequest &request);
     // The export itself into `folder`: the progress window, run once, then
     // the result window after it finished.
     void startExport(const QPointer<DeviceSession> &session, const ExportRequest &request, const QString &folder);
-    // Runs a transfer (import) under the progress window, or an edit under
+    // Runs an import under the progress window, or a library edit under
     // the wait window, then reports and re-reads the device.
-    void runImport(const TransferOperation::Ptr &operation);
-    void runEdit(const TransferOperation::Ptr &operation);
-    // After the window of `operation` ended with `code`: tells a failure,
-    // and re-reads the device once the operation's worker has ended.
-    void afterEdit(const QPointer<DeviceSession> &session, const TransferOperation::Ptr &operation, int code,
-                   bool transfer);
+    void runImport(ImportRequest request);
+    void runEdit(LibraryEdit edit);
+    // After the window of `job` ended with `code`: tells a failure, and
+    // re-reads the device once the job's worker has ended.
+    void afterEdit(const QPointer<DeviceSession> &session, const TransferJob::Ptr &job, int code, bool transfer);
     void reloadFromDevice(const QPointer<DeviceSession> &session);
     void applyModelChange(std::function<void(PhotoLibrary &)> change);
     ReleaseFamily family() const;

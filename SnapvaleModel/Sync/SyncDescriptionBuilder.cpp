@@ -43,14 +43,6 @@ void removeLastMatch(SyncDescriptionBuilder::RecordList &list, int key, Key keyO
     }
 }
 
-QList<int> intList(const QVariant &value)
-{
-    QList<int> keys;
-    for (const QVariant &v : value.toList())
-        keys << v.toInt();
-    return keys;
-}
-
 const auto photoKey = [](const SyncItemInfo &r) { return r.photoZpk(); };
 const auto albumKey = [](const SyncItemInfo &r) { return r.albumZpk(); };
 
@@ -60,14 +52,8 @@ const QString SyncDescriptionBuilder::kLibraryAlbumName = QStringLiteral("My Pic
 const QString SyncDescriptionBuilder::kLibraryAlbumUUID = QStringLiteral("00000000-0000-0000-0000-000000000064");
 const QString SyncDescriptionBuilder::kFileName = QStringLiteral("PhotoLibrary.plist");
 
-SyncDescriptionBuilder::SyncDescriptionBuilder(Device device) : SyncDescriptionBuilder({}, {}, false, false, std::move(device)) {}
-
-SyncDescriptionBuilder::SyncDescriptionBuilder(QVariantMap removeAlbums, QList<int> removePhotos, bool isDeleteAlbum, bool isDelete,
-                             Device device)
-    : isDelete_(isDelete),
-      isDeleteAlbum_(isDeleteAlbum),
-      removeAlbums_(std::move(removeAlbums)),
-      removePhotos_(std::move(removePhotos)),
+SyncDescriptionBuilder::SyncDescriptionBuilder(Device device, Removal removal)
+    : removal_(std::move(removal)),
       sqlPath_(std::move(device.sqlPath)),
       productVersion_(std::move(device.productVersion)),
       libraryUuidSource_(std::move(device.currentLibraryUuidPlist))
@@ -284,11 +270,8 @@ std::optional<QVariantList> SyncDescriptionBuilder::getPhotoPlistData()
         if (a->albumKind() != kKindLibrary)
             synced << a;
     }
-    if (isDeleteAlbum_) {
-        const QList<int> keys = intList(removeAlbums_.value(QStringLiteral("albumZpks")));
-        for (qsizetype i = keys.size() - 1; i >= 0; --i)
-            removeLastMatch(synced, keys.at(i), albumKey);
-    }
+    for (qsizetype i = removal_.albums.size() - 1; i >= 0; --i)
+        removeLastMatch(synced, removal_.albums.at(i), albumKey);
 
     Groups groups;
     for (const Record &a : synced) {
@@ -297,10 +280,8 @@ std::optional<QVariantList> SyncDescriptionBuilder::getPhotoPlistData()
             return std::nullopt;
         if (keys.isEmpty())
             continue; // an album without pictures gets no group
-        if (isDelete_) {
-            for (qsizetype i = removePhotos_.size() - 1; i >= 0; --i)
-                removeLastMatch(keys, removePhotos_.at(i), photoKey);
-        }
+        for (qsizetype i = removal_.pictures.size() - 1; i >= 0; --i)
+            removeLastMatch(keys, removal_.pictures.at(i), photoKey);
         const RecordList photos = queryPhotoInfo(keys, a->albumZpk());
         if (failed())
             return std::nullopt;
@@ -312,21 +293,15 @@ std::optional<QVariantList> SyncDescriptionBuilder::getPhotoPlistData()
     RecordList library = queryPhotoLibraryInfo(synced, 0);
     if (failed())
         return std::nullopt;
-    if (isDelete_) {
-        for (qsizetype i = removePhotos_.size() - 1; i >= 0; --i)
-            removeLastMatch(library, removePhotos_.at(i), photoKey);
-    } else if (isDeleteAlbum_) {
-        const QList<int> keys = intList(removeAlbums_.value(QStringLiteral("photoZpks")));
-        for (qsizetype i = keys.size() - 1; i >= 0; --i)
-            removeLastMatch(library, keys.at(i), photoKey);
-    }
+    for (qsizetype i = removal_.pictures.size() - 1; i >= 0; --i)
+        removeLastMatch(library, removal_.pictures.at(i), photoKey);
+    for (qsizetype i = removal_.albumPictures.size() - 1; i >= 0; --i)
+        removeLastMatch(library, removal_.albumPictures.at(i), photoKey);
     items << createPhotoPlistDict(library);
 
     RecordList all = albums;
-    if (isDeleteAlbum_) {
-        for (int key : intList(removeAlbums_.value(QStringLiteral("albumZpks"))))
-            removeLastMatch(all, key, albumKey);
-    }
+    for (int key : std::as_const(removal_.albums))
+        removeLastMatch(all, key, albumKey);
     if (!separateSharedAlbumUuids(all))
         return std::nullopt;
     logInfo(QStringLiteral("Create Album Dictionary"));

@@ -54,13 +54,15 @@ public:
     // Seconds from 1904-01-01 to 2001-01-01: database time to description time.
     static constexpr qint64 kDateOffset = 3061152000LL;
 
-    // A builder without deletions.
-    explicit SyncDescriptionBuilder(Device device);
-    // A builder that leaves out the albums and pictures of `removeAlbums`
-    // ("albumZpks", "photoZpks": arrays of keys) when `isDeleteAlbum`, and
-    // the pictures of `removePhotos` when `isDelete`.
-    SyncDescriptionBuilder(QVariantMap removeAlbums, QList<int> removePhotos, bool isDeleteAlbum, bool isDelete,
-                  Device device);
+    // What a description leaves out of the library (keys of the database).
+    struct Removal {
+        QList<int> pictures;      // left out of every album and the library
+        QList<int> albums;        // albums left out, with their groups
+        QList<int> albumPictures; // pictures of those albums, left out of the library
+    };
+
+    // A builder of the library as it is, or without what `removal` names.
+    explicit SyncDescriptionBuilder(Device device, Removal removal = {});
     ~SyncDescriptionBuilder();
     SyncDescriptionBuilder(const SyncDescriptionBuilder &) = delete;
     SyncDescriptionBuilder &operator=(const SyncDescriptionBuilder &) = delete;
@@ -98,8 +100,6 @@ public:
     // description was built.
     QString missingLibraryReason() const { return missingLibrary_; }
     int importAlbumsZpk() const { return importAlbumsZpk_; }
-    bool isDelete() const { return isDelete_; }
-    bool isDeleteAlbum() const { return isDeleteAlbum_; }
 
     // ---- Library UUID ------------------------------------------------------
 
@@ -187,10 +187,7 @@ private:
     std::optional<QSet<QByteArray>> usedUuids();
     RecordList pictureRows(SqliteStatement &st, bool withKey);
 
-    bool isDelete_ = false;
-    bool isDeleteAlbum_ = false;
-    QVariantMap removeAlbums_;
-    QList<int> removePhotos_;
+    Removal removal_;
     QString sqlPath_;
     QString productVersion_;
     std::function<std::optional<QByteArray>()> libraryUuidSource_;

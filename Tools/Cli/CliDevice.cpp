@@ -41,7 +41,8 @@ bool CliDevice::open(const QString &folder, const QString &udid, QString *error)
         record_ = arrivals_.records().first();
     }
     serial_ = record_->uniqueKey();
-    DeviceSession session(record_);
+    session_ = std::make_unique<DeviceSession>(record_);
+    DeviceSession &session = *session_;
     QEventLoop loop;
     bool done = false;
     QString why;
@@ -63,6 +64,7 @@ bool CliDevice::open(const QString &folder, const QString &udid, QString *error)
     session.load();
     if (!done)
         loop.exec();
+    QObject::disconnect(&session, nullptr, &loop, nullptr);
     if (!why.isEmpty()) {
         *error = DeviceArrivals::explain(record_, why);
         return false;

@@ -28,10 +28,14 @@ public:
     // Whether the device left since it was opened (events are heard while
     // the caller runs the event loop).
     bool hasLeft() const;
+    // The device's session, after a successful open(): runs the command's
+    // job and announces the device's departure (left()).
+    DeviceSession *session() const { return session_.get(); }
 
 private:
     DeviceArrivals arrivals_;
     DeviceRecordPtr record_;
     QString serial_;
     DeviceLists lists_;
+    std::unique_ptr<DeviceSession> session_;
 };

@@ -74,11 +74,7 @@ int DescribeLibrary::run()
     const std::optional<SyncedLibrary> before = SyncedLibrary::read(copy, d.productVersion, &readError);
     if (!before)
         return fail(QStringLiteral("the photo library could not be read: %1").arg(readError));
-    QVariantList albumKeys;
-    for (int k : deleteAlbums)
-        albumKeys << k;
-    SyncDescriptionBuilder builder({{QStringLiteral("albumZpks"), albumKeys}, {QStringLiteral("photoZpks"), QVariantList()}},
-                          deletePhotos, !deleteAlbums.isEmpty(), !deletePhotos.isEmpty(), d);
+    SyncDescriptionBuilder builder(d, {deletePhotos, deleteAlbums, {}});
     const QString written = builder.createSyncPlistContent(0);
     if (written.isNull())
         return fail(QStringLiteral("the photo library could not be read: %1").arg(builder.lastError()));

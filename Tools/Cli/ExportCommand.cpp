@@ -2,7 +2,8 @@
 
 #include "CliDevice.h"
 #include "CliOutput.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
+#include "StopSignals.h"
 #include "ExportRequest.h"
 #include "TransferResult.h"
 #include "OperationEvents.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -91,37 +91,6 @@ private:
     QString name_;
 };
 
-// The termination request (SIGINT, SIGTERM) that stops the export: the
-// handler only notes it; the export's poll cancels, and the export removes
-// the file it was writing before the command ends with 128 + the signal.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-void noteStopSignal(int signal) { g_stopSignal = signal; }
-
-class StopSignals {
-public:
-    StopSignals()
-    {
-        g_stopSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = noteStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    static int received() { return g_stopSignal; }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
 QString stateWord(const TransferResultEntry &e)
 {
     if (e.succeeded())
@@ -190,10 +159,8 @@ int ExportCommand::run()
         request = ExportRequest::library(chosen);
     }
 
-    auto op = TransferOperation::initWithExport(request, target, device->record());
-    const StopSignals stopSignals;
+    auto op = ExportJob::make(request, target, device->record());
     ProgressView view;
-    std::atomic<bool> complete{false};
     // Handled on the worker; the loop below ends only after the worker.
     QObject listener;
     const OperationEvents *events = op->events();
@@ -202,23 +169,17 @@ int ExportCommand::run()
                      Qt::DirectConnection);
     QObject::connect(events, &OperationEvents::progressChanged, &listener,
                      [&view](double percent) { view.progress(percent); }, Qt::DirectConnection);
-    QObject::connect(events, &OperationEvents::finished, &listener, [&complete] { complete = true; },
-                     Qt::DirectConnection);
-    op->startTransProgress();
 
-    // The event loop hears the device leave; the export then fails the rest at once.
+    // The loop ends when the export's worker has ended. A termination
+    // request cancels (the export removes the file it was writing); the
+    // device's session tells the export when the device leaves, which then
+    // fails the rest at once.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (device->hasLeft())
-            op->setIsProgress(true);
-        if (StopSignals::received() != 0)
-            op->setThreadBreak(true);
-        if (complete && !op->isRunning())
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    QObject::connect(events, &OperationEvents::workerEnded, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    const StopSignals stopSignals([op](int) { op->setCancelled(true); });
+    device->session()->run(op);
+    if (op->isRunning())
+        loop.exec();
     QObject::disconnect(events, nullptr, &listener, nullptr);
     view.end();
 
@@ -226,7 +187,7 @@ int ExportCommand::run()
     int transferred = 0, failed = 0, cancelled = 0;
     for (const auto &e : entries)
         (e->succeeded() ? transferred : e->failed() ? failed : cancelled)++;
-    const QString folder = op->folderName();
+    const QString folder = op->folder();
     QByteArray out;
     if (json) {
         QJsonArray items;

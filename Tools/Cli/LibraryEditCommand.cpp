@@ -4,8 +4,9 @@
 #include "CliOutput.h"
 #include "Localization.h"
 #include "PictureFiles.h"
-#include "UuidText.h"
-#include "TransferOperation.h"
+#include "ImportJob.h"
+#include "LibraryEditJob.h"
+#include "LibraryEdits.h"
 #include "PhotoLibrary.h"
 #include "TransferResult.h"
 #include "OperationEvents.h"
@@ -16,14 +17,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
-
-using Op = TransferOperation;
 
 PhotoRecordPtr albumWithKey(const DeviceLists &lists, int key)
 {
@@ -41,9 +38,9 @@ PhotoRecordPtr photoWithKey(const DeviceLists &lists, int key)
     return nullptr;
 }
 
-QList<Op::DisplayPhoto> displayPhotos(const QStringList &paths)
+QList<ImportRequest::Picture> displayPhotos(const QStringList &paths)
 {
-    QList<Op::DisplayPhoto> out;
+    QList<ImportRequest::Picture> out;
     for (const QString &p : paths) {
         auto d = std::make_shared<PhotoRow>();
         d->imagePath = QFileInfo(p).absoluteFilePath();
@@ -69,8 +66,7 @@ int LibraryEditCommand::run()
         return fail(error);
     const DeviceLists &lists = device->lists();
     const DeviceRecordPtr &record = device->record();
-    const bool textUuids =
-        ReleaseFamily(record->deviceInfo() ? record->deviceInfo()->productVersion() : QString()).storesUuidAsText();
+    const ReleaseFamily family = LibraryEdits::familyOf(record);
 
     PhotoRecordPtr album;
     if (albumKey != 0) {
@@ -78,85 +74,67 @@ int LibraryEditCommand::run()
         if (!album)
             return fail(QStringLiteral("the device has no album with key %1").arg(albumKey));
     }
-    Op::Ptr op;
-    bool transfer = false;
+    // The pictures the keys name; a key the device does not know fails the command.
+    QList<PhotoRecordPtr> chosen;
+    for (int key : std::as_const(photoKeys)) {
+        const PhotoRecordPtr p = photoWithKey(lists, key);
+        if (!p)
+            return fail(QStringLiteral("the device has no picture with key %1").arg(key));
+        chosen << p;
+    }
+    TransferJob::Ptr op;
     switch (kind) {
-    case Kind::Import: {
+    case Kind::Import:
         if (pictures.isEmpty())
             return 2;
-        if (!newAlbum.isEmpty()) {
-            album = std::make_shared<PhotoRecord>();
-            album->albumZpk = PhotoLibrary::kNewAlbumKey;
-            album->albumKind = PhotoRecord::kSyncedAlbumKind;
-            album->albumTitle = newAlbum;
-        }
-        op = Op::initWithZpk(album, displayPhotos(pictures), record);
-        transfer = true;
+        if (!newAlbum.isEmpty())
+            album = LibraryEdits::newAlbum(newAlbum);
+        op = ImportJob::make(ImportRequest::intoAlbum(album, displayPhotos(pictures)), record);
         break;
-    }
     case Kind::ImportFolder: {
         if (!QFileInfo(folder).isDir())
             return fail(QStringLiteral("%1 is not a folder").arg(folder));
         const QStringList files = PictureFiles::picturesBelow(QDir(folder).absolutePath());
         if (files.isEmpty())
             return fail(QStringLiteral("%1 holds no pictures").arg(folder));
-        op = Op::initWithPath(QDir(folder).absolutePath(), displayPhotos(files), record);
-        transfer = true;
+        op = ImportJob::make(ImportRequest::asNewAlbum(QDir(folder).absolutePath(), displayPhotos(files)), record);
         break;
     }
     case Kind::RenameAlbum:
         if (!album || title.isEmpty())
             return 2;
-        op = Op::initWithRename(title, textUuids ? QVariant(album->albumUUIDString) : QVariant(album->albumUUID),
-                                album->albumTitle, record);
+        op = LibraryEditJob::make(LibraryEdits::renameAlbum(*album, title, family), record);
         break;
-    case Kind::AddToAlbum: {
+    case Kind::AddToAlbum:
         if (!album || photoKeys.isEmpty())
             return 2;
-        QStringList photos;
-        for (int key : std::as_const(photoKeys)) {
-            const PhotoRecordPtr p = photoWithKey(lists, key);
-            if (!p)
-                return fail(QStringLiteral("the device has no picture with key %1").arg(key));
-            photos << UuidText::ofRecord(p->photoUUID, p->photoUUIDString, textUuids);
-        }
-        op = Op::initWithAddToAlbum({UuidText::ofRecord(album->albumUUID, album->albumUUIDString, textUuids)},
-                                    photos, record);
+        op = LibraryEditJob::make(LibraryEdits::addToAlbums({LibraryEdits::albumUuid(*album, family)}, chosen, family),
+                                  record);
         break;
-    }
-    case Kind::DeletePhotos: {
+    case Kind::DeletePhotos:
         if (photoKeys.isEmpty())
             return 2;
-        QVariantList keys;
-        for (int key : std::as_const(photoKeys)) {
-            if (!photoWithKey(lists, key))
-                return fail(QStringLiteral("the device has no picture with key %1").arg(key));
-            keys << key;
-        }
-        op = Op::initWithDelete({{QStringLiteral("photoZpks"), keys}}, true, record);
+        op = LibraryEditJob::make(LibraryEdits::deletePictures(chosen), record);
         break;
-    }
     case Kind::DeleteAlbums: {
         if (albumKeys.isEmpty())
             return 2;
-        QVariantList albums, photos;
-        for (int key : std::as_const(albumKeys)) {
+        for (int key : std::as_const(albumKeys))
             if (!albumWithKey(lists, key))
                 return fail(QStringLiteral("the device has no album with key %1").arg(key));
-            albums << key;
-            const PhotoList members = lists.albumPhotos.value(key);
-            for (const PhotoRecordPtr &p : members ? *members : PhotoArray())
-                photos << p->photoZpk;
-        }
-        op = Op::initWithDelete({{QStringLiteral("albumZpks"), albums}, {QStringLiteral("photoZpks"), photos}},
-                                false, record);
+        op = LibraryEditJob::make(LibraryEdits::deleteAlbums(albumKeys,
+                                                             [&lists](int key) {
+                                                                 const PhotoList members = lists.albumPhotos.value(key);
+                                                                 return members ? QList<PhotoRecordPtr>(*members)
+                                                                                : QList<PhotoRecordPtr>();
+                                                             }),
+                                  record);
         break;
     }
     }
 
     // Progress lines on standard error, from the worker's announcements
     // (handled on the worker: the listener outlives the worker's run).
-    std::atomic<bool> done{false};
     QObject listener;
     const OperationEvents *events = op->events();
     QObject::connect(events, &OperationEvents::statusChanged, &listener,
@@ -167,28 +145,16 @@ int LibraryEditCommand::run()
                          std::fprintf(stderr, "uploading %d of %d: %s\n", index, total, printable(name).constData());
                      },
                      Qt::DirectConnection);
-    QObject::connect(events, &OperationEvents::finished, &listener, [&done] { done.store(true); },
-                     Qt::DirectConnection);
-    if (transfer)
-        op->startTransProgress();
-    else
-        op->startDeleteProcedure();
+    // The loop ends when the job's worker has ended; the device's session
+    // tells the job when the device leaves, and the job then ends at once
+    // without reporting anything as done.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done.load() || device->hasLeft())
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    if (!done.load()) {
-        // The device left: the operation ends on its own; nothing is reported as done.
-        op->setIsProgress(true);
-        op->setThreadBreak(true);
-    }
-    // The worker goes on briefly after its end announcement: the process
-    // ends only after it, never under it.
-    Op::processingQueue().waitUntilAllOperationsAreFinished();
+    QObject::connect(events, &OperationEvents::workerEnded, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    device->session()->run(op);
+    if (op->isRunning())
+        loop.exec();
+    QObject::disconnect(events, nullptr, &listener, nullptr);
+    const bool done = op->outcome() != TransferJob::Outcome::Pending;
 
     QByteArray out;
     bool allDone = true;
@@ -201,9 +167,10 @@ int LibraryEditCommand::run()
             out += "\t" + printable(e->reason());
         out += '\n';
     }
-    const QString outcome = done.load() ? Op::outcomeName(op->outcome()) : QStringLiteral("failed");
-    const QString reason = done.load() ? op->outcomeReason()
-                                       : QStringLiteral("the device has left");
+    const QString outcome = done ? TransferJob::outcomeName(op->outcome()) : QStringLiteral("failed");
+    const QString reason = done                ? op->outcomeReason()
+                           : device->hasLeft() ? QStringLiteral("the device has left")
+                                               : QStringLiteral("the change ended with an unexpected error");
     out += printable(outcome) + (reason.isEmpty() ? QByteArray() : "\t" + printable(reason)) + '\n';
     if (!writeOut(out))
         return fail(QStringLiteral("could not write the results"));

@@ -257,8 +257,7 @@ TEST(SyncDescriptionBuilder, DeletingAnAlbumWithItsPicturesDropsThemEverywhere)
 {
     TempDir dir;
     const QString db = generate(workedExample("6"), dir);
-    const QVariantMap remove{{"albumZpks", QVariantList{kHoliday}}, {"photoZpks", QVariantList{kA, kB}}};
-    SyncDescriptionBuilder builder(remove, {}, true, false, device("6.1.3", db));
+    SyncDescriptionBuilder builder(device("6.1.3", db), {{}, {kHoliday}, {kA, kB}});
     const QVariantList updates{assetItem(kC, 400000200), libraryAlbumItem(QList<int>{kC})};
     expectSameTyped(readDescription(builder.createSyncPlistContent(0)), described(updates), "root");
 }
@@ -267,7 +266,7 @@ TEST(SyncDescriptionBuilder, DeletingAPictureOfAnAlbumAndTheLibraryDropsItFromBo
 {
     TempDir dir;
     const QString db = generate(workedExample("8.3"), dir);
-    SyncDescriptionBuilder builder({}, {kA}, false, true, device("8.3", db));
+    SyncDescriptionBuilder builder(device("8.3", db), {{kA}, {}, {}});
     const QVariantList updates{assetItem(kB, 400000100), assetItem(kC, 400000200),
                                albumItem(kHoliday, "Holiday", {kB}), libraryAlbumItem(QList<int>{kC, kB})};
     expectSameTyped(readDescription(builder.createSyncPlistContent(0)), described(updates), "root");
@@ -277,7 +276,7 @@ TEST(SyncDescriptionBuilder, DeletingEveryPictureOfAnAlbumLeavesItAnEmptyList)
 {
     TempDir dir;
     const QString db = generate(workedExample("5"), dir);
-    SyncDescriptionBuilder builder({}, {kA, kB}, false, true, device("5.1.1", db));
+    SyncDescriptionBuilder builder(device("5.1.1", db), {{kA, kB}, {}, {}});
     const QVariantList updates{assetItem(kC, 400000200), albumItem(kHoliday, "Holiday", {}),
                                libraryAlbumItem(QList<int>{kC})};
     expectSameTyped(readDescription(builder.createSyncPlistContent(0)), described(updates), "root");

@@ -104,7 +104,7 @@ public:
         d.currentLibraryUuidPlist = [uuidFile]() -> std::optional<QByteArray> {
             return RegularFile::read(uuidFile, PropertyList::kMaxBytes).value_or(QByteArray());
         };
-        SyncDescriptionBuilder builder({}, deletePhotos, false, !deletePhotos.isEmpty(), d);
+        SyncDescriptionBuilder builder(d, {deletePhotos, {}, {}});
         auto description = builder.getPlistDictionary();
         if (!description)
             return {};

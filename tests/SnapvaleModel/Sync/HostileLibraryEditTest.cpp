@@ -9,7 +9,9 @@
 
 #include "Localization.h"
 #include "OperationEvents.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
+#include "ImportJob.h"
+#include "LibraryEditJob.h"
 #include "OperationQueue.h"
 #include "PhotoSqlSchema.h"
 #include "ReleaseFamily.h"
@@ -26,7 +28,6 @@
 
 namespace {
 
-using Op = TransferOperation;
 
 // What the device holds, by things that survive a sync: each picture's key
 // with whether its file is there, each album (from a computer or made on
@@ -126,10 +127,10 @@ protected:
     }
 
     // Runs an edit to its end; its outcome and reason.
-    std::pair<Op::Outcome, QString> run(const Op::Ptr &op) const
+    std::pair<TransferJob::Outcome, QString> run(const TransferJob::Ptr &op) const
     {
-        op->startDeleteProcedure();
-        Op::processingQueue().waitUntilAllOperationsAreFinished();
+        op->start();
+        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
         return {op->outcome(), op->outcomeReason()};
     }
     QVariant identity(const QString &text) const
@@ -159,8 +160,8 @@ TEST_P(HostileLibraryEdit, RenamingOneAlbumKeepsEveryUnrelatedPictureAndAlbum)
     const Holdings before = holdings();
     ASSERT_EQ(before.pictures.size(), 11);
 
-    const auto [outcome, reason] = run(Op::initWithRename("Renamed", identity(third), "Third", f->record()));
-    EXPECT_EQ(outcome, Op::Outcome::Applied) << reason.toStdString();
+    const auto [outcome, reason] = run(LibraryEditJob::make(LibraryEdit::renameAlbum(identity(third), "Renamed", "Third"), f->record()));
+    EXPECT_EQ(outcome, TransferJob::Outcome::Applied) << reason.toStdString();
 
     Holdings expected = before;
     expected.albums.replaceInStrings(QRegularExpression("^Third:"), "Renamed:");
@@ -182,28 +183,28 @@ TEST_P(HostileLibraryEdit, EditsASyncCannotDoAreRefusedBeforeAnythingIsSent)
     const auto uuid = [](int n) { return QStringLiteral("5A3E9C1D-0000-0000-0000-%1").arg(n, 12, 16, QChar('0')).toUpper(); };
     struct Case {
         const char *what;
-        Op::Ptr op;
+        TransferJob::Ptr op;
         const char *reason;
     };
     const QList<Case> cases{
-        {"deleting a Camera Roll picture", Op::initWithDelete({{"photoZpks", QVariantList{1}}}, true, f->record()),
+        {"deleting a Camera Roll picture", LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{1}), f->record()),
          "Camera Roll"},
-        {"deleting a Photo Stream picture", Op::initWithDelete({{"photoZpks", QVariantList{11}}}, true, f->record()),
+        {"deleting a Photo Stream picture", LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{11}), f->record()),
          "Photo Stream"},
         {"deleting an album made on the device",
-         Op::initWithDelete({{"albumZpks", QVariantList{11}}, {"photoZpks", QVariantList{2, 4}}}, false, f->record()),
+         LibraryEditJob::make(LibraryEdit::deleteAlbums(QList<int>{11}, QList<int>{2, 4}), f->record()),
          "made on the device"},
         {"renaming an album made on the device",
-         Op::initWithRename("Renamed", identity(uuid(0xAB0B)), "Album 2", f->record()), "made on the device"},
+         LibraryEditJob::make(LibraryEdit::renameAlbum(identity(uuid(0xAB0B)), "Renamed", "Album 2"), f->record()), "made on the device"},
         {"adding a Camera Roll picture to an album",
-         Op::initWithAddToAlbum({uuid(0xAB0A)}, {uuid(1)}, f->record()), "Camera Roll"},
+         LibraryEditJob::make(LibraryEdit::addToAlbums({uuid(0xAB0A)}, {uuid(1)}), f->record()), "Camera Roll"},
         {"deleting a picture another one shares its UUID with",
-         Op::initWithDelete({{"photoZpks", QVariantList{5}}}, true, f->record()), "shares its identifier"},
+         LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{5}), f->record()), "shares its identifier"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const auto [outcome, reason] = run(c.op);
-        EXPECT_EQ(outcome, Op::Outcome::Failed);
+        EXPECT_EQ(outcome, TransferJob::Outcome::Failed);
         EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
         EXPECT_TRUE(f->agent()->hostMessages().isEmpty());
     }
@@ -222,10 +223,9 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
 {
     struct Case {
         const char *what;
-        std::function<Op::Ptr(const SyncFixture &)> op;
+        std::function<TransferJob::Ptr(const SyncFixture &)> op;
         QStringList meanwhile;
         const char *reason;
-        bool transfer = false;
     };
     const QList<Case> cases{
         {"an import while a picture goes",
@@ -233,19 +233,18 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
              auto picture = std::make_shared<PhotoRow>();
              picture->imagePath = f.pictures(1).first()->photoName();
              picture->photoSize = int(QFileInfo(picture->imagePath).size());
-             return Op::initWithZpk(nullptr, {picture}, f.record());
+             return ImportJob::make(ImportRequest::intoLibrary({picture}), f.record());
          },
          {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4", "DELETE FROM ZGENERICASSET WHERE Z_PK = 4"},
-         "missing IMG_0004.JPG", true},
+         "missing IMG_0004.JPG"},
         {"a rename while a picture goes",
          [](const SyncFixture &f) {
-             return Op::initWithRename("Renamed", QByteArray::fromHex("5A3E9C1D00000000000000000000AB0A"), "Album 1",
-                                       f.record());
+             return LibraryEditJob::make(LibraryEdit::renameAlbum(QByteArray::fromHex("5A3E9C1D00000000000000000000AB0A"), "Renamed", "Album 1"), f.record());
          },
          {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4", "DELETE FROM ZGENERICASSET WHERE Z_PK = 4"},
          "missing IMG_0004.JPG"},
         {"a deletion the device does not carry out",
-         [](const SyncFixture &f) { return Op::initWithDelete({{"photoZpks", QVariantList{4}}}, true, f.record()); },
+         [](const SyncFixture &f) { return LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{4}), f.record()); },
          {"DELETE FROM Z_11ASSETS WHERE Z_17ASSETS = 4"},
          "IMG_0004.JPG (picture 4) is still there"},
     };
@@ -253,7 +252,7 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
         SCOPED_TRACE(c.what);
         SyncFixture f(QStringLiteral("7"));
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
-        const Op::Ptr op = c.op(f);
+        const TransferJob::Ptr op = c.op(f);
         QObject meanwhile;
         QObject::connect(op->events(), &OperationEvents::statusChanged, &meanwhile, [&](const QString &text) {
             if (text != Localization::text("MSG_COM_Sync_Message"))
@@ -263,12 +262,9 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
             for (const QString &sql : c.meanwhile)
                 EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
         }, Qt::DirectConnection);
-        if (c.transfer)
-            op->startTransProgress();
-        else
-            op->startDeleteProcedure();
-        Op::processingQueue().waitUntilAllOperationsAreFinished();
-        EXPECT_EQ(op->outcome(), Op::Outcome::Failed);
+        op->start();
+        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(op->outcome(), TransferJob::Outcome::Failed);
         EXPECT_TRUE(op->outcomeReason().contains(c.reason)) << op->outcomeReason().toStdString();
     }
 }

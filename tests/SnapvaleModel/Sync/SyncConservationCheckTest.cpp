@@ -49,10 +49,10 @@ protected:
     SyncDescriptionBuilder::Device device() const { return {"6.1.3", db(), {}}; }
     QString uuid(int key) const { return before.uuidOfKey.value(key); }
     QString albumUuid(int key) const { return before.everyAlbum.value(key).uuid; }
-    QVariantMap honest(const QList<int> &deletePictures = {}, const QVariantMap &deleteAlbums = {}) const
+    QVariantMap honest(const QList<int> &deletePictures = {}, const QList<int> &deleteAlbums = {},
+                       const QList<int> &deleteAlbumPictures = {}) const
     {
-        SyncDescriptionBuilder builder(deleteAlbums, deletePictures, !deleteAlbums.isEmpty(), !deletePictures.isEmpty(),
-                              device());
+        SyncDescriptionBuilder builder(device(), {deletePictures, deleteAlbums, deleteAlbumPictures});
         return builder.getPlistDictionary().value_or(QVariantMap());
     }
 
@@ -186,7 +186,7 @@ TEST_F(ConservationCheck, RefusesEveryChangeNotAskedForAndAcceptsEachIntendedEdi
              i.deletedAlbumPictures = {kAlbum1Picture};
          }),
          [&] {
-             return honest({}, {{"albumZpks", QVariantList{kAlbum1}}, {"photoZpks", QVariantList{kAlbum1Picture}}});
+             return honest({}, {kAlbum1}, {kAlbum1Picture});
          },
          true},
         {"an album renamed", with([&](Intent &i) { i.renamedAlbums = {{albumUuid(kAlbum3), "Renamed"}}; }),

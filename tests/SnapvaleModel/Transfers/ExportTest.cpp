@@ -20,13 +20,13 @@ const QString kFailed = QStringLiteral("2 MSG_COM_Transfer_Failed");
 
 // Runs an export of `request` into the fixture's folder and waits for its end.
 std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const ExportRequest &request,
-                                             TransferOperation::Ptr *keep = nullptr)
+                                             ExportJob::Ptr *keep = nullptr)
 {
-    auto op = TransferOperation::initWithExport(request, f.target(), f.record());
+    auto op = ExportJob::make(request, f.target(), f.record());
     auto recorder = std::make_unique<OperationRecorder>(op);
-    op->startTransProgress();
+    op->start();
     EXPECT_TRUE(recorder->waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     if (keep)
         *keep = op;
     return recorder;
@@ -95,18 +95,17 @@ TEST(Export, CancelAfterTheFirstOfFiveSkipsTheRest)
     PhotoArray photos;
     for (int i = 1; i <= 5; ++i)
         photos << f.addFile("DCIM/101APPLE", QStringLiteral("IMG_000%1.JPG").arg(i));
-    auto op = TransferOperation::initWithExport(ExportRequest::library(photos), f.target(),
-                                                   f.record());
+    auto op = ExportJob::make(ExportRequest::library(photos), f.target(), f.record());
     OperationRecorder rec(op);
     // The window's confirmed cancel, as the second copy begins.
     QObject::connect(
         op->events(), &OperationEvents::itemStarted, &rec,
         [&](int index) {
             if (index == 2)
-                op->setThreadBreak(true);
+                op->setCancelled(true);
         },
         Qt::DirectConnection);
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
     EXPECT_EQ(resultLines(rec), (QStringList{line("IMG_0001.JPG", kOk), line("IMG_0002.JPG", kCancelled),
                                           line("IMG_0003.JPG", kCancelled), line("IMG_0004.JPG", kCancelled),
@@ -263,8 +262,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
         const auto small1 = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 20000);
         const auto big = f.addFile("DCIM/101APPLE", "IMG_0002.JPG", 400000);
         const auto small2 = f.addFile("DCIM/101APPLE", "IMG_0003.JPG", 20000);
-        auto op = TransferOperation::initWithExport(ExportRequest::library({small1, big, small2}),
-                                                       f.target(), f.record());
+        auto op = ExportJob::make(ExportRequest::library({small1, big, small2}), f.target(), f.record());
         OperationRecorder rec(op);
         QStringList seenMidway; // what the folder holds while the big picture is half copied
         std::atomic<bool> midway{false};
@@ -286,17 +284,17 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
                 midway = true;
                 seenMidway = TransferFixture::filesBelow(f.exportRoot());
                 if (stop == Stop::Cancel)
-                    op->setThreadBreak(true);
+                    op->setCancelled(true);
                 if (stop == Stop::Departure)
-                    op->setIsProgress(true);
+                    op->setDeviceLeft(true);
                 if (stop == Stop::Quit) {
                     // Held here until the quit path has asked the export to stop.
-                    for (int i = 0; i < 1000 && !op->threadBreak(); ++i)
+                    for (int i = 0; i < 1000 && !op->isCancelled(); ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             },
             Qt::DirectConnection);
-        op->startTransProgress();
+        op->start();
         if (stop == Stop::Quit) {
             // The application's quit path, as the window program takes it on
             // a termination signal.
@@ -316,7 +314,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
         }
         ASSERT_TRUE(rec.waitForCompletion());
-        TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
         if (stop == Stop::FailingWrite)
             EXPECT_TRUE(seenMidway.isEmpty()) << "the failing file never reaches 200,000 bytes";
         else
@@ -353,8 +351,7 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 100000);
-    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
-                                                   f.record());
+    auto op = ExportJob::make(ExportRequest::library({p}), f.target(), f.record());
     OperationRecorder rec(op);
     bool placed = false;
     QObject::connect(
@@ -368,9 +365,9 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
                 other.write("someone else's");
         },
         Qt::DirectConnection);
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001.JPG"), "someone else's");
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001(1).JPG"), TransferFixture::contentOf("DCIM/101APPLE/IMG_0001.JPG", 100000));

@@ -4,7 +4,9 @@
 // the change that was asked for and nothing else.
 
 #include "UuidText.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
+#include "ImportJob.h"
+#include "LibraryEditJob.h"
 #include "PhotoLibrary.h"
 #include "OperationQueue.h"
 #include "TransferResult.h"
@@ -23,8 +25,7 @@
 
 namespace {
 
-using Op = TransferOperation;
-using DisplayPhoto = Op::DisplayPhoto;
+using DisplayPhoto = ImportRequest::Picture;
 
 // What a load shows of the synced library: the library pictures, every
 // synced album by UUID (title and sorted members) and the camera roll.
@@ -96,21 +97,18 @@ struct Ended {
     QString reason;
     QStringList lines; // the result record, as r.lines gives it
 };
-Ended run(const Op::Ptr &op, bool transfer)
+Ended run(const TransferJob::Ptr &op)
 {
     OperationRecorder rec(op);
-    if (transfer)
-        op->startTransProgress();
-    else
-        op->startDeleteProcedure();
+    op->start();
     EXPECT_TRUE(rec.waitForCompletion(120000));
-    Op::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     Ended r;
     r.lines = resultLines(op);
     const auto done = rec.named(Announcement::Finished);
     EXPECT_EQ(done.size(), 1);
     if (!done.isEmpty()) {
-        r.outcome = Op::outcomeName(op->outcome());
+        r.outcome = TransferJob::outcomeName(op->outcome());
         r.reason = op->outcomeReason();
     }
     return r;
@@ -169,7 +167,7 @@ int successLines(const Ended &ended)
     return n;
 }
 
-class LibraryEdit : public ::testing::TestWithParam<const char *> {
+class LibraryEditOnDevice : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
@@ -190,10 +188,10 @@ protected:
     QString albumUuid;
 };
 
-TEST_P(LibraryEdit, ImportIntoTheLibraryAddsExactlyThePictures)
+TEST_P(LibraryEditOnDevice, ImportIntoTheLibraryAddsExactlyThePictures)
 {
-    const auto op = Op::initWithZpk(nullptr, displayPhotos(writePictures(folder("lib"), 2)), f->record());
-    const Ended r = run(op, true);
+    const auto op = ImportJob::make(ImportRequest::intoLibrary(displayPhotos(writePictures(folder("lib"), 2))), f->record());
+    const Ended r = run(op);
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     const Library after = load(f->record()).library;
     const QStringList fresh = added(before.library, after);
@@ -205,10 +203,10 @@ TEST_P(LibraryEdit, ImportIntoTheLibraryAddsExactlyThePictures)
     EXPECT_EQ(op->importedUuids().size(), 2);
 }
 
-TEST_P(LibraryEdit, ImportIntoAnAlbumWithPicturesAddsThemThereAndToTheLibrary)
+TEST_P(LibraryEditOnDevice, ImportIntoAnAlbumWithPicturesAddsThemThereAndToTheLibrary)
 {
-    const auto op = Op::initWithZpk(album, displayPhotos(writePictures(folder("album"), 2)), f->record());
-    const Ended r = run(op, true);
+    const auto op = ImportJob::make(ImportRequest::intoAlbum(album, displayPhotos(writePictures(folder("album"), 2))), f->record());
+    const Ended r = run(op);
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     const Library after = load(f->record()).library;
     const QStringList fresh = added(before.library, after);
@@ -223,7 +221,7 @@ TEST_P(LibraryEdit, ImportIntoAnAlbumWithPicturesAddsThemThereAndToTheLibrary)
 // first import; a folder becomes an album named after it. Either way the new
 // album lists exactly the imported pictures, once each, and takes a UUID no
 // picture has.
-TEST_P(LibraryEdit, ANewAlbumListsExactlyItsImportedPictures)
+TEST_P(LibraryEditOnDevice, ANewAlbumListsExactlyItsImportedPictures)
 {
     struct Case {
         const char *title;
@@ -234,17 +232,17 @@ TEST_P(LibraryEdit, ANewAlbumListsExactlyItsImportedPictures)
         SCOPED_TRACE(c.title);
         const Library start = load(f->record()).library;
         const QStringList paths = writePictures(folder(c.title), c.pictures);
-        Op::Ptr op;
+        TransferJob::Ptr op;
         if (c.fromFolder) {
-            op = Op::initWithPath(folder(c.title), displayPhotos(paths), f->record());
+            op = ImportJob::make(ImportRequest::asNewAlbum(folder(c.title), displayPhotos(paths)), f->record());
         } else {
             auto made = std::make_shared<PhotoRecord>();
             made->albumZpk = PhotoLibrary::kNewAlbumKey;
             made->albumKind = 1550;
             made->albumTitle = c.title;
-            op = Op::initWithZpk(made, displayPhotos(paths), f->record());
+            op = ImportJob::make(ImportRequest::intoAlbum(made, displayPhotos(paths)), f->record());
         }
-        const Ended r = run(op, true);
+        const Ended r = run(op);
         EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
         const Library after = load(f->record()).library;
         const QStringList fresh = added(start, after);
@@ -260,19 +258,19 @@ TEST_P(LibraryEdit, ANewAlbumListsExactlyItsImportedPictures)
     }
 }
 
-TEST_P(LibraryEdit, RenameChangesOnlyTheAlbumsTitle)
+TEST_P(LibraryEditOnDevice, RenameChangesOnlyTheAlbumsTitle)
 {
     const QVariant id = ReleaseFamily(f->record()->deviceInfo()->productVersion()).storesUuidAsText()
                             ? QVariant(album->albumUUIDString)
                             : QVariant(album->albumUUID);
-    const Ended r = run(Op::initWithRename("Holidays", id, album->albumTitle, f->record()), false);
+    const Ended r = run(LibraryEditJob::make(LibraryEdit::renameAlbum(id, "Holidays", album->albumTitle), f->record()));
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     Library expected = before.library;
     expected.albums[albumUuid].first = "Holidays";
     EXPECT_EQ(load(f->record()).library, expected);
 }
 
-TEST_P(LibraryEdit, AddToAlbumListsEachPictureOnce)
+TEST_P(LibraryEditOnDevice, AddToAlbumListsEachPictureOnce)
 {
     // One picture the album holds already and one it does not.
     const QStringList members = before.library.albums.value(albumUuid).second;
@@ -281,7 +279,7 @@ TEST_P(LibraryEdit, AddToAlbumListsEachPictureOnce)
         if (!members.contains(p))
             outsider = p;
     ASSERT_FALSE(outsider.isEmpty());
-    const Ended r = run(Op::initWithAddToAlbum({albumUuid}, {members.first(), outsider}, f->record()), false);
+    const Ended r = run(LibraryEditJob::make(LibraryEdit::addToAlbums({albumUuid}, {members.first(), outsider}), f->record()));
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     Library expected = before.library;
     expected.albums[albumUuid].second = sortedPlus(members, {outsider});
@@ -289,11 +287,11 @@ TEST_P(LibraryEdit, AddToAlbumListsEachPictureOnce)
     EXPECT_EQ(after, expected);
 }
 
-TEST_P(LibraryEdit, DeletingPicturesRemovesExactlyThem)
+TEST_P(LibraryEditOnDevice, DeletingPicturesRemovesExactlyThem)
 {
     const PhotoRecordPtr gone = before.libraryPictures.first();
     const QString goneUuid = uuidOf(f->record(), gone, false);
-    const Ended r = run(Op::initWithDelete({{"photoZpks", QVariantList{gone->photoZpk}}}, true, f->record()), false);
+    const Ended r = run(LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{gone->photoZpk}), f->record()));
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     Library expected = before.library;
     expected.pictures.removeAll(goneUuid);
@@ -302,17 +300,15 @@ TEST_P(LibraryEdit, DeletingPicturesRemovesExactlyThem)
     EXPECT_EQ(load(f->record()).library, expected);
 }
 
-TEST_P(LibraryEdit, DeletingAnAlbumRemovesItWithItsPictures)
+TEST_P(LibraryEditOnDevice, DeletingAnAlbumRemovesItWithItsPictures)
 {
-    QVariantList keys;
+    QList<int> keys;
     QStringList goneUuids;
     for (const PhotoRecordPtr &p : before.albumPictures.value(album->albumZpk)) {
         keys << p->photoZpk;
         goneUuids << uuidOf(f->record(), p, false);
     }
-    const Ended r = run(Op::initWithDelete({{"albumZpks", QVariantList{album->albumZpk}}, {"photoZpks", keys}}, false,
-                                         f->record()),
-                      false);
+    const Ended r = run(LibraryEditJob::make(LibraryEdit::deleteAlbums(QList<int>{album->albumZpk}, keys), f->record()));
     EXPECT_EQ(r.outcome, "applied") << r.reason.toStdString();
     Library expected = before.library;
     expected.albums.remove(albumUuid);
@@ -322,7 +318,7 @@ TEST_P(LibraryEdit, DeletingAnAlbumRemovesItWithItsPictures)
     EXPECT_EQ(load(f->record()).library, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, LibraryEdit, ::testing::Values("5", "6", "7", "8.0", "8.3"),
+INSTANTIATE_TEST_SUITE_P(Families, LibraryEditOnDevice, ::testing::Values("5", "6", "7", "8.0", "8.3"),
                          [](const auto &info) { return QString(info.param).replace('.', '_').toStdString(); });
 
 // ---- What must never be reported as done, or sent at all ----------------------
@@ -345,7 +341,7 @@ protected:
 
 TEST_F(LibraryEditFaults, AnEmptyChoiceCompletesAtOnce)
 {
-    const Ended r = run(Op::initWithZpk(nullptr, {}, f->record()), true);
+    const Ended r = run(ImportJob::make(ImportRequest::intoLibrary({}), f->record()));
     EXPECT_EQ(r.outcome, "applied");
     EXPECT_TRUE(nothingSent());
 }
@@ -369,7 +365,7 @@ TEST_F(LibraryEditFaults, AnUnreadableLibraryOrLibraryUuidSendsNothing)
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray(4096, 'x'));
         damaged.close();
-        const Ended r = run(Op::initWithZpk(nullptr, displayPhotos(paths), g.record()), true);
+        const Ended r = run(ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), g.record()));
         EXPECT_EQ(r.outcome, "failed");
         EXPECT_FALSE(r.reason.isEmpty());
         EXPECT_TRUE(g.agent()->hostMessages().isEmpty());
@@ -380,9 +376,9 @@ TEST_F(LibraryEditFaults, AnUnreadableLibraryOrLibraryUuidSendsNothing)
 
 TEST_F(LibraryEditFaults, CancelBeforeTheDescriptionCancelsEveryPictureAndSendsNothing)
 {
-    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
-    op->setThreadBreak(true);
-    const Ended r = run(op, true);
+    const auto op = ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), f->record());
+    op->setCancelled(true);
+    const Ended r = run(op);
     EXPECT_EQ(r.outcome, "cancelled");
     EXPECT_TRUE(nothingSent());
     for (const QString &l : r.lines)
@@ -393,7 +389,7 @@ TEST_F(LibraryEditFaults, CancelBeforeTheDescriptionCancelsEveryPictureAndSendsN
 TEST_F(LibraryEditFaults, ADeviceThatAsksForNoPictureImportsNone)
 {
     f->agent()->faults().finishInsteadOfManifest = true;
-    const Ended r = run(Op::initWithZpk(nullptr, displayPhotos(paths), f->record()), true);
+    const Ended r = run(ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), f->record()));
     EXPECT_NE(r.outcome, "applied");
     EXPECT_EQ(successLines(r), 0);
     EXPECT_EQ(r.lines.size(), 2);
@@ -404,8 +400,8 @@ TEST_F(LibraryEditFaults, ADeviceLeavingMidImportEndsWithoutReportingAnImport)
 {
     // The first picture is uploaded whole; the device leaves before the second.
     f->agent()->faults().leaveOn(AirTrafficHost::kFileComplete, 2);
-    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
-    const Ended r = run(op, true);
+    const auto op = ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), f->record());
+    const Ended r = run(op);
     EXPECT_EQ(r.outcome, "failed");
     EXPECT_EQ(successLines(r), 0);
     EXPECT_TRUE(op->importedUuids().isEmpty());
@@ -416,8 +412,8 @@ TEST_F(LibraryEditFaults, ADeviceLeavingMidImportEndsWithoutReportingAnImport)
 TEST_F(LibraryEditFaults, APictureTheDeviceDidNotKeepIsNotReportedAsImported)
 {
     f->agent()->faults().refuseArrivalNumber = 1;
-    const auto op = Op::initWithZpk(nullptr, displayPhotos(paths), f->record());
-    const Ended r = run(op, true);
+    const auto op = ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), f->record());
+    const Ended r = run(op);
     EXPECT_EQ(r.outcome, "failed");
     EXPECT_EQ(successLines(r), 1);
     const QStringList fresh = added(before.library, load(f->record()).library);
@@ -432,7 +428,7 @@ TEST_F(LibraryEditFaults, APictureThatIsNoRasterImageFailsAndTheOthersGoOn)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
     file.close();
-    const Ended r = run(Op::initWithZpk(nullptr, displayPhotos({paths[0], svg, paths[1]}), f->record()), true);
+    const Ended r = run(ImportJob::make(ImportRequest::intoLibrary(displayPhotos({paths[0], svg, paths[1]})), f->record()));
     EXPECT_EQ(r.outcome, "failed"); // not everything asked for was done
     EXPECT_EQ(successLines(r), 2);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("vector.jpg 2 MSG_COM_Transfer_Failed")) ||
@@ -454,18 +450,17 @@ TEST_F(LibraryEditFaults, EditsOfWhatTheDeviceCannotTakeAreRefusedUpFront)
     const QString someAlbum = before.library.albums.firstKey();
     struct Case {
         const char *what;
-        Op::Ptr op;
-        bool transfer;
+        TransferJob::Ptr op;
     };
     const QList<Case> cases{
-        {"import into a device-made album", Op::initWithZpk(deviceAlbum, displayPhotos(paths), f->record()), true},
-        {"rename of an album not on the device", Op::initWithRename("X", missing, "Y", f->record()), false},
-        {"add to an album not on the device", Op::initWithAddToAlbum({missing}, {somePicture}, f->record()), false},
-        {"add a picture not on the device", Op::initWithAddToAlbum({someAlbum}, {missing}, f->record()), false},
+        {"import into a device-made album", ImportJob::make(ImportRequest::intoAlbum(deviceAlbum, displayPhotos(paths)), f->record())},
+        {"rename of an album not on the device", LibraryEditJob::make(LibraryEdit::renameAlbum(missing, "X", "Y"), f->record())},
+        {"add to an album not on the device", LibraryEditJob::make(LibraryEdit::addToAlbums({missing}, {somePicture}), f->record())},
+        {"add a picture not on the device", LibraryEditJob::make(LibraryEdit::addToAlbums({someAlbum}, {missing}), f->record())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Ended r = run(c.op, c.transfer);
+        const Ended r = run(c.op);
         EXPECT_EQ(r.outcome, "failed");
         EXPECT_FALSE(r.reason.isEmpty());
         EXPECT_TRUE(nothingSent());
@@ -502,15 +497,15 @@ TEST(LibraryEditReadOnly, EveryEditIsRefusedWithAReason)
     const DeviceRecordPtr record = DeviceRegistry::singleton().recordForKey(key);
     ASSERT_TRUE(record);
 
-    const QList<std::pair<Op::Ptr, bool>> ops{
-        {Op::initWithZpk(nullptr, displayPhotos(paths), record), true},
-        {Op::initWithPath(dir.file("pictures"), displayPhotos(paths), record), true},
-        {Op::initWithRename("X", QStringLiteral("00000000-0000-0000-0000-000000000001"), "Y", record), false},
-        {Op::initWithAddToAlbum({"A"}, {"B"}, record), false},
-        {Op::initWithDelete({{"photoZpks", QVariantList{1}}}, true, record), false},
+    const QList<TransferJob::Ptr> ops{
+        ImportJob::make(ImportRequest::intoLibrary(displayPhotos(paths)), record),
+        ImportJob::make(ImportRequest::asNewAlbum(dir.file("pictures"), displayPhotos(paths)), record),
+        LibraryEditJob::make(LibraryEdit::renameAlbum(QStringLiteral("00000000-0000-0000-0000-000000000001"), "X", "Y"), record),
+        LibraryEditJob::make(LibraryEdit::addToAlbums({"A"}, {"B"}), record),
+        LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{1}), record),
     };
-    for (const auto &[op, transfer] : ops) {
-        const Ended r = run(op, transfer);
+    for (const TransferJob::Ptr &op : ops) {
+        const Ended r = run(op);
         EXPECT_EQ(r.outcome, "failed");
         EXPECT_TRUE(r.reason.contains("read")) << r.reason.toStdString();
     }

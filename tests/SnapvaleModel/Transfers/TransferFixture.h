@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DeviceGenerator.h"
-#include "TransferOperation.h"
+#include "ExportJob.h"
+#include "ImportJob.h"
+#include "LibraryEditJob.h"
 #include "AFCDirectoryAccess.h"
 #include "ExportRequest.h"
 #include "OperationQueue.h"
@@ -131,7 +133,7 @@ public:
     template <typename Operation>
     explicit OperationRecorder(const std::shared_ptr<Operation> &op) : OperationRecorder(op->events())
     {
-        if constexpr (std::is_same_v<Operation, TransferOperation>)
+        if constexpr (std::is_base_of_v<TransferJob, Operation>)
             result = op->result();
     }
 
@@ -193,7 +195,7 @@ inline QStringList resultLines(const OperationRecorder &rec)
 {
     return rec.result ? resultLines(*rec.result) : QStringList();
 }
-inline QStringList resultLines(const TransferOperation::Ptr &op)
+inline QStringList resultLines(const TransferJob::Ptr &op)
 {
     return resultLines(*op->result());
 }

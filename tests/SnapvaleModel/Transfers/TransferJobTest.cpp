@@ -21,18 +21,18 @@ double lastProgress(const OperationRecorder &rec)
 // holding 96 % of the bytes.
 TEST(TransferProgress, TheLastTenthFollowsTheFileCount)
 {
-    auto op = TransferOperation::initWithExport({}, "/nonexistent", nullptr);
+    auto op = ExportJob::make({}, "/nonexistent", nullptr);
     OperationRecorder rec(op);
-    op->setTransTotalSize(100);
+    op->setPlannedBytes(100);
     op->beginCopyFileToDevice(1, 2, "a.jpg");
-    op->fileCopyProgress(50, 96, 50);
+    op->bytesCopied(50);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 50.0);
-    op->fileCopyProgress(46, 96, 96);
+    op->bytesCopied(46);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 95.0);
-    op->fileCopyProgress(0, 96, 96); // the first file's end
+    op->bytesCopied(0); // the first file's end
     EXPECT_DOUBLE_EQ(lastProgress(rec), 95.0);
     op->beginCopyFileToDevice(2, 2, "b.jpg");
-    op->fileCopyProgress(4, 4, 4);
+    op->bytesCopied(4);
     EXPECT_DOUBLE_EQ(lastProgress(rec), 100.0);
     const Announcement item = rec.named(Announcement::Item).last();
     EXPECT_EQ(item.index, 2);
@@ -42,7 +42,7 @@ TEST(TransferProgress, TheLastTenthFollowsTheFileCount)
 
 TEST(TransferProgress, UploadedPicturesAreCollectedForTheView)
 {
-    auto op = TransferOperation::initWithZpk(nullptr, {}, nullptr);
+    auto op = ImportJob::make(ImportRequest::intoLibrary({}), nullptr);
     op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000067");
     op->completedCopyThumbInfo("/Airlock/Photo/00000000-0000-0000-0000-000000000068");
     EXPECT_EQ(op->importedUuids(),
@@ -55,10 +55,9 @@ TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
     ASSERT_TRUE(f.ok());
     auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 30000);
     p->photoSize = 0;
-    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
-                                                   f.record());
+    auto op = ExportJob::make(ExportRequest::library({p}), f.target(), f.record());
     OperationRecorder rec(op);
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
     const auto steps = rec.named(Announcement::Progress);
     ASSERT_GE(steps.size(), 4); // begin, three 10,240-byte steps, done
@@ -67,30 +66,35 @@ TEST(TransferProgress, APlannedSizeOfZeroReportsZeroForEveryStep)
     EXPECT_EQ(resultLines(op), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
 
-TEST(TransferOperation, StartAnnouncesTheLoadingTextAndAnUnknownKindDoesNothingMore)
+TEST(TransferJob, StartAnnouncesTheLoadingTextFirstAndASecondStartIsIgnored)
 {
-    auto op = TransferOperation::initWithNewAlbum("New", nullptr);
+    auto op = ExportJob::make({}, "/nonexistent", nullptr);
     OperationRecorder rec(op);
-    op->startTransProgress();
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(rec.kinds(), QList{Announcement::Status});
+    op->start();
+    ASSERT_TRUE(rec.waitForCompletion());
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    const QList<Announcement::Kind> once = rec.kinds();
+    ASSERT_FALSE(once.isEmpty());
+    EXPECT_EQ(once.first(), Announcement::Status);
     EXPECT_FALSE(rec.notes.first().text.isEmpty());
+    op->start();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(rec.kinds(), once) << "a second start runs nothing";
     EXPECT_FALSE(op->isRunning());
 }
 
-TEST(TransferOperation, EachOperationKeepsItsOwnResultRecord)
+TEST(TransferJob, EachOperationKeepsItsOwnResultRecord)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
-    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
-                                                f.record());
+    auto op = ExportJob::make(ExportRequest::library({p}), f.target(), f.record());
     OperationRecorder rec(op);
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     const std::shared_ptr<const TransferResult> kept = op->result();
-    auto next = TransferOperation::initWithNewAlbum("New", f.record());
+    auto next = ExportJob::make({}, f.target(), f.record());
     EXPECT_FALSE(next->result()->photoSucceedArray().has_value()) << "a new operation starts empty";
     op.reset();
     EXPECT_EQ(resultLines(*kept), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"})
@@ -99,20 +103,19 @@ TEST(TransferOperation, EachOperationKeepsItsOwnResultRecord)
 
 // The window may be gone and the view may have dropped the operation: the
 // worker still owns it and ends it, and each window hears its own operation.
-TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
+TEST(TransferJob, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG", 40000);
-    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
-                                                   f.record());
-    auto other = TransferOperation::initWithNewAlbum("New", nullptr);
+    auto op = ExportJob::make(ExportRequest::library({p}), f.target(), f.record());
+    auto other = ExportJob::make({}, "/nonexistent", nullptr);
     OperationRecorder mine(op), theirs(other);
-    std::weak_ptr<TransferOperation> watch = op;
-    op->startTransProgress();
+    std::weak_ptr<ExportJob> watch = op;
+    op->start();
     op.reset(); // the view let go at once
     ASSERT_TRUE(mine.waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(watch.expired()); // freed once the worker was done with it
     EXPECT_TRUE(theirs.notes.isEmpty());
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
@@ -120,14 +123,13 @@ TEST(TransferOperation, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
 
 // A new operation on the same device waits for the previous worker, and
 // that worker's late results do not reach the new operation's record.
-TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
+TEST(TransferJob, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto a = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
     const auto b = f.addFile("DCIM/101APPLE", "IMG_0002.JPG");
-    auto first = TransferOperation::initWithExport(ExportRequest::library({a}), f.target(),
-                                                      f.record());
+    auto first = ExportJob::make(ExportRequest::library({a}), f.target(), f.record());
     OperationRecorder rec1(first);
     std::atomic<bool> release{false}, blocked{false};
     QObject::connect(
@@ -138,34 +140,32 @@ TEST(TransferOperation, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
         Qt::DirectConnection);
-    first->startTransProgress();
+    first->start();
     ASSERT_TRUE(spinUntil([&] { return blocked.load(); }));
 
     // The window closed early; the view starts a second export of the same device.
-    auto second = TransferOperation::initWithExport(ExportRequest::library({b}),
-                                                       f.target() + "2", f.record());
+    auto second = ExportJob::make(ExportRequest::library({b}), f.target() + "2", f.record());
     OperationRecorder rec2(second);
-    second->startTransProgress();
+    second->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(rec2.kinds(), QList{Announcement::Status}); // still waiting
     release = true;
     ASSERT_TRUE(rec1.waitForCompletion());
     ASSERT_TRUE(rec2.waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(resultLines(second), QStringList{"IMG_0002.JPG 1 MSG_TranResult_Success"});
     EXPECT_EQ(resultLines(first), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
 
-TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
+TEST(TransferJob, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
 {
     TransferFixture f;
     ASSERT_TRUE(f.ok());
     const auto p = f.addFile("DCIM/101APPLE", "IMG_0001.JPG");
-    auto op = TransferOperation::initWithExport(ExportRequest::library({p}), f.target(),
-                                                   f.record());
+    auto op = ExportJob::make(ExportRequest::library({p}), f.target(), f.record());
     OperationRecorder rec(op);
     op->setExportOutput([](const QString &) -> std::unique_ptr<QFile> { throw 7; });
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
     const auto errors = rec.named(Announcement::Failed);
     ASSERT_EQ(errors.size(), 1);
@@ -175,25 +175,25 @@ TEST(TransferOperation, AThrownObjectEndsTheTransferWithAnErrorAndTheCompletion)
 
 // endSync comes from the window's thread: it must not close the session the
 // worker is using; the worker closes it itself.
-TEST(TransferOperation, EndSyncLeavesClosingTheSessionToTheWorker)
+TEST(TransferJob, EndSyncLeavesClosingTheSessionToTheWorker)
 {
     SimulatedSyncAgent::install();
     TransferFixture f;
     ASSERT_TRUE(f.ok());
-    auto op = TransferOperation::initWithZpk(nullptr, {}, f.record());
+    auto op = ImportJob::make(ImportRequest::intoLibrary({}), f.record());
     ASSERT_NE(op->syncSession(), nullptr);
     auto agent = SimulatedSyncAgent::of(f.simulated());
     ASSERT_TRUE(op->syncSession()->startSync().has_value()); // the session is open and in use
     ASSERT_EQ(agent->openConnections(), 1);
 
-    op->setThreadBreak(true);
+    op->setCancelled(true);
     EXPECT_TRUE(op->syncSession()->threadBreak());
     op->endSync();
     EXPECT_EQ(agent->openConnections(), 1);
 
     OperationRecorder rec(op);
-    op->startTransProgress();
+    op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferOperation::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(agent->openConnections(), 0);
 }
