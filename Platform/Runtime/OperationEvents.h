@@ -8,8 +8,10 @@
 // window connects with itself as the context, so each announcement is handled
 // on the UI thread and dropped once the window is gone.
 //
-// A text is either already in the person's language or a message id of the
-// localization table; the window shows the table's text for an id.
+// The operations announce steps and closing words as message ids of the
+// localization table ("MSG_COM_Loading"); the window (or the command line)
+// shows the table's text for an id in the person's language, and any other
+// text as it is.
 //
 // Every run ends with exactly one finished(); a failure announces failed()
 // with its reason first.
@@ -19,7 +21,7 @@ public:
     using QObject::QObject;
 
 signals:
-    // The step the operation is at ("Loading", "Sending the library", ...).
+    // The step the operation is at ("MSG_COM_Loading", "MSG_COM_Sync_SendMessage", ...).
     void statusChanged(const QString &text);
     // The item `index` of `total` begins; `fileName` may be empty.
     void itemStarted(int index, int total, const QString &fileName);

@@ -1,7 +1,6 @@
 #include "CameraRollDeleter.h"
 
 #include "ICDeviceBrowser.h"
-#include "Localization.h"
 #include "LogManager.h"
 #include "OperationQueue.h"
 
@@ -35,7 +34,7 @@ void CameraRollDeleter::log(const QString &line) const { LogManager::singleton()
 
 void CameraRollDeleter::startDeviceBrowser()
 {
-    emit events_.statusChanged(Localization::text("MSG_COM_Deleting"));
+    emit events_.statusChanged(QStringLiteral("MSG_COM_Deleting"));
     Ptr self = shared_from_this();
     processQueue().addOperation([self] { self->run(); });
 }
@@ -120,7 +119,7 @@ void CameraRollDeleter::run()
         for (const QString &f : std::as_const(failed_))
             LogManager::singleton().writeWarnLog(QStringLiteral("Camera Roll deletion: %1").arg(f));
         if (failed_.isEmpty() && reason_.isEmpty() && !deleteArray_.isEmpty())
-            value = Localization::text("MSG_COM_Deleted");
+            value = QStringLiteral("MSG_COM_Deleted");
         completed_ = true;
     }
     emit events_.finished(value);

@@ -2,7 +2,6 @@
 
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
-#include "Localization.h"
 #include "LogManager.h"
 
 #include <QCoreApplication>
@@ -304,7 +303,7 @@ void ExportJob::run()
         }
     }
 
-    emit events_.finished(Localization::text("MSG_COM_Transfer_Completed"));
+    emit events_.finished(QStringLiteral("MSG_COM_Transfer_Completed"));
     if (media)
         media->close();
     logInfo(QStringLiteral("export ends: %1 copied").arg(successCount_));

@@ -2,7 +2,6 @@
 
 #include "DescriptionEdit.h"
 #include "DeviceTime.h"
-#include "Localization.h"
 #include "LogManager.h"
 #include "PhotoLibrary.h"
 #include "PictureFiles.h"
@@ -53,7 +52,7 @@ void ImportJob::failAll(const QString &why, bool cancelled)
             resultWriter_.cancelled(name);
         } else {
             ++failedCount_;
-            resultWriter_.failed(name, why.isEmpty() ? Localization::text("MSG_COM_Transfer_Failed") : why);
+            resultWriter_.failed(name, why);
         }
     }
 }
@@ -78,7 +77,7 @@ QList<ImportJob::Record> ImportJob::importRecords(SyncDescriptionBuilder &builde
         }
         if (!allocator) {
             ++failedCount_;
-            resultWriter_.failed(name, Localization::text("MSG_COM_Transfer_Failed"));
+            resultWriter_.failed(name, QString());
             continue;
         }
         auto r = std::make_shared<SyncItemInfo>();
@@ -145,7 +144,7 @@ void ImportJob::recordOutcomes(const QList<Record> &records, const QSet<QString>
             resultWriter_.cancelled(name);
         } else {
             ++failedCount_;
-            resultWriter_.failed(name, why.isEmpty() ? Localization::text("MSG_COM_Transfer_Failed") : why);
+            resultWriter_.failed(name, why);
         }
     }
 }
@@ -210,11 +209,11 @@ void ImportJob::run()
     }
 
     logInfo(QStringLiteral("import: %1 pictures %2").arg(count).arg(tag));
-    emit events_.statusChanged(Localization::text("MSG_COM_Sync_ReadDataBase"));
+    emit events_.statusChanged(QStringLiteral("MSG_COM_Sync_ReadDataBase"));
     QString why;
     const std::optional<SyncDescriptionBuilder::Device> device = delivery_.builderDevice(&why);
     if (!device) {
-        failAll(Localization::text("MSG_COM_Transfer_Failed"));
+        failAll(why);
         finish(Outcome::Failed, why);
         return;
     }
@@ -259,7 +258,7 @@ void ImportJob::run()
         return;
     }
 
-    emit events_.statusChanged(Localization::text("MSG_COM_Sync_CreatePlist"));
+    emit events_.statusChanged(QStringLiteral("MSG_COM_Sync_CreatePlist"));
     logInfo(QStringLiteral("import: writing the sync description %1").arg(tag));
     SyncConservationCheck::Intent intent;
     for (const Record &r : records)
@@ -292,7 +291,7 @@ void ImportJob::run()
     if (plist.isEmpty()) {
         for (const Record &r : records) {
             ++failedCount_;
-            resultWriter_.failed(QFileInfo(r->photoName()).fileName(), Localization::text("MSG_COM_Transfer_Failed"));
+            resultWriter_.failed(QFileInfo(r->photoName()).fileName(), why);
         }
         finish(Outcome::Failed, why);
         return;

@@ -1,7 +1,6 @@
 #include "LibraryEditJob.h"
 
 #include "DescriptionEdit.h"
-#include "Localization.h"
 #include "UuidText.h"
 
 #include <algorithm>
@@ -161,7 +160,7 @@ void LibraryEditJob::run()
         return;
     }
     const Plan p = plan();
-    emit events_.statusChanged(Localization::text("MSG_COM_Sync_CreatePlist"));
+    emit events_.statusChanged(QStringLiteral("MSG_COM_Sync_CreatePlist"));
     // The library as it is, read by the check's own reader. An edit a sync
     // cannot do is refused here, before anything is built or sent.
     const std::optional<SyncedLibrary> before = SyncDelivery::readLibrary(*device, &why);

@@ -2,7 +2,6 @@
 
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
-#include "Localization.h"
 #include "LogManager.h"
 #include "OperationEvents.h"
 #include "PropertyList.h"
@@ -139,11 +138,11 @@ bool SyncDelivery::deliver(const QString &plistPath, const QList<Record> &record
 {
     bool confirmed = false;
     try {
-        emit events_.statusChanged(Localization::text("MSG_COM_Sync_Message"));
+        emit events_.statusChanged(QStringLiteral("MSG_COM_Sync_Message"));
         const std::optional<QVariantMap> ready = session_->startSync();
         if (!ready)
             return false;
-        emit events_.statusChanged(Localization::text("MSG_COM_Sync_SendMessage"));
+        emit events_.statusChanged(QStringLiteral("MSG_COM_Sync_SendMessage"));
         if (!session_->sendPhotoDataSync(*ready, plistPath))
             return false;
         const std::optional<QVariantMap> manifest = session_->waitAssetManifestDictionary();

@@ -2,7 +2,6 @@
 
 #include "AMDevice.h"
 #include "DeviceWorkerGate.h"
-#include "Localization.h"
 #include "LogManager.h"
 #include "OperationQueue.h"
 
@@ -68,7 +67,7 @@ void TransferJob::start()
         LogManager::singleton().writeWarnLog(QStringLiteral("a job was started twice; the second start is ignored"));
         return;
     }
-    emit events_.statusChanged(Localization::text("MSG_COM_Loading"));
+    emit events_.statusChanged(QStringLiteral("MSG_COM_Loading"));
     running_.store(true);
     // The task owns the job until the procedure has ended.
     Ptr self = shared_from_this();

@@ -138,7 +138,10 @@ int LibraryEditCommand::run()
     QObject listener;
     const OperationEvents *events = op->events();
     QObject::connect(events, &OperationEvents::statusChanged, &listener,
-                     [](const QString &text) { std::fprintf(stderr, "%s\n", printable(text).constData()); },
+                     [](const QString &id) {
+                         const QString text = Localization::text(id);
+                         std::fprintf(stderr, "%s\n", printable(text.isEmpty() ? id : text).constData());
+                     },
                      Qt::DirectConnection);
     QObject::connect(events, &OperationEvents::itemStarted, &listener,
                      [](int index, int total, const QString &name) {

@@ -378,7 +378,7 @@ void shootFeedback()
         EditWaitWindow wait{op.operation()};
         wait.show();
         settle();
-        emit op.events.statusChanged(Localization::text("MSG_COM_Sync_SendMessage"));
+        emit op.events.statusChanged(QStringLiteral("MSG_COM_Sync_SendMessage"));
         settle(30);
         shoot(&wait, QStringLiteral("wait-edit"));
     }
@@ -387,7 +387,7 @@ void shootFeedback()
         CameraRollDeletionWindow wait{op.operation()};
         wait.show();
         settle();
-        emit op.events.statusChanged(Localization::text("MSG_COM_Deleting"));
+        emit op.events.statusChanged(QStringLiteral("MSG_COM_Deleting"));
         settle(30);
         shoot(&wait, QStringLiteral("wait-camera-roll"));
         emit op.events.failed(Localization::text("MSG_COM_Wait_TimedOut"));
@@ -399,7 +399,7 @@ void shootFeedback()
         RefreshWaitWindow wait{op.operation()};
         wait.show();
         settle();
-        emit op.events.statusChanged(Localization::text("MSG_COM_Load"));
+        emit op.events.statusChanged(QStringLiteral("MSG_COM_Load"));
         settle(30);
         shoot(&wait, QStringLiteral("wait-refresh"));
     }

@@ -5,6 +5,9 @@
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
+#include "ExportJob.h"
+#include "OperationEvents.h"
+#include "OperationQueue.h"
 #include "LogLines.h"
 #include "WorkingCopy.h"
 #include "SimulatedDeviceSession.h"
@@ -16,6 +19,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -250,4 +257,52 @@ TEST(DeviceSessionLoad, UnreadableAndHostileLibraries)
     EXPECT_EQ(heard.loaded, 0);
     ASSERT_EQ(heard.reasons.size(), 1);
     EXPECT_TRUE(heard.reasons.first().contains("could not be read")) << heard.reasons.first().toStdString();
+}
+
+// A job run through the session hears the device leave from the session
+// itself (no window has to tell it), and a job asked for afterwards starts
+// as departed and ends at once.
+TEST(DeviceSessionDeparture, JobsRunThroughTheSessionAreToldTheDeviceLeft)
+{
+    TempDir dir;
+    DeviceOptions options;
+    options.family = "8.3";
+    ASSERT_TRUE(DeviceGenerator::write(options, dir.file("device")));
+    SimulatedDeviceSession device(dir.file("device"));
+    DeviceSession session(device.record);
+    Heard heard(session);
+    session.load();
+    ASSERT_TRUE(spinUntil([&] { return heard.loaded == 1; }));
+    ASSERT_FALSE(heard.lists.cameraRoll->isEmpty());
+    const PhotoRecordPtr picture = heard.lists.cameraRoll->first();
+
+    const ExportJob::Ptr job = ExportJob::make(ExportRequest::library({picture}), dir.file("out"), device.record);
+    std::atomic<bool> copying{false};
+    QObject context;
+    // The first copy waits on the worker until the job hears of the departure.
+    QObject::connect(job->events(), &OperationEvents::itemStarted, &context, [&] {
+        copying = true;
+        for (int i = 0; i < 2000 && !job->deviceLeft(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }, Qt::DirectConnection);
+    bool ended = false;
+    QObject::connect(job->events(), &OperationEvents::workerEnded, &context, [&] { ended = true; },
+                     Qt::QueuedConnection);
+    session.run(job);
+    ASSERT_TRUE(spinUntil([&] { return copying.load(); }));
+    SimulatedDeviceHub::instance().detach(device.device);
+    ASSERT_TRUE(spinUntil([&] { return heard.left == 1; }));
+    EXPECT_TRUE(job->deviceLeft());
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    const auto entries = job->result()->photoResultInfoArray();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.first()->failed());
+    EXPECT_TRUE(entries.first()->reason().contains("the device has left")) << entries.first()->reason().toStdString();
+    EXPECT_TRUE(filesIn(dir.file("out/Snapvale export")).isEmpty());
+
+    const ExportJob::Ptr late = ExportJob::make(ExportRequest::library({picture}), dir.file("out"), device.record);
+    session.run(late);
+    EXPECT_TRUE(late->deviceLeft());
+    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(late->successCount(), 0);
 }

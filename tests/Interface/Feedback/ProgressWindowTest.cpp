@@ -36,7 +36,7 @@ TEST(ProgressWindow, ShowsTheTransferSentFromAWorkerAndClosesWith1000)
     ProgressFixture f;
     ASSERT_TRUE(waitUntil([&] { return f.op.starts == 1; })) << "the window starts its operation once shown";
 
-    f.op.status(Localization::text("MSG_COM_Loading"));
+    f.op.status("MSG_COM_Loading");
     ASSERT_TRUE(waitUntil([&] { return f.window.statusText() == Localization::text("MSG_COM_Loading"); }));
 
     f.op.item(1, 2, QStringLiteral("IMG_0001.JPG"));
@@ -53,7 +53,7 @@ TEST(ProgressWindow, ShowsTheTransferSentFromAWorkerAndClosesWith1000)
     }
     EXPECT_EQ(f.window.percentText(), "95% done");
 
-    f.op.finish(Localization::text("MSG_COM_Transfer_Completed"));
+    f.op.finish("MSG_COM_Transfer_Completed");
     EXPECT_EQ(f.run.waitForEnd(), 1000);
     EXPECT_FALSE(f.op.threadBreak);
 }

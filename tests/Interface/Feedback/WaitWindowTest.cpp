@@ -17,7 +17,7 @@ TEST(EditWaitWindow, ShowsMessagesAndClosesOnCompletion)
     WindowRun run(window);
     ASSERT_TRUE(waitUntil([&] { return op.starts == 1; }));
     EXPECT_TRUE(window.isSpinning());
-    op.status(Localization::text("MSG_COM_Sync_CreatePlist"));
+    op.status("MSG_COM_Sync_CreatePlist");
     ASSERT_TRUE(waitUntil([&] { return window.promptText() == Localization::text("MSG_COM_Sync_CreatePlist"); }));
     op.finish();
     EXPECT_EQ(run.waitForEnd(), 1000);
@@ -79,7 +79,7 @@ TEST(CameraRollWaitWindow, ADeletionThatNeverEndsRunsOutOfTime)
     EXPECT_EQ(window.timeLimit(), CameraRollDeletionWindow::kDefaultTimeLimitMs);
     window.setTimeLimit(80);
     WindowRun run(window);
-    op.status(Localization::text("MSG_COM_Deleting"));
+    op.status("MSG_COM_Deleting");
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::TimedOut);
     EXPECT_EQ(window.failureText(), Localization::text("MSG_COM_Wait_TimedOut"));
     EXPECT_FALSE(window.failureText().isEmpty());
@@ -91,7 +91,7 @@ TEST(CameraRollWaitWindow, CompletionAndDepartureEachEndIt)
         FakeOperation op;
         CameraRollDeletionWindow window(op.hooks());
         WindowRun run(window);
-        op.finish(Localization::text("MSG_COM_Deleted"));
+        op.finish("MSG_COM_Deleted");
         EXPECT_EQ(run.waitForEnd(), 1000);
     }
     {
@@ -150,7 +150,7 @@ TEST(WaitWindows, TheIndicatorShowsHowTheWaitEnded)
             return shot.pixelColor(shot.width() / 2 - 4, shot.height() / 2 - 4);
         };
         EXPECT_NE(centre(), c.centre(spinner->palette())) << "a ring while waiting";
-        c.failed ? op.fail(Localization::text("MSG_COM_Deleted")) : op.finish(Localization::text("MSG_COM_Deleted"));
+        c.failed ? op.fail(Localization::text("MSG_COM_Deleted")) : op.finish("MSG_COM_Deleted");
         run.waitForEnd();
         EXPECT_EQ(window.promptText(), Localization::text("MSG_COM_Deleted"));
         EXPECT_FALSE(window.isSpinning());

@@ -255,7 +255,7 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
         const TransferJob::Ptr op = c.op(f);
         QObject meanwhile;
         QObject::connect(op->events(), &OperationEvents::statusChanged, &meanwhile, [&](const QString &text) {
-            if (text != Localization::text("MSG_COM_Sync_Message"))
+            if (text != "MSG_COM_Sync_Message")
                 return;
             SqliteDatabase db(f.media() + "/PhotoData/Photos.sqlite", SqliteDatabase::Mode::ReadWriteCreate);
             sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

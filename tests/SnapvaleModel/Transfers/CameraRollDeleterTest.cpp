@@ -96,7 +96,7 @@ TEST_F(CameraRollDeletion, MatchesFolderAndNameAndCountsEveryRemoval)
     EXPECT_TRUE(d.deleter->failedItems().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(f.media() + "/DCIM/100APPLE/IMG_0001.JPG")); // same name, not chosen
     EXPECT_TRUE(QDir(f.media() + "/DCIM/101APPLE").isEmpty());
-    EXPECT_EQ(d.completionText(), Localization::text("MSG_COM_Deleted"));
+    EXPECT_EQ(d.completionText(), "MSG_COM_Deleted");
 }
 
 TEST_F(CameraRollDeletion, OnlyTheSelectedDeviceOfTwoIsOpened)
