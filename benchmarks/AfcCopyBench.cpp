@@ -5,8 +5,8 @@
 
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "PropertyList.h"
-#include "SimulatedDeviceHub.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,8 +55,8 @@ int main(int argc, char **argv)
         writeRandom(media + "/" + name, 2LL * 1024 * 1024);
         smallFiles << name;
     }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    auto sim = SimulatedDeviceHub::instance().attach(deviceFolder);
+    DeviceBackends backends;
+    auto sim = backends.attach(deviceFolder);
     auto device = AMDevice::deviceFrom(sim);
     auto afc = device ? AFCMediaDirectory::open(device) : nullptr;
     if (!afc) {

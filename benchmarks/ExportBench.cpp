@@ -8,6 +8,7 @@
 
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceGenerator.h"
 #include "ExportJob.h"
 #include "ExportRequest.h"
@@ -15,7 +16,6 @@
 #include "OperationQueue.h"
 #include "OperationEvents.h"
 #include "PropertyList.h"
-#include "SimulatedDeviceHub.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,10 +47,10 @@ struct Attached {
     DeviceRecordPtr record;
 };
 
-Attached attach(const QString &folder)
+Attached attach(DeviceBackends &backends, const QString &folder)
 {
     Attached a;
-    a.simulated = SimulatedDeviceHub::instance().attach(folder);
+    a.simulated = backends.attach(folder);
     if (auto device = a.simulated ? AMDevice::deviceFrom(a.simulated) : nullptr)
         a.record = std::make_shared<DeviceRecord>(device);
     return a;
@@ -132,13 +132,13 @@ int main(int argc, char **argv)
         photos << p;
     }
     const double totalMb = double(count) * sizeMb;
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    DeviceBackends backends;
 
     std::printf("export of %d pictures of %d MB (%.0f MB), %d runs, medians\n", count, sizeMb, totalMb, runs);
     std::printf("%-34s %10s %10s %14s\n", "method", "MB/s", "ratio", "notifications");
 
     // Without a link: the export against cp -r of the same folder.
-    Attached a = attach(deviceFolder);
+    Attached a = attach(backends, deviceFolder);
     if (!a.record) {
         std::printf("could not attach the device\n");
         return 1;
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.1f %10s %14s\n", "cp -r (floor)", totalMb / (cpMs / 1000.0), "1.00", "-");
     std::printf("%-34s %10.1f %10.2f %14lld\n", "export", totalMb / (exportMs / 1000.0), exportMs / cpMs,
                 (long long)notes);
-    SimulatedDeviceHub::instance().detach(a.simulated);
+    backends.detach(a.simulated);
     a = {};
 
     if (link) {
@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         const SimulatedLink::Settings usb2 = SimulatedLink::usb2();
         plist.insert("Link", SimulatedLink::toPlist(usb2));
         PropertyList::writeFile(deviceFolder + "/device.plist", plist, PropertyList::Format::Xml);
-        Attached l = attach(deviceFolder);
+        Attached l = attach(backends, deviceFolder);
         auto device = l.record ? l.record->deviceHandle() : nullptr;
         auto afc = device ? AFCMediaDirectory::open(device) : nullptr;
         if (!afc) {
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
                     linkMs / floorMs, (long long)notes);
         std::printf("(the link's nominal rate: %.1f MB/s)\n", double(usb2.bytesPerSecond) / (1 << 20));
         afc.reset();
-        SimulatedDeviceHub::instance().detach(l.simulated);
+        backends.detach(l.simulated);
     }
     if (!ok) {
         std::printf("an export or copy failed\n");

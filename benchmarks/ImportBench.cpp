@@ -9,6 +9,7 @@
 
 #include "AMDevice.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceGenerator.h"
 #include "SyncItemInfo.h"
 #include "ImportJob.h"
@@ -18,8 +19,6 @@
 #include "TransferResult.h"
 #include "OperationEvents.h"
 #include "SampleJpeg.h"
-#include "SimulatedDeviceHub.h"
-#include "SimulatedSyncAgent.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,8 +72,7 @@ int main(int argc, char **argv)
         r->setPhotoUUID(QStringLiteral("BBBBBBBB-0000-4000-8000-%1").arg(i, 12, 10, QChar('0')));
         records << r;
     }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    SimulatedSyncAgent::install();
+    DeviceBackends backends(DeviceBackends::SimulatedSyncAgent);
 
     std::vector<double> containerMs, importMs;
     for (int run = 0; run < runs; ++run) {
@@ -91,7 +89,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot make the device: %s\n", qPrintable(error));
             return 1;
         }
-        const auto simulated = SimulatedDeviceHub::instance().attach(device, &error);
+        const auto simulated = backends.attach(device, &error);
         const auto amDevice = simulated ? AMDevice::deviceFrom(simulated) : nullptr;
         if (!amDevice) {
             std::fprintf(stderr, "cannot attach the device: %s\n", qPrintable(error));
@@ -133,7 +131,7 @@ int main(int argc, char **argv)
                          op->successCount(), count);
             return 1;
         }
-        SimulatedDeviceHub::instance().detach(simulated);
+        backends.detach(simulated);
     }
     const double c = bench::median(containerMs), s = bench::median(importMs);
     std::printf("import of %d pictures of %dx%d into a family-%s simulated device, median of %d runs\n", count,

@@ -12,13 +12,12 @@
 //   bench_open --hold DEVICE     (child: loads DEVICE, prints nothing)
 
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
-#include "MobileDevice.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
-#include "SimulatedDeviceHub.h"
 #include "SimulatedLink.h"
 #include "ThumbnailLoader.h"
 
@@ -42,31 +41,31 @@ void freshHome(const QString &root)
 }
 
 // Attaches the folder and waits until the registry has its record.
-DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
+DeviceRecordPtr arrive(DeviceBackends &backends, const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
                      [&](const QString &arrivedKey) { key = arrivedKey; });
-    *device = SimulatedDeviceHub::instance().attach(folder);
+    *device = backends.attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     DeviceRegistry::singleton().disconnect(&arrivals);
     return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
 }
 
-void leave(const std::shared_ptr<SimulatedDevice> &device)
+void leave(DeviceBackends &backends, const std::shared_ptr<SimulatedDevice> &device)
 {
-    SimulatedDeviceHub::instance().detach(device);
+    backends.detach(device);
     spinUntil([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 10000);
 }
 
 // Arrival to lists and the first window's thumbnails, through a session.
-double openToFirstWindow(const QString &folder, QStringList *thumbs)
+double openToFirstWindow(DeviceBackends &backends, const QString &folder, QStringList *thumbs)
 {
     QElapsedTimer t;
     t.start();
     std::shared_ptr<SimulatedDevice> device;
-    const DeviceRecordPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(backends, folder, &device);
     if (!record)
         return -1;
     double ms = -1;
@@ -97,7 +96,7 @@ double openToFirstWindow(const QString &folder, QStringList *thumbs)
         if (delivered >= kFirstWindow)
             ms = t.elapsed();
     }
-    leave(device);
+    leave(backends, device);
     return ms;
 }
 
@@ -132,12 +131,12 @@ double floorRead(const QString &folder, const QStringList &thumbs)
 }
 
 // The eager load of earlier versions: every thumbnail before anything shows.
-double eagerLoad(const QString &folder)
+double eagerLoad(DeviceBackends &backends, const QString &folder)
 {
     QElapsedTimer t;
     t.start();
     std::shared_ptr<SimulatedDevice> device;
-    const DeviceRecordPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(backends, folder, &device);
     if (!record)
         return -1;
     double ms = -1;
@@ -146,16 +145,16 @@ double eagerLoad(const QString &folder)
         if (service.getAllPhotos())
             ms = t.elapsed();
     }
-    leave(device);
+    leave(backends, device);
     return ms;
 }
 
 // Child process: holds a loaded library in a session, then ends; the parent
 // reads its peak resident memory.
-int hold(const QString &folder)
+int hold(DeviceBackends &backends, const QString &folder)
 {
     std::shared_ptr<SimulatedDevice> device;
-    const DeviceRecordPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(backends, folder, &device);
     if (!record) {
         std::fprintf(stderr, "no device arrived from %s\n", folder.toUtf8().constData());
         return 1;
@@ -195,10 +194,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    DeviceBackends backends;
     DeviceRegistry::singleton().startListen();
     if (args.size() == 3 && args.at(1) == "--hold")
-        return hold(args.at(2));
+        return hold(backends, args.at(2));
 
     const int photos = bench::argValue(args, "--photos", 20000);
     const int runs = bench::argValue(args, "--runs", 3);
@@ -216,7 +215,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         freshHome(home);
         QStringList thumbs;
-        const double o = openToFirstWindow(device, &thumbs);
+        const double o = openToFirstWindow(backends, device, &thumbs);
         const double f = floorRead(device, thumbs);
         if (o < 0 || f < 0) {
             std::printf("run %d failed\n", i + 1);
@@ -232,7 +231,7 @@ int main(int argc, char **argv)
     std::printf("  ratio open / floor                       %9.2f   (target 1.3)\n", openMs / floorMs);
     if (!args.contains("--no-eager")) {
         freshHome(home);
-        const double eager = eagerLoad(device);
+        const double eager = eagerLoad(backends, device);
         std::printf("  earlier eager load (every thumbnail)     %9.0f ms   (one run, for contrast)\n", eager);
     }
 

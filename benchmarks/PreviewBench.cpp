@@ -12,6 +12,7 @@
 
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
@@ -21,7 +22,6 @@
 #include "PreviewWindow.h"
 #include "PictureFetcher.h"
 #include "RasterPictureReader.h"
-#include "SimulatedDeviceHub.h"
 #include "SimulatedLink.h"
 
 #include <QApplication>
@@ -39,15 +39,14 @@ const QSize kWindow(900, 720);
 
 bool isTwelveMp(const QSize &s) { return s == kPicture || s == kPicture.transposed(); }
 
-DeviceRecordPtr arrive(const QString &folder, std::shared_ptr<SimulatedDevice> *device)
+DeviceRecordPtr arrive(DeviceBackends &backends, const QString &folder, std::shared_ptr<SimulatedDevice> *device)
 {
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
                      [&](const QString &arrivedKey) { key = arrivedKey; });
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry::singleton().startListen();
-    *device = SimulatedDeviceHub::instance().attach(folder);
+    *device = backends.attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     DeviceRegistry::singleton().disconnect(&arrivals);
     return key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
@@ -87,8 +86,9 @@ long statusKb(const char *field)
 
 int hold(const QString &folder, bool preview)
 {
+    DeviceBackends backends;
     std::shared_ptr<SimulatedDevice> device;
-    const DeviceRecordPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(backends, folder, &device);
     std::unique_ptr<DeviceSession> session = record ? loadSession(record) : nullptr;
     if (!session)
         return 1;
@@ -126,6 +126,7 @@ int main(int argc, char **argv)
     const qsizetype r = args.indexOf("--runs");
     const int runs = r > 0 && r + 1 < args.size() ? std::max(1, args.at(r + 1).toInt()) : 5;
 
+    DeviceBackends backends;
     QTemporaryDir tmp;
     qputenv("XDG_DATA_HOME", tmp.filePath("home").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toLocal8Bit());
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::shared_ptr<SimulatedDevice> device;
-    const DeviceRecordPtr record = arrive(folder, &device);
+    const DeviceRecordPtr record = arrive(backends, folder, &device);
     std::unique_ptr<DeviceSession> session = record ? loadSession(record) : nullptr;
     if (!session) {
         std::printf("the device could not be loaded\n");
@@ -226,7 +227,7 @@ int main(int argc, char **argv)
     // preview of the picture.
     session.reset();
     const_cast<DeviceRecordPtr &>(record).reset(); // the child takes the device's folder
-    SimulatedDeviceHub::instance().detach(device);
+    backends.detach(device);
     spinUntil([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 10000);
     const QString figures = tmp.filePath("memory.txt");
     const bench::ProcessRun with =

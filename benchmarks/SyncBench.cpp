@@ -8,6 +8,7 @@
 
 #include "AMDevice.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceGenerator.h"
 #include "SyncDescriptionBuilder.h"
 #include "SyncSession.h"
@@ -17,8 +18,6 @@
 #include "PropertyList.h"
 #include "RegularFile.h"
 #include "SampleJpeg.h"
-#include "SimulatedDeviceHub.h"
-#include "SimulatedSyncAgent.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,8 +115,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the pictures\n");
         return 1;
     }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
-    SimulatedSyncAgent::install();
+    DeviceBackends backends(DeviceBackends::SimulatedSyncAgent);
 
     std::vector<double> containerMs, syncMs;
     qint64 containerBytes = 0;
@@ -139,7 +137,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot make the device: %s\n", qPrintable(error));
             return 1;
         }
-        const auto simulated = SimulatedDeviceHub::instance().attach(device, &error);
+        const auto simulated = backends.attach(device, &error);
         const auto amDevice = simulated ? AMDevice::deviceFrom(simulated) : nullptr;
         if (!amDevice) {
             std::fprintf(stderr, "cannot attach the device: %s\n", qPrintable(error));
@@ -171,7 +169,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the sync failed: %s\n", qPrintable(session.lastError()));
             return 1;
         }
-        SimulatedDeviceHub::instance().detach(simulated);
+        backends.detach(simulated);
     }
     const double c = bench::median(containerMs), s = bench::median(syncMs);
     std::printf("import of %d pictures of %dx%d into a family-8.3 simulated device%s, median of %d runs\n", count,

@@ -11,15 +11,14 @@
 //   bench_thumbnails [--runs N] [--pictures N]
 
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "DeviceEvents.h"
 #include "DeviceGenerator.h"
-#include "MobileDevice.h"
 #include "PhotoLibrary.h"
 #include "DeviceRegistry.h"
 #include "PictureThumbnailMaker.h"
 #include "RasterPictureReader.h"
 #include "SampleJpeg.h"
-#include "SimulatedDeviceHub.h"
 #include "SimulatedLink.h"
 #include "ThumbnailLoader.h"
 
@@ -154,13 +153,13 @@ int main(int argc, char **argv)
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(camera);
     }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    DeviceBackends backends;
     DeviceRegistry::singleton().startListen();
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
                      [&](const QString &arrivedKey) { key = arrivedKey; });
-    const auto device = SimulatedDeviceHub::instance().attach(folder);
+    const auto device = backends.attach(folder);
     spinUntil([&] { return !key.isEmpty(); }, 60000);
     DeviceRegistry::singleton().disconnect(&arrivals);
     const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
@@ -179,8 +178,7 @@ int main(int argc, char **argv)
                 madeMs / std::max(1, pictures));
     std::printf("  from the cache, second loader:                        %8.1f ms per picture (%d images)\n",
                 cachedMs / std::max(1, pictures), images);
-    SimulatedDeviceHub::instance().detach(device);
+    backends.detach(device);
     DeviceRegistry::singleton().applicationWillTerminate();
-    MobileDevice::setBackend(nullptr);
     return 0;
 }

@@ -10,9 +10,10 @@
 
 #include "AFCDirectoryAccess.h"
 #include "BenchUtil.h"
+#include "DeviceBackends.h"
 #include "FakeUsbService.h"
+#include "MobileDevice.h"
 #include "PropertyList.h"
-#include "UsbDeviceBackend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,8 +128,9 @@ int main(int argc, char **argv)
     FakeUsbService fake;
     fake.useForThisProcess();
     const QString udid = fake.attach(deviceFolder);
-    UsbDeviceBackend &backend = UsbDeviceBackend::instance();
-    MobileDevice::setBackend(&backend);
+    // Real devices (the fake service's) beside the simulated hub, which has none.
+    DeviceBackends backends(DeviceBackends::RealDevices);
+    DeviceBackend &backend = *MobileDevice::backend();
     std::shared_ptr<BackendDevice> handle;
     const auto subscription = backend.subscribe([&](const std::shared_ptr<BackendDevice> &d, DeviceBackend::Message m) {
         if (m == DeviceBackend::Attached)
@@ -200,6 +202,5 @@ int main(int argc, char **argv)
     afc.reset();
     device.reset();
     backend.unsubscribe(subscription);
-    MobileDevice::setBackend(nullptr);
     return 0;
 }

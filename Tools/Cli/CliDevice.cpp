@@ -2,7 +2,7 @@
 
 #include <QEventLoop>
 
-CliDevice::CliDevice() = default;
+CliDevice::CliDevice() : arrivals_(DeviceBackends::SimulatedCamera | DeviceBackends::SimulatedSyncAgent) {}
 
 CliDevice::~CliDevice() = default;
 

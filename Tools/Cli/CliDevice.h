@@ -12,6 +12,8 @@
 // folder is given, a real one (the one with `udid`, or the first attached):
 // attached, registered and loaded through its device session (the database
 // only, no thumbnails), with its departure heard while the command runs.
+// A simulated device offers its camera and its sync service, as in the
+// application.
 class CliDevice {
 public:
     CliDevice();

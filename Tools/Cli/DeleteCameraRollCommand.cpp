@@ -3,7 +3,6 @@
 #include "CliDevice.h"
 #include "CliOutput.h"
 #include "CameraRollDeleter.h"
-#include "SimulatedImageCapture.h"
 #include "KeptUntilExit.h"
 
 #include <QEventLoop>
@@ -20,7 +19,6 @@ int DeleteCameraRollCommand::run()
                    stderr);
         return 2;
     }
-    SimulatedImageCapture::install();
     auto *device = keptUntilExit<CliDevice>(); // kept to the end of the process, like the loaded lists
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))

@@ -5,10 +5,10 @@
 #include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
 #include "CliOutput.h"
+#include "DeviceBackends.h"
 #include "SyncDescriptionBuilder.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
-#include "SimulatedDeviceHub.h"
 #include "SyncConservationCheck.h"
 #include "SyncedLibrary.h"
 
@@ -30,9 +30,9 @@ int DescribeLibrary::run()
     QString why;
     if (!RegularFile::isWritableTarget(output, &why))
         return fail(QStringLiteral("cannot write %1").arg(why));
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    DeviceBackends backends; // the device is detached when the command ends
     QString error;
-    const auto simulated = SimulatedDeviceHub::instance().attach(deviceFolder, &error);
+    const auto simulated = backends.attach(deviceFolder, &error);
     if (!simulated)
         return fail(error);
     const auto device = AMDevice::deviceFrom(simulated);
@@ -107,6 +107,5 @@ int DescribeLibrary::run()
         !out.commit())
         return fail(QStringLiteral("cannot write %1").arg(output));
     std::printf("%s\n", output.toUtf8().constData());
-    SimulatedDeviceHub::instance().detach(simulated);
     return 0;
 }

@@ -1,19 +1,14 @@
 #include "DeviceArrivals.h"
 
-#include "MobileDevice.h"
 #include "DeviceRegistry.h"
-#include "CompositeDeviceBackend.h"
-#include "SimulatedDeviceHub.h"
-#include "UsbDeviceBackend.h"
 #include "UsbLimits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
-DeviceArrivals::DeviceArrivals()
+DeviceArrivals::DeviceArrivals(DeviceBackends::Options options) : backends_(options)
 {
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
     DeviceRegistry *registry = &DeviceRegistry::singleton();
     QObject::connect(registry, &DeviceRegistry::deviceArrived, &receiver_, [this](const QString &arrivedKey) {
         ++reports_;
@@ -43,20 +38,16 @@ DeviceArrivals::~DeviceArrivals()
 bool DeviceArrivals::attach(const QStringList &folders, QString *error)
 {
     for (const QString &folder : folders) {
-        auto device = SimulatedDeviceHub::instance().attach(folder, error);
-        if (!device)
+        if (!backends_.attach(folder, error))
             return false;
-        simulated_.append(device);
     }
     return true;
 }
 
 QString DeviceArrivals::includeRealDevices()
 {
-    static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
-    MobileDevice::setBackend(&both);
-    real_ = true;
-    return UsbDeviceBackend::serviceProblem();
+    backends_.includeRealDevices();
+    return backends_.serviceProblem();
 }
 
 DeviceRecordPtr DeviceArrivals::realRecord(const QString &udid) const

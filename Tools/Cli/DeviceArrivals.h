@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceBackends.h"
 #include "DeviceRecord.h"
 #include "SimulatedDevice.h"
 
@@ -16,10 +17,13 @@
 // service), has the device registry listen, and runs the event loop until the
 // registry has handled every attached device (registered, waiting for the
 // person: locked, trust not answered, or unusable: it broke its protocol).
-// Departures are heard while the event loop runs.
+// Departures are heard while the event loop runs. The simulated devices
+// attached here are detached when it goes.
 class DeviceArrivals {
 public:
-    DeviceArrivals();
+    // `options` says which simulated services the devices offer (real
+    // devices are taken with includeRealDevices()).
+    explicit DeviceArrivals(DeviceBackends::Options options = DeviceBackends::SimulatedOnly);
     ~DeviceArrivals();
     DeviceArrivals(const DeviceArrivals &) = delete;
     DeviceArrivals &operator=(const DeviceArrivals &) = delete;
@@ -60,13 +64,14 @@ public:
     static QString explain(const DeviceRecordPtr &record, const QString &reason);
     // Whether the device with this serial number left since it arrived.
     bool hasLeft(const QString &serial) const { return departed_.contains(serial); }
-    const QList<std::shared_ptr<SimulatedDevice>> &simulated() const { return simulated_; }
+    QList<std::shared_ptr<SimulatedDevice>> simulated() const { return backends_.attached(); }
 
 private:
+    // First, so it goes last: the registry stops listening before the
+    // devices are detached.
+    DeviceBackends backends_;
     // The context of the connections to the registry's signals.
     QObject receiver_;
-    QList<std::shared_ptr<SimulatedDevice>> simulated_;
-    bool real_ = false;
     QList<DeviceRecordPtr> records_;
     QStringList departed_;
     QStringList lockedMessages_;

@@ -59,7 +59,6 @@ int LibraryEditCommand::run()
         std::fputs("snapvale-cli: deleting from the device cannot be undone; add --yes to go ahead\n", stderr);
         return 2;
     }
-    SimulatedSyncAgent::install();
     auto *device = keptUntilExit<CliDevice>(); // kept to the end of the process, like the loaded lists
     QString error;
     if (!device->open(deviceFolder, deviceUdid, &error))

@@ -4,12 +4,12 @@
 
 #include "Artwork.h"
 #include "ButtonPictures.h"
+#include "DeviceBackends.h"
 #include "DeviceGenerator.h"
 #include "DeviceSession.h"
 #include "FeedbackWindow.h"
 #include "InterfaceStyle.h"
 #include "Localization.h"
-#include "MobileDevice.h"
 #include "AboutWindow.h"
 #include "AddToAlbumDialog.h"
 #include "CategoryNameButton.h"
@@ -54,7 +54,6 @@
 #include "PaletteFollower.h"
 #include "PickerRecordModel.h"
 #include "ReleaseFamily.h"
-#include "SimulatedDeviceHub.h"
 #include "ThumbnailLoader.h"
 #include "TransferResultList.h"
 
@@ -245,14 +244,14 @@ void shootMenu(const DeviceLists &lists)
 
 // A generated device, attached and loaded through a session of its own,
 // shown in the device overview the size the main window gives it.
-void shootOverviewOf(DeviceOptions options, const QString &folder, const QString &name)
+void shootOverviewOf(DeviceBackends &backends, DeviceOptions options, const QString &folder, const QString &name)
 {
     QString error;
     if (!DeviceGenerator::write(options, folder, &error)) {
         std::fprintf(stderr, "could not make the %s device: %s\n", qPrintable(name), qPrintable(error));
         return;
     }
-    auto device = SimulatedDeviceHub::instance().attach(folder);
+    auto device = backends.attach(folder);
     if (!device || !spin([&] { return DeviceRegistry::singleton().hasRecord(options.serialNumber); })) {
         std::fprintf(stderr, "the %s device did not arrive\n", qPrintable(name));
         return;
@@ -273,11 +272,11 @@ void shootOverviewOf(DeviceOptions options, const QString &folder, const QString
             spin([&] { return loader->pendingCount() == 0; });
         shoot(&overview, name);
     }
-    SimulatedDeviceHub::instance().detach(device);
+    backends.detach(device);
     spin([&] { return !DeviceRegistry::singleton().hasRecord(options.serialNumber); }, 5000);
 }
 
-void shootOverviews(const QString &home)
+void shootOverviews(DeviceBackends &backends, const QString &home)
 {
     DeviceOptions empty;
     empty.serialNumber = QStringLiteral("GALLERYEMPTY");
@@ -286,7 +285,7 @@ void shootOverviews(const QString &home)
     empty.cameraRoll = empty.library = empty.stream = empty.albums = 0;
     empty.freeBytes = 30LL << 30;
     empty.totalBytes = 32LL << 30;
-    shootOverviewOf(empty, home + QStringLiteral("/empty-device"), QStringLiteral("overview-empty-device"));
+    shootOverviewOf(backends, empty, home + QStringLiteral("/empty-device"), QStringLiteral("overview-empty-device"));
     DeviceOptions full;
     full.serialNumber = QStringLiteral("GALLERYFULL");
     full.deviceName = QStringLiteral("Full iPad");
@@ -296,7 +295,7 @@ void shootOverviews(const QString &home)
     full.stream = 0;
     full.freeBytes = 0;
     full.totalBytes = 16LL << 30;
-    shootOverviewOf(full, home + QStringLiteral("/full-device"), QStringLiteral("overview-full-device"));
+    shootOverviewOf(backends, full, home + QStringLiteral("/full-device"), QStringLiteral("overview-full-device"));
 }
 
 void shootGrid(const DeviceLists &lists, ThumbnailLoader *loader)
@@ -813,13 +812,15 @@ int GalleryScenes::run()
         std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
         return 1;
     }
-    MobileDevice::setBackend(&SimulatedDeviceHub::instance());
+    // Simulated devices only; what is attached is detached, and the device
+    // calls left without a backend, when the scenes end.
+    DeviceBackends backends;
     DeviceRegistry::singleton().startListen();
     QString key;
     QObject arrivals; // the context of the connection below
     QObject::connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceArrived, &arrivals,
                      [&](const QString &arrivedKey) { key = arrivedKey; });
-    auto device = SimulatedDeviceHub::instance().attach(folder);
+    auto device = backends.attach(folder);
     spin([&] { return !key.isEmpty(); });
     DeviceRegistry::singleton().disconnect(&arrivals);
     const DeviceRecordPtr record = key.isEmpty() ? nullptr : DeviceRegistry::singleton().recordForKey(key);
@@ -849,7 +850,7 @@ int GalleryScenes::run()
             shootArtwork();
             shootButtons();
             shootMenu(lists);
-            shootOverviews(scratch_);
+            shootOverviews(backends, scratch_);
             shootGrid(lists, loader);
             shootList(lists, loader);
             shootFeedback();
@@ -861,10 +862,9 @@ int GalleryScenes::run()
     }
     if (status == 0)
         shootBrowser();
-    SimulatedDeviceHub::instance().detach(device);
+    backends.detach(device);
     spin([] { return DeviceRegistry::singleton().getConnectedDeviceCount() == 0; }, 5000);
     DeviceRegistry::singleton().applicationWillTerminate();
-    MobileDevice::setBackend(nullptr);
     g_present = nullptr;
     return status;
 }

@@ -8,13 +8,12 @@
 // without a display. A second start while one runs hands over to it (its
 // window comes to the front and takes the --simulate folders) and ends.
 
-#include "CompositeDeviceBackend.h"
+#include "DeviceBackends.h"
 #include "DeviceGenerator.h"
 #include "DemoFolder.h"
 #include "DeviceSession.h"
 #include "InstanceLock.h"
 #include "Localization.h"
-#include "MobileDevice.h"
 #include "AppFolders.h"
 #include "ProgramController.h"
 #include "UpdateCheckFlow.h"
@@ -26,12 +25,8 @@
 #include "MainWindow.h"
 #include "NoDeviceView.h"
 #include "ProductInfo.h"
-#include "SimulatedDeviceHub.h"
-#include "SimulatedImageCapture.h"
-#include "SimulatedSyncAgent.h"
 #include "ThumbnailLoader.h"
 #include "UsbBoundedCall.h"
-#include "UsbDeviceBackend.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -187,91 +182,87 @@ int main(int argc, char **argv)
     // from here on (a signal that comes before the loop runs ends it at once).
     quitOnTerminationSignals(app);
 
-    // Real devices and simulated ones together.
-    static CompositeDeviceBackend both({&UsbDeviceBackend::instance(), &SimulatedDeviceHub::instance()});
-    MobileDevice::setBackend(&both);
-    // Camera Roll deletion sees simulated devices as cameras; real ones are
-    // refused with the reason.
-    SimulatedImageCapture::install();
-    // Simulated devices answer the sync conversation of imports and album
-    // edits; real ones have no sync service here.
-    SimulatedSyncAgent::install();
-    const QString serviceProblem = UsbDeviceBackend::serviceProblem();
-    if (!serviceProblem.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
-
     std::unique_ptr<DemoFolder> demoFolder;
-    if (parser.isSet(demoOption)) {
-        demoFolder = std::make_unique<DemoFolder>();
-        const QString folder = demoFolder->path() + QStringLiteral("/device");
-        const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
-        QString error;
-        if (!demoFolder->isValid() ||
-            !DeviceGenerator::write(options, DeviceGenerator::describe(options), folder, &error)) {
-            std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
-            return 1;
-        }
-        folders.prepend(folder);
-    }
-    QList<std::shared_ptr<SimulatedDevice>> attached;
-    for (const QString &folder : folders) {
-        QString error;
-        auto device = SimulatedDeviceHub::instance().attach(folder, &error);
-        if (!device) {
-            std::fprintf(stderr, "%s: not a simulated device: %s\n", qPrintable(folder), qPrintable(error));
-            return 1;
-        }
-        attached.append(device);
-    }
-
-    startHeartbeat(app);
     int status = 0;
     {
-        ProgramController controller;
-        controller.mainWindow()->noConnectView()->setServiceProblem(serviceProblem);
-        const QString screenshot = parser.value(screenshotOption);
-        if (!screenshot.isEmpty()) {
-            QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
-                QTimer::singleShot(0, &app, [&] {
-                    if (saveScreenshot(controller.mainWindow(), screenshot)) {
-                        std::printf("%s\n", qPrintable(QFileInfo(screenshot).absoluteFilePath()));
-                    } else {
-                        std::fprintf(stderr, "could not write %s\n", qPrintable(screenshot));
-                        status = 1;
-                    }
-                    std::fflush(stdout);
-                    app.quit();
-                });
-            });
-        }
-        // The silent update check runs once the main window is up (not for
-        // a screenshot, which quits at once).
-        if (screenshot.isEmpty())
-            QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
-                QTimer::singleShot(0, controller.mainWindow(),
-                                   [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
-            });
-        QObject::connect(&running, &RunningInstance::activationRequested, &controller, [&](const QStringList &more) {
-            for (const QString &folder : more) {
-                QString error;
-                if (auto device = SimulatedDeviceHub::instance().attach(folder, &error))
-                    attached.append(device);
-                else
-                    std::fprintf(stderr, "%s: not a simulated device: %s\n", qPrintable(folder), qPrintable(error));
-            }
-            controller.bringToFront();
-        });
-        controller.start();
-        const int code = app.exec();
-        if (status == 0)
-            status = code;
-    }
+        // Real devices and simulated ones together. Camera Roll deletion sees
+        // simulated devices as cameras (real ones are refused with the reason);
+        // simulated devices answer the sync conversation of imports and album
+        // edits (real ones have no sync service here). The simulated devices
+        // attached below are detached when it goes.
+        DeviceBackends backends(DeviceBackends::RealDevices | DeviceBackends::SimulatedCamera |
+                                DeviceBackends::SimulatedSyncAgent);
+        const QString serviceProblem = backends.serviceProblem();
+        if (!serviceProblem.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(serviceProblem));
 
-    for (const auto &device : attached)
-        SimulatedDeviceHub::instance().detach(device);
-    DeviceRegistry::singleton().stopListen();
-    DeviceRegistry::singleton().applicationWillTerminate();
-    MobileDevice::setBackend(nullptr);
+        if (parser.isSet(demoOption)) {
+            demoFolder = std::make_unique<DemoFolder>();
+            const QString folder = demoFolder->path() + QStringLiteral("/device");
+            const DeviceOptions options = DeviceOptions::demo(QStringLiteral("8.3"));
+            QString error;
+            if (!demoFolder->isValid() ||
+                !DeviceGenerator::write(options, DeviceGenerator::describe(options), folder, &error)) {
+                std::fprintf(stderr, "could not make the demo device: %s\n", qPrintable(error));
+                return 1;
+            }
+            folders.prepend(folder);
+        }
+        for (const QString &folder : folders) {
+            QString error;
+            if (!backends.attach(folder, &error)) {
+                std::fprintf(stderr, "%s: not a simulated device: %s\n", qPrintable(folder), qPrintable(error));
+                return 1;
+            }
+        }
+
+        startHeartbeat(app);
+        {
+            ProgramController controller;
+            controller.mainWindow()->noConnectView()->setServiceProblem(serviceProblem);
+            const QString screenshot = parser.value(screenshotOption);
+            if (!screenshot.isEmpty()) {
+                QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
+                    QTimer::singleShot(0, &app, [&] {
+                        if (saveScreenshot(controller.mainWindow(), screenshot)) {
+                            std::printf("%s\n", qPrintable(QFileInfo(screenshot).absoluteFilePath()));
+                        } else {
+                            std::fprintf(stderr, "could not write %s\n", qPrintable(screenshot));
+                            status = 1;
+                        }
+                        std::fflush(stdout);
+                        app.quit();
+                    });
+                });
+            }
+            // The silent update check runs once the main window is up (not for
+            // a screenshot, which quits at once).
+            if (screenshot.isEmpty())
+                QObject::connect(&controller, &ProgramController::mainWindowShown, &app, [&] {
+                    QTimer::singleShot(0, controller.mainWindow(),
+                                       [&] { controller.mainWindow()->updateChecks()->startBackgroundCheck(); });
+                });
+            QObject::connect(&running, &RunningInstance::activationRequested, &controller,
+                             [&](const QStringList &more) {
+                                 for (const QString &folder : more) {
+                                     QString error;
+                                     if (!backends.attach(folder, &error))
+                                         std::fprintf(stderr, "%s: not a simulated device: %s\n",
+                                                      qPrintable(folder), qPrintable(error));
+                                 }
+                                 controller.bringToFront();
+                             });
+            controller.start();
+            const int code = app.exec();
+            if (status == 0)
+                status = code;
+        }
+
+        DeviceRegistry::singleton().stopListen();
+        DeviceRegistry::singleton().applicationWillTerminate();
+        // Going here detaches the simulated devices and leaves the device calls
+        // without a backend.
+    }
     // The temporary folder is this instance's alone (the lock above).
     QDir(AppFolders::tempPath()).removeRecursively();
     // What the end of the process would otherwise leave to destructors, in
