@@ -56,7 +56,6 @@ DeviceSession::DeviceSession(DeviceRecordPtr record, QObject *parent)
     : QObject(parent), record_(std::move(record)), serial_(record_ ? record_->uniqueKey() : QString())
 {
     qRegisterMetaType<DeviceLists>();
-    worker_.setMaxConcurrentOperationCount(1);
     lists_ = emptyLists();
     // The registry says when the device leaves, on the thread it listens on.
     connect(&DeviceRegistry::singleton(), &DeviceRegistry::deviceLeft, this,
@@ -80,8 +79,9 @@ DeviceSession::~DeviceSession()
     left_.store(true); // whatever still runs is dropped
     if (loader_)
         loader_->stop();
-    worker_.cancelAllOperations();
-    worker_.waitUntilAllOperationsAreFinished();
+    // The jobs use this session's members: the one running is waited for.
+    worker_.cancelPending();
+    worker_.waitForIdle();
 }
 
 QString DeviceSession::noDatabaseReason()
@@ -136,20 +136,15 @@ DeviceCapacity DeviceSession::capacityOf(const DeviceRecordPtr &record)
 
 void DeviceSession::runOnWorker(std::function<std::function<void()>()> job)
 {
-    worker_.addOperation([this, job = std::move(job)] {
-        if (left_.load())
-            return;
-        std::function<void()> then = job();
-        // Handed to this object's thread; dropped with the object, and when
-        // the device has left meanwhile.
-        QMetaObject::invokeMethod(
-            this,
-            [this, then = std::move(then)] {
-                if (!left_.load() && then)
-                    then();
-            },
-            Qt::QueuedConnection);
-    });
+    // Skipped when the device has left before it starts; its call is dropped
+    // with this object, and when the device has left meanwhile.
+    worker_.run(
+        this, std::move(job),
+        [](const std::function<void()> &then) {
+            if (then)
+                then();
+        },
+        [this] { return !left_.load(); });
 }
 
 void DeviceSession::load()
@@ -218,7 +213,7 @@ void DeviceSession::deviceLeft()
         return;
     leftAnnounced_ = true;
     left_.store(true);
-    worker_.cancelAllOperations();
+    worker_.cancelPending(); // never waits: the device is gone
     if (loader_)
         loader_->stop();
     for (const std::weak_ptr<TransferJob> &held : std::as_const(jobs_))

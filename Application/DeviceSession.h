@@ -2,8 +2,8 @@
 
 #include "PhotoLibrary.h"
 #include "DeviceRecord.h"
-#include "OperationQueue.h"
 #include "TransferJob.h"
+#include "WorkerLane.h"
 
 #include <QMap>
 #include <QObject>
@@ -119,7 +119,7 @@ signals:
     void left();
 
 private:
-    // Runs `job` on the worker; its result is handed back to this thread,
+    // Runs `job` on the worker; the call it answers is made on this thread,
     // unless the device has left by then.
     void runOnWorker(std::function<std::function<void()>()> job);
     void deviceLeft();
@@ -138,7 +138,7 @@ private:
     bool leftAnnounced_ = false;
     int loaderWorkers_ = 3;
     qint64 loaderCacheBytes_ = qint64(64) << 20;
-    OperationQueue worker_;
+    WorkerLane worker_; // one piece after another
     QList<std::weak_ptr<TransferJob>> jobs_; // the jobs run() started, told of a departure
 };
 

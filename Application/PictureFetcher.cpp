@@ -36,11 +36,10 @@ qint64 PictureFetcher::maxFileBytes() { return DeviceFileLimits::kMaxPictureFile
 PictureFetcher::PictureFetcher(DeviceRecordPtr record, QObject *parent) : QObject(parent), record_(std::move(record))
 {
     qRegisterMetaType<FetchedPicture>();
-    worker_.setMaxConcurrentOperationCount(1);
     // The connection is opened at once, while the caller still builds its
     // window, so the first fetch does not wait for it.
     if (record_ && record_->deviceHandle())
-        worker_.addOperation([this] {
+        worker_.run([this] {
             if (!stopped_.load() && !media_)
                 media_ = AFCMediaDirectory::open(record_->deviceHandle());
         });
@@ -49,7 +48,8 @@ PictureFetcher::PictureFetcher(DeviceRecordPtr record, QObject *parent) : QObjec
 PictureFetcher::~PictureFetcher()
 {
     stop();
-    worker_.waitUntilAllOperationsAreFinished();
+    // The steps use this fetcher's members: the one in flight is waited for.
+    worker_.waitForIdle();
     // The connection was used on the worker only; nothing runs there now.
     if (media_)
         media_->close();
@@ -58,7 +58,7 @@ PictureFetcher::~PictureFetcher()
 void PictureFetcher::stop()
 {
     stopped_.store(true);
-    worker_.cancelAllOperations();
+    worker_.cancelPending();
 }
 
 QString PictureFetcher::remotePathOf(const PhotoRecord &photo, bool edited)
@@ -74,24 +74,24 @@ quint64 PictureFetcher::fetch(const PhotoRecordPtr &photo, const QSize &fitBox)
     const quint64 generation = ++generation_;
     if (stopped_.load())
         return generation;
-    worker_.addOperation([this, generation, photo, fitBox] { run(generation, photo, fitBox); });
+    // Deliveries go to this object's thread, none after stop() (the guard,
+    // asked there too) or destruction.
+    worker_.runLinked(
+        this,
+        [this, generation, photo, fitBox](const WorkerLane::OwnerLink &back) { run(generation, photo, fitBox, back); },
+        [this] { return !stopped_.load(); });
     return generation;
 }
 
-void PictureFetcher::deliver(quint64 generation, FetchedPicture picture)
+void PictureFetcher::deliver(quint64 generation, FetchedPicture picture, const WorkerLane::OwnerLink &back)
 {
     if (!current(generation))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, picture = std::move(picture)] {
-            if (!stopped_.load())
-                emit fetched(generation, picture);
-        },
-        Qt::QueuedConnection);
+    back.post([this, generation, picture = std::move(picture)] { emit fetched(generation, picture); });
 }
 
-void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox)
+void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox,
+                         const WorkerLane::OwnerLink &back)
 {
     if (!current(generation) || !photo)
         return;
@@ -106,7 +106,7 @@ void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const 
         LogManager::singleton().writeWarnLog(
             QStringLiteral("Preview: %1 not shown: %2").arg(photo->photoName.left(200), why));
         out.error = why;
-        deliver(generation, out);
+        deliver(generation, out, back);
     };
     if (photo->photoKind == 1)
         return fail(QStringLiteral("videos are not previewed"));
@@ -160,7 +160,7 @@ void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const 
             first.image = reader.read();
             first.complete = false;
             if (!first.image.isNull())
-                deliver(generation, std::move(first));
+                deliver(generation, std::move(first), back);
         }
     }
     if (!current(generation))
@@ -172,5 +172,5 @@ void PictureFetcher::run(quint64 generation, const PhotoRecordPtr &photo, const 
     if (out.image.isNull())
         return fail(QStringLiteral("the picture could not be decoded"));
     scratch.reset();
-    deliver(generation, std::move(out));
+    deliver(generation, std::move(out), back);
 }

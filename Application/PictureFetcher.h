@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DeviceRecord.h"
-#include "OperationQueue.h"
 #include "PhotoRecord.h"
+#include "WorkerLane.h"
 
 #include <QImage>
 #include <QObject>
@@ -70,14 +70,14 @@ signals:
     void fetched(quint64 generation, const FetchedPicture &picture);
 
 private:
-    void run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox);
+    void run(quint64 generation, const PhotoRecordPtr &photo, const QSize &fitBox, const WorkerLane::OwnerLink &back);
     bool current(quint64 generation) const { return !stopped_.load() && generation_.load() == generation; }
-    void deliver(quint64 generation, FetchedPicture picture);
+    void deliver(quint64 generation, FetchedPicture picture, const WorkerLane::OwnerLink &back);
 
     DeviceRecordPtr record_;
     std::atomic<quint64> generation_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<int> copies_{0};
     std::unique_ptr<AFCDirectoryAccess> media_; // opened and used on the worker only
-    OperationQueue worker_;
+    WorkerLane worker_; // one step after another
 };

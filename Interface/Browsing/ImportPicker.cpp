@@ -5,6 +5,7 @@
 #include "ListTableHeader.h"
 #include "PickerRecordLoader.h"
 #include "PickerRecordModel.h"
+#include "WorkerLane.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,35 +13,32 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <atomic>
 
-// What the worker shares with the window. `closed` is the only field the
-// worker reads; `window` is read only on the window's thread, in the queued
-// calls, after `closed` was checked there.
+// What the worker shares with the window: whether it was closed (the worker
+// stops at its next file, and nothing more reaches the window).
 struct ImportPicker::LoadState {
     std::atomic_bool closed{false};
-    QPointer<ImportPicker> window;
 };
 
 namespace {
 
-// The pickers' worker threads (at most three pickers prepare at once).
-QThreadPool &pickerPool()
+// The pickers' worker threads (at most three pickers prepare at once). The
+// lane ends with the application object, waiting for the work still running.
+WorkerLane &pickerLane()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool(qApp);
-        p->setMaxThreadCount(3);
-        return p;
-    }();
-    return *pool;
+    struct Holder : QObject {
+        using QObject::QObject;
+        WorkerLane lane{3};
+    };
+    static Holder *holder = new Holder(qApp);
+    return holder->lane;
 }
 
 // Least time between two progress updates of the count text.
@@ -64,7 +62,6 @@ ImportPicker::ImportPicker(const QStringList &paths, const QString &folder,
       table_(new QTableView(this)), header_(new ListTableHeader(table_)), count_(new QLabel(this)),
       progress_(new QProgressBar(this))
 {
-    state_->window = this;
     resize(640, 480);
 
     table_->setHorizontalHeader(header_);
@@ -156,47 +153,43 @@ void ImportPicker::startLoading(const QStringList &paths, const QString &folder,
                                                    bool fromFolder)
 {
     const std::shared_ptr<LoadState> state = state_;
-    // Runs a call on the window's thread if the window is still open then.
-    const auto deliver = [state](auto call) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [state, call] {
-                if (!state->closed.load() && state->window)
-                    call(state->window.data());
-            },
-            Qt::QueuedConnection);
-    };
     // Previews as sharp as the screen the picker opens on.
     const qreal pixelRatio = devicePixelRatioF();
-    pickerPool().start([state, deliver, paths, folder, fromFolder, pixelRatio] {
-        QStringList files = paths;
-        bool exceeded = false;
-        if (fromFolder) {
-            const PickerRecordLoader::Listing listing = PickerRecordLoader::listFolder(folder, &state->closed);
-            files = listing.files;
-            exceeded = listing.truncated;
-        }
-        const int total = int(files.size());
-        Records records;
-        QElapsedTimer sinceUpdate;
-        sinceUpdate.start();
-        for (int i = 0; i < total; ++i) {
-            if (state->closed.load())
-                return;
-            if (records.size() >= PickerRecordLoader::kMaxRecords) {
-                exceeded = true;
-                break;
+    // The window is used only in the calls posted back, which run on its
+    // thread and only while it lives and is open.
+    ImportPicker *const window = this;
+    pickerLane().runLinked(
+        this,
+        [state, window, paths, folder, fromFolder, pixelRatio](const WorkerLane::OwnerLink &back) {
+            QStringList files = paths;
+            bool exceeded = false;
+            if (fromFolder) {
+                const PickerRecordLoader::Listing listing = PickerRecordLoader::listFolder(folder, &state->closed);
+                files = listing.files;
+                exceeded = listing.truncated;
             }
-            if (auto record = PickerRecordLoader::prepareRecord(files[i], pixelRatio))
-                records.append(std::move(record));
-            if (sinceUpdate.elapsed() >= kProgressIntervalMs) {
-                sinceUpdate.restart();
-                const int prepared = int(records.size());
-                deliver([prepared, total](ImportPicker *w) { w->loadProgressed(prepared, total); });
+            const int total = int(files.size());
+            Records records;
+            QElapsedTimer sinceUpdate;
+            sinceUpdate.start();
+            for (int i = 0; i < total; ++i) {
+                if (state->closed.load())
+                    return;
+                if (records.size() >= PickerRecordLoader::kMaxRecords) {
+                    exceeded = true;
+                    break;
+                }
+                if (auto record = PickerRecordLoader::prepareRecord(files[i], pixelRatio))
+                    records.append(std::move(record));
+                if (sinceUpdate.elapsed() >= kProgressIntervalMs) {
+                    sinceUpdate.restart();
+                    const int prepared = int(records.size());
+                    back.post([window, prepared, total] { window->loadProgressed(prepared, total); });
+                }
             }
-        }
-        deliver([records, exceeded](ImportPicker *w) { w->loadEnded(records, exceeded); });
-    });
+            back.post([window, records, exceeded] { window->loadEnded(records, exceeded); });
+        },
+        [state] { return !state->closed.load(); });
 }
 
 void ImportPicker::loadProgressed(int prepared, int total)
