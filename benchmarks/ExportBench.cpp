@@ -13,7 +13,7 @@
 #include "ExportJob.h"
 #include "ExportRequest.h"
 #include "DeviceRecord.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "OperationEvents.h"
 #include "PropertyList.h"
 
@@ -85,7 +85,7 @@ bool runExport(const DeviceRecordPtr &record, const PhotoArray &photos, const QS
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return done; });
     }
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     *notes = seen.load();
     return op->successCount() == photos.size() && lastProgress == 100.0;
 }

@@ -15,7 +15,7 @@
 #include "ImportJob.h"
 #include "ThumbnailContainer.h"
 #include "DeviceRecord.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "TransferResult.h"
 #include "OperationEvents.h"
 #include "SampleJpeg.h"
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
             cv.wait(lock, [&] { return done; });
         }
         importMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferJob::lane().waitForIdle();
         if (op->outcome() != TransferJob::Outcome::Applied || op->successCount() != count) {
             std::fprintf(stderr, "the import failed: %s (%d of %d imported)\n", qPrintable(op->outcomeReason()),
                          op->successCount(), count);

@@ -2,17 +2,13 @@
 
 #include "ICDeviceBrowser.h"
 #include "LogManager.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 
-OperationQueue &CameraRollDeleter::processQueue()
+WorkerLane &CameraRollDeleter::lane()
 {
-    static OperationQueue *queue = [] {
-        // Never destroyed: a deletion may still be ending while the process exits.
-        auto *q = new OperationQueue;
-        q->setMaxConcurrentOperationCount(3);
-        return q;
-    }();
-    return *queue;
+    // Never destroyed: a deletion may still be ending while the process exits.
+    static auto *deletions = new WorkerLane(3);
+    return *deletions;
 }
 
 CameraRollDeleter::Ptr CameraRollDeleter::initWithArray(const QStringList &deleteArray,
@@ -36,7 +32,7 @@ void CameraRollDeleter::startDeviceBrowser()
 {
     emit events_.statusChanged(QStringLiteral("MSG_COM_Deleting"));
     Ptr self = shared_from_this();
-    processQueue().addOperation([self] { self->run(); });
+    lane().run([self] { self->run(); });
 }
 
 bool CameraRollDeleter::isMine(const ICDevice &device) const

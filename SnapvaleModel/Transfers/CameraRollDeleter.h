@@ -16,7 +16,7 @@
 
 class ICDevice;
 class ICDeviceBrowser;
-class OperationQueue;
+class WorkerLane;
 
 // Deletes Camera Roll pictures (files under the device's camera folders,
 // which no sync description can remove) through the image-capture browser:
@@ -58,7 +58,7 @@ public:
 
     void setLimits(const Limits &limits) { limits_ = limits; }
 
-    // Announces the start and runs the deletion on the deleter queue
+    // Announces the start and runs the deletion on the deleter lane
     // (at most 3 at once). Called once.
     void startDeviceBrowser();
 
@@ -84,7 +84,7 @@ public:
     void didFailToDeleteItem(ICDevice &camera, const ICCameraItem &item, const QString &error) override;
     void didEncounterError(ICDevice &device, const QString &error) override;
 
-    static OperationQueue &processQueue();
+    static WorkerLane &lane();
 
 private:
     CameraRollDeleter(QStringList deleteArray, DeviceRecordPtr deviceRecord);

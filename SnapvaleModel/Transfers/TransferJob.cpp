@@ -3,7 +3,7 @@
 #include "AMDevice.h"
 #include "DeviceWorkerGate.h"
 #include "LogManager.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 
 #include <exception>
 
@@ -24,15 +24,11 @@ QString deviceKey(const DeviceRecordPtr &record)
 
 } // namespace
 
-OperationQueue &TransferJob::processingQueue()
+WorkerLane &TransferJob::lane()
 {
-    static OperationQueue *queue = [] {
-        // Never destroyed: a worker may still be ending while the process exits.
-        auto *q = new OperationQueue;
-        q->setMaxConcurrentOperationCount(4);
-        return q;
-    }();
-    return *queue;
+    // Never destroyed: a worker may still be ending while the process exits.
+    static auto *jobs = new WorkerLane(4);
+    return *jobs;
 }
 
 TransferJob::TransferJob(DeviceRecordPtr record) : record_(std::move(record))
@@ -71,7 +67,7 @@ void TransferJob::start()
     running_.store(true);
     // The task owns the job until the procedure has ended.
     Ptr self = shared_from_this();
-    processingQueue().addOperation([self] { self->runOnWorker(); });
+    lane().run([self] { self->runOnWorker(); });
 }
 
 void TransferJob::runOnWorker()

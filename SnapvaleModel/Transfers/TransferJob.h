@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-class OperationQueue;
+class WorkerLane;
 
 // One piece of work on one device that a window (or the command line)
 // starts and follows: an export (ExportJob), an import (ImportJob) or a
@@ -97,8 +97,8 @@ public:
     void setPlannedBytes(qint64 bytes) { plannedBytes_ = bytes; }
     void setTotalItemCount(int count) { totalItemCount_ = count; }
 
-    // The queue every job's procedure runs on (at most 4 at once).
-    static OperationQueue &processingQueue();
+    // The lane every job's procedure runs on (at most 4 at once).
+    static WorkerLane &lane();
 
 protected:
     explicit TransferJob(DeviceRecordPtr record);

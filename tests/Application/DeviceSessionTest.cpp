@@ -7,7 +7,7 @@
 #include "DeviceSession.h"
 #include "ExportJob.h"
 #include "OperationEvents.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "LogLines.h"
 #include "WorkingCopy.h"
 #include "SimulatedDeviceSession.h"
@@ -303,6 +303,6 @@ TEST(DeviceSessionDeparture, JobsRunThroughTheSessionAreToldTheDeviceLeft)
     const ExportJob::Ptr late = ExportJob::make(ExportRequest::library({picture}), dir.file("out"), device.record);
     session.run(late);
     EXPECT_TRUE(late->deviceLeft());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_EQ(late->successCount(), 0);
 }

@@ -12,7 +12,7 @@
 #include "ExportJob.h"
 #include "ImportJob.h"
 #include "LibraryEditJob.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "PhotoSqlSchema.h"
 #include "ReleaseFamily.h"
 #include "SqliteDatabase.h"
@@ -130,7 +130,7 @@ protected:
     std::pair<TransferJob::Outcome, QString> run(const TransferJob::Ptr &op) const
     {
         op->start();
-        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferJob::lane().waitForIdle();
         return {op->outcome(), op->outcomeReason()};
     }
     QVariant identity(const QString &text) const
@@ -263,7 +263,7 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
                 EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
         }, Qt::DirectConnection);
         op->start();
-        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferJob::lane().waitForIdle();
         EXPECT_EQ(op->outcome(), TransferJob::Outcome::Failed);
         EXPECT_TRUE(op->outcomeReason().contains(c.reason)) << op->outcomeReason().toStdString();
     }

@@ -196,6 +196,6 @@ TEST_F(CameraRollDeletion, TheDeviceLeavingMidwayEndsTheDeletion)
     // The deleter is gone now; nothing may call into it afterwards.
     std::weak_ptr<CameraRollDeleter> watch = d->deleter;
     d.reset();
-    CameraRollDeleter::processQueue().waitUntilAllOperationsAreFinished();
+    CameraRollDeleter::lane().waitForIdle();
     EXPECT_TRUE(watch.expired());
 }

@@ -26,7 +26,7 @@ std::unique_ptr<OperationRecorder> runExport(TransferFixture &f, const ExportReq
     auto recorder = std::make_unique<OperationRecorder>(op);
     op->start();
     EXPECT_TRUE(recorder->waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     if (keep)
         *keep = op;
     return recorder;
@@ -314,7 +314,7 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
         }
         ASSERT_TRUE(rec.waitForCompletion());
-        TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+        TransferJob::lane().waitForIdle();
         if (stop == Stop::FailingWrite)
             EXPECT_TRUE(seenMidway.isEmpty()) << "the failing file never reaches 200,000 bytes";
         else
@@ -367,7 +367,7 @@ TEST(Export, AFileThatAppearsDuringTheCopyIsKeptAndThePictureTakesTheNextName)
         Qt::DirectConnection);
     op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), (QStringList{"IMG_0001(1).JPG", "IMG_0001.JPG"}));
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001.JPG"), "someone else's");
     EXPECT_EQ(read(f.exportRoot() + "/IMG_0001(1).JPG"), TransferFixture::contentOf("DCIM/101APPLE/IMG_0001.JPG", 100000));

@@ -8,7 +8,7 @@
 #include "ImportJob.h"
 #include "LibraryEditJob.h"
 #include "PhotoLibrary.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "TransferResult.h"
 #include "ReadOnlyDeviceBackend.h"
 #include "ReleaseFamily.h"
@@ -102,7 +102,7 @@ Ended run(const TransferJob::Ptr &op)
     OperationRecorder rec(op);
     op->start();
     EXPECT_TRUE(rec.waitForCompletion(120000));
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     Ended r;
     r.lines = resultLines(op);
     const auto done = rec.named(Announcement::Finished);

@@ -6,7 +6,7 @@
 #include "LibraryEditJob.h"
 #include "AFCDirectoryAccess.h"
 #include "ExportRequest.h"
-#include "OperationQueue.h"
+#include "WorkerLane.h"
 #include "TransferResult.h"
 #include "OperationEvents.h"
 #include "SimulatedDeviceSession.h"

@@ -72,13 +72,13 @@ TEST(TransferJob, StartAnnouncesTheLoadingTextFirstAndASecondStartIsIgnored)
     OperationRecorder rec(op);
     op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     const QList<Announcement::Kind> once = rec.kinds();
     ASSERT_FALSE(once.isEmpty());
     EXPECT_EQ(once.first(), Announcement::Status);
     EXPECT_FALSE(rec.notes.first().text.isEmpty());
     op->start();
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_EQ(rec.kinds(), once) << "a second start runs nothing";
     EXPECT_FALSE(op->isRunning());
 }
@@ -92,7 +92,7 @@ TEST(TransferJob, EachOperationKeepsItsOwnResultRecord)
     OperationRecorder rec(op);
     op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     const std::shared_ptr<const TransferResult> kept = op->result();
     auto next = ExportJob::make({}, f.target(), f.record());
     EXPECT_FALSE(next->result()->photoSucceedArray().has_value()) << "a new operation starts empty";
@@ -115,7 +115,7 @@ TEST(TransferJob, TheWorkerOwnsTheOperationAndWindowsHearOnlyTheirOwn)
     op->start();
     op.reset(); // the view let go at once
     ASSERT_TRUE(mine.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_TRUE(watch.expired()); // freed once the worker was done with it
     EXPECT_TRUE(theirs.notes.isEmpty());
     EXPECT_EQ(TransferFixture::filesBelow(f.exportRoot()), QStringList{"IMG_0001.JPG"});
@@ -152,7 +152,7 @@ TEST(TransferJob, ANewOperationOnTheSameDeviceWaitsForThePreviousWorker)
     release = true;
     ASSERT_TRUE(rec1.waitForCompletion());
     ASSERT_TRUE(rec2.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_EQ(resultLines(second), QStringList{"IMG_0002.JPG 1 MSG_TranResult_Success"});
     EXPECT_EQ(resultLines(first), QStringList{"IMG_0001.JPG 1 MSG_TranResult_Success"});
 }
@@ -194,6 +194,6 @@ TEST(TransferJob, EndSyncLeavesClosingTheSessionToTheWorker)
     OperationRecorder rec(op);
     op->start();
     ASSERT_TRUE(rec.waitForCompletion());
-    TransferJob::processingQueue().waitUntilAllOperationsAreFinished();
+    TransferJob::lane().waitForIdle();
     EXPECT_EQ(agent->openConnections(), 0);
 }
