@@ -7,8 +7,8 @@ EditWaitWindow::EditWaitWindow(FeedbackOperation operation, QWidget *parent)
 
 void EditWaitWindow::deviceLeft()
 {
-    if (operation().setThreadBreak)
-        operation().setThreadBreak(true);
+    if (operation().setCancelled)
+        operation().setCancelled(true);
     if (operation().endSync && operation().isSynced && operation().isSynced())
         operation().endSync();
     finish(DeviceLeft);

@@ -158,8 +158,8 @@ void TransferProgressWindow::applicationQuitting()
     if (confirmation_)
         confirmation_->close();
     const bool completing = isClosing();
-    if (!completing && operation_.setThreadBreak)
-        operation_.setThreadBreak(true);
+    if (!completing && operation_.setCancelled)
+        operation_.setCancelled(true);
     finish(completing ? Finished : Cancelled);
 }
 
@@ -196,8 +196,8 @@ void TransferProgressWindow::confirmationAnswered(bool confirmed)
 {
     if (!confirmed || isClosing())
         return;
-    if (operation_.setThreadBreak)
-        operation_.setThreadBreak(true);
+    if (operation_.setCancelled)
+        operation_.setCancelled(true);
     if (cancelClickCnt_ > 0) {
         stopListening();
         if (operation_.endSync && operation_.isSynced && operation_.isSynced())
@@ -213,10 +213,10 @@ void TransferProgressWindow::deviceLeft()
 {
     if (confirmation_)
         confirmation_->close();
-    if (operation_.setIsProgress)
-        operation_.setIsProgress(true);
-    if (operation_.setThreadBreak)
-        operation_.setThreadBreak(true);
+    if (operation_.setDeviceLeft)
+        operation_.setDeviceLeft(true);
+    if (operation_.setCancelled)
+        operation_.setCancelled(true);
     if (operation_.endSync && operation_.isSynced && operation_.isSynced())
         operation_.endSync();
     finish(DeviceLeft);

@@ -11,8 +11,8 @@ FeedbackOperation JobFeedback::of(const TransferJob::Ptr &job, DeviceSession *se
         else
             job->start();
     };
-    f.setThreadBreak = [job](bool value) { job->setCancelled(value); };
-    f.setIsProgress = [job](bool value) { job->setDeviceLeft(value); };
+    f.setCancelled = [job](bool value) { job->setCancelled(value); };
+    f.setDeviceLeft = [job](bool value) { job->setDeviceLeft(value); };
     f.isSynced = [job] { return job->isSynced(); };
     f.endSync = [job] { job->endSync(); };
     f.events = job->events();

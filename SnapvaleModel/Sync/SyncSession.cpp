@@ -151,7 +151,7 @@ std::optional<QVariantMap> SyncSession::readCommand(int timeoutMs, bool wakeOnCa
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                std::chrono::steady_clock::now());
         const auto m = ATHostConnectionReadMessage(
-            connection(), {int(std::max<qint64>(0, left.count())), wakeOnCancel ? &threadBreak_ : nullptr}, end);
+            connection(), {int(std::max<qint64>(0, left.count())), wakeOnCancel ? &cancelled_ : nullptr}, end);
         if (!m) {
             if (*end == ATReadEnd::NoMoreMessages)
                 deviceHasLeft();
@@ -209,7 +209,7 @@ SyncSession::StartEnd SyncSession::startOnce(QVariantMap *ready)
         heldReferences_ = 1;
     }
     auto cancelled = [&] {
-        if (!threadBreak_.load())
+        if (!cancelled_.load())
             return false;
         fail(QStringLiteral("the operation was cancelled"));
         return true;
@@ -457,7 +457,7 @@ void SyncSession::addPhotos(const QList<Record> &records, const QVariantMap &man
     qsizetype aheadIndex = -1;
     const auto makeAhead = [&](qsizetype index) {
         aheadIndex = -1;
-        if (index >= assets.size() || threadBreak_.load() || !media)
+        if (index >= assets.size() || cancelled_.load() || !media)
             return;
         const Record next = recordOf(assets[index].assetID);
         if (!next)
@@ -472,7 +472,7 @@ void SyncSession::addPhotos(const QList<Record> &records, const QVariantMap &man
         const QString uuid = assets[i].assetID;
         logInfo(QStringLiteral("assetID: %1").arg(uuid));
         Record match;
-        if (!threadBreak_.load()) {
+        if (!cancelled_.load()) {
             for (const Record &r : records)
                 if (r && r->photoUUID() == uuid) {
                     match = r;
@@ -480,7 +480,7 @@ void SyncSession::addPhotos(const QList<Record> &records, const QVariantMap &man
                 }
         }
         if (!match || !media) {
-            if (match || threadBreak_.load())
+            if (match || cancelled_.load())
                 for (const Record &r : records)
                     if (r && r->photoUUID() == uuid)
                         recordFailed(uuid);
@@ -515,7 +515,7 @@ void SyncSession::addPhotos(const QList<Record> &records, const QVariantMap &man
                 prompt_->showAlert({Localization::text("NVXNoconnect_Warning"),
                                     Localization::text("Device_Volum_Shortage"),
                                     Localization::text("MSG_COM_Confirm_OK")});
-            setThreadBreak(true);
+            setCancelled(true);
             stopAirSync();
             // Nothing from here on reaches the device.
             for (qsizetype j = i; j < assets.size(); ++j)
@@ -568,7 +568,7 @@ bool SyncSession::waitSyncFinished()
     const auto grace = std::chrono::milliseconds(limits_.cancelGraceMs);
     bool graceGiven = false;
     for (;;) {
-        if (threadBreak_.load() && !graceGiven) {
+        if (cancelled_.load() && !graceGiven) {
             deadline = std::min(deadline, std::chrono::steady_clock::now() + grace);
             graceGiven = true;
         }
@@ -605,6 +605,6 @@ bool SyncSession::waitSyncFinished()
 
 void SyncSession::stopAirSync()
 {
-    if (threadBreak_.load())
+    if (cancelled_.load())
         closeConnection();
 }

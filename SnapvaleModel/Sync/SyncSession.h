@@ -89,8 +89,8 @@ public:
     // When the cancel flag is set: closes the connection (any thread).
     void stopAirSync();
 
-    bool threadBreak() const { return threadBreak_.load(); }
-    void setThreadBreak(bool value) { threadBreak_.store(value); }
+    bool isCancelled() const { return cancelled_.load(); }
+    void setCancelled(bool value) { cancelled_.store(value); }
     bool isSuccessSync() const { return isSuccessSync_.load(); }
     void setIsSuccessSync(bool value) { isSuccessSync_.store(value); }
 
@@ -146,7 +146,7 @@ private:
     QString error_;
     QStringList uploaded_, failed_;
 
-    std::atomic<bool> threadBreak_{false};
+    std::atomic<bool> cancelled_{false};
     std::atomic<bool> isSuccessSync_{false};
     std::atomic<bool> confirmed_{false};
     std::atomic<bool> deviceLeft_{false};

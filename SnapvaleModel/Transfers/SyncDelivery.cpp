@@ -22,19 +22,19 @@ SyncDelivery::SyncDelivery(DeviceRecordPtr record, OperationEvents &events, cons
 
 SyncDelivery::~SyncDelivery() = default;
 
-void SyncDelivery::setCancelled(bool value) { session_->setThreadBreak(value); }
+void SyncDelivery::setCancelled(bool value) { session_->setCancelled(value); }
 
 void SyncDelivery::requestEnd()
 {
     // Only the flag: the session's waits wake on its cancel flag, and the
     // worker ends the conversation at its next step.
-    if (session_->threadBreak())
+    if (session_->isCancelled())
         endRequested_.store(true);
 }
 
 void SyncDelivery::endIfRequested()
 {
-    if (endRequested_.load() && session_->threadBreak())
+    if (endRequested_.load() && session_->isCancelled())
         session_->stopAirSync();
 }
 
@@ -161,7 +161,7 @@ bool SyncDelivery::deliver(const QString &plistPath, const QList<Record> &record
         // waitSyncFinished also answers a "SyncFinished" that came in place of the manifest.
         confirmed = session_->waitSyncFinished();
     } catch (...) {
-        session_->setThreadBreak(true);
+        session_->setCancelled(true);
         confirmed = false;
     }
     return confirmed;

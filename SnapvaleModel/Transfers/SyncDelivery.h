@@ -70,7 +70,7 @@ public:
 
     // The cancel flag of the sync session (any thread).
     void setCancelled(bool value);
-    bool isCancelled() const { return session_->threadBreak(); }
+    bool isCancelled() const { return session_->isCancelled(); }
     // A sync request has been sent.
     bool isSynced() const { return session_->isSuccessSync(); }
     // Asks the worker to end the conversation (any thread; only when

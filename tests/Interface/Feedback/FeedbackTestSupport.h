@@ -19,8 +19,8 @@
 struct FakeOperation {
     OperationEvents events;
     std::atomic<int> starts{0};
-    std::atomic<bool> threadBreak{false};
-    std::atomic<bool> isProgress{false};
+    std::atomic<bool> isCancelled{false};
+    std::atomic<bool> deviceLeft{false};
     std::atomic<bool> synced{true};
     std::atomic<int> syncEnds{0};
 
@@ -28,8 +28,8 @@ struct FakeOperation {
     {
         FeedbackOperation op;
         op.start = [this] { ++starts; };
-        op.setThreadBreak = [this](bool on) { threadBreak = on; };
-        op.setIsProgress = [this](bool on) { isProgress = on; };
+        op.setCancelled = [this](bool on) { isCancelled = on; };
+        op.setDeviceLeft = [this](bool on) { deviceLeft = on; };
         op.isSynced = [this] { return synced.load(); };
         op.endSync = [this] { ++syncEnds; };
         op.events = &events;

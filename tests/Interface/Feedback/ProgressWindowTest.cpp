@@ -55,7 +55,7 @@ TEST(ProgressWindow, ShowsTheTransferSentFromAWorkerAndClosesWith1000)
 
     f.op.finish("MSG_COM_Transfer_Completed");
     EXPECT_EQ(f.run.waitForEnd(), 1000);
-    EXPECT_FALSE(f.op.threadBreak);
+    EXPECT_FALSE(f.op.isCancelled);
 }
 
 TEST(ProgressWindow, CancelConfirmedOnceAsksToStopAndStillClosesOnCompletion)
@@ -63,7 +63,7 @@ TEST(ProgressWindow, CancelConfirmedOnceAsksToStopAndStillClosesOnCompletion)
     ProgressFixture f;
     QTest::keyClick(&f.window, Qt::Key_Escape);
     f.answerConfirmation(true);
-    EXPECT_TRUE(f.op.threadBreak);
+    EXPECT_TRUE(f.op.isCancelled);
     EXPECT_TRUE(f.run.stillOpen()) << "the first confirmation only asks the operation to stop";
     EXPECT_EQ(f.op.syncEnds, 0);
     f.op.finish();
@@ -75,7 +75,7 @@ TEST(ProgressWindow, CancelConfirmedTwiceEndsTheSyncAndTheWindow)
     ProgressFixture f;
     f.window.close(); // the window manager's close button
     f.answerConfirmation(false);
-    EXPECT_FALSE(f.op.threadBreak) << "answered with the second button: nothing changes";
+    EXPECT_FALSE(f.op.isCancelled) << "answered with the second button: nothing changes";
     EXPECT_TRUE(f.run.stillOpen());
 
     f.window.close();
@@ -99,7 +99,7 @@ TEST(ProgressWindow, EscapeAndTheCloseButtonNeverEndTheRunWithoutAnAnswer)
     EXPECT_TRUE(waitUntil([&] { return f.window.cancelConfirmation() == nullptr; }));
     f.window.close();
     EXPECT_TRUE(f.run.stillOpen());
-    EXPECT_FALSE(f.op.threadBreak);
+    EXPECT_FALSE(f.op.isCancelled);
 }
 
 TEST(ProgressWindow, DepartureStopsTheOperationOnce)
@@ -107,8 +107,8 @@ TEST(ProgressWindow, DepartureStopsTheOperationOnce)
     ProgressFixture f;
     deviceLeaves();
     EXPECT_EQ(f.run.waitForEnd(), FeedbackWindow::DeviceLeft);
-    EXPECT_TRUE(f.op.isProgress);
-    EXPECT_TRUE(f.op.threadBreak);
+    EXPECT_TRUE(f.op.deviceLeft);
+    EXPECT_TRUE(f.op.isCancelled);
     EXPECT_EQ(f.op.syncEnds, 1);
     // A completion or a second departure arriving afterwards changes nothing.
     f.op.finish();
@@ -173,7 +173,7 @@ TEST(ProgressWindow, QuittingTheProgramStopsTheTransferAndIsNotHeldBack)
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
     limit.start(3000);
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit went through";
-    EXPECT_TRUE(op.threadBreak);
+    EXPECT_TRUE(op.isCancelled);
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::Cancelled);
     EXPECT_EQ(window.cancelConfirmation(), nullptr);
 }

@@ -33,7 +33,7 @@ TEST(EditWaitWindow, DepartureBeforeCompletionStopsTheEditAndClosesOnce)
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     QTest::qWait(60);
     EXPECT_TRUE(run.spy.isEmpty()) << "the later completion closes nothing again";
-    EXPECT_TRUE(op.threadBreak);
+    EXPECT_TRUE(op.isCancelled);
     EXPECT_EQ(op.syncEnds, 1);
 }
 
@@ -111,7 +111,7 @@ TEST(RefreshWaitWindow, DepartureIsNotedAndNothingIsAskedOfTheRefresh)
     deviceLeaves();
     EXPECT_EQ(run.waitForEnd(), FeedbackWindow::DeviceLeft);
     EXPECT_TRUE(window.isDisconnect());
-    EXPECT_FALSE(op.threadBreak);
+    EXPECT_FALSE(op.isCancelled);
     EXPECT_EQ(op.syncEnds, 0);
 }
 

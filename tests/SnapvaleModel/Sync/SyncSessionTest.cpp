@@ -163,7 +163,7 @@ public:
         begun << index;
         totals << total;
         if (index == at_)
-            s_->setThreadBreak(true);
+            s_->setCancelled(true);
     }
     void completedCopyThumbInfo(const QString &path) override { completed << path; }
     QList<int> begun, totals;
@@ -344,7 +344,7 @@ TEST_F(SyncSessionTest, ASilentDeviceEndsTheWaitAtItsBoundAndCancelWakesIt)
     ASSERT_TRUE(ready && s->sendPhotoDataSync(*ready, plist));
     std::thread canceller([&] {
         QThread::msleep(100);
-        s->setThreadBreak(true);
+        s->setCancelled(true);
     });
     EXPECT_FALSE(s->waitAssetManifestDictionary().has_value());
     canceller.join();

@@ -187,7 +187,7 @@ TEST(TransferJob, EndSyncLeavesClosingTheSessionToTheWorker)
     ASSERT_EQ(agent->openConnections(), 1);
 
     op->setCancelled(true);
-    EXPECT_TRUE(op->syncSession()->threadBreak());
+    EXPECT_TRUE(op->syncSession()->isCancelled());
     op->endSync();
     EXPECT_EQ(agent->openConnections(), 1);
 
