@@ -2,9 +2,11 @@
 
 #include "CompositeDeviceBackend.h"
 #include "MobileDevice.h"
+#include "ProductInfo.h"
 #include "SimulatedDeviceHub.h"
 #include "SimulatedImageCapture.h"
 #include "SimulatedSyncAgent.h"
+#include "SyncSession.h"
 #include "UsbDeviceBackend.h"
 
 namespace {
@@ -31,6 +33,8 @@ DeviceBackends::DeviceBackends(Options options)
         SimulatedImageCapture::install();
     if (options.testFlag(SimulatedSyncAgent))
         SimulatedSyncAgent::install();
+    // The library identifier a sync names, from the program's settings.
+    SyncSession::setLibraryIdentifier(ProductInfo::singleton().iTunesVersion());
 }
 
 DeviceBackends::~DeviceBackends()

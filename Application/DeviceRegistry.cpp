@@ -4,6 +4,7 @@
 #include "DeviceStatusText.h"
 #include "Localization.h"
 #include "MobileDeviceStatus.h"
+#include "ProductInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,11 @@ DeviceRegistry &DeviceRegistry::singleton()
     return pool;
 }
 
-void DeviceRegistry::startListen() { HandsetGate::singleton().setListener(this); }
+void DeviceRegistry::startListen()
+{
+    HandsetGate::singleton().setAcceptsWifi(ProductInfo::singleton().isSupportWifi());
+    HandsetGate::singleton().setListener(this);
+}
 
 void DeviceRegistry::stopListen() { HandsetGate::singleton().stopListener(); }
 

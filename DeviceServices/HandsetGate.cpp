@@ -1,7 +1,6 @@
 #include "HandsetGate.h"
 
 #include "LogManager.h"
-#include "ProductInfo.h"
 
 #include <QMetaObject>
 
@@ -161,7 +160,7 @@ void HandsetGate::Notify(const AMDeviceNotificationInfo &info)
     switch (info.message) {
     case 1: {
         const bool wifi = AMDeviceGetInterfaceType(info.device) == 2;
-        if (wifi && !ProductInfo::singleton().isSupportWifi())
+        if (wifi && !acceptsWifi_)
             return;
         if (!info.device)
             return;

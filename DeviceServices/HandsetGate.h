@@ -46,6 +46,10 @@ public:
     // handled and no arrival runs (see HandsetGateListener::arrivalsSettled).
     bool arrivalsSettled() const { return subscribed_ && presentReported_ && arrivals_.isEmpty(); }
 
+    // Whether devices attached over Wi-Fi are taken (the program's setting;
+    // off unless set): an arrival over Wi-Fi is ignored otherwise.
+    void setAcceptsWifi(bool accepts) { acceptsWifi_ = accepts; }
+
     // One platform event (message 1 attached, 2 detached, 3 ignored).
     void Notify(const AMDeviceNotificationInfo &info);
 
@@ -57,6 +61,7 @@ private:
     void checkSettled();
 
     HandsetGateListener *listener_ = nullptr;
+    bool acceptsWifi_ = false;
     bool subscribed_ = false;
     AMDeviceNotificationRef notification_ = 0;
     QList<std::shared_ptr<AMDevice>> devices_;

@@ -5,7 +5,6 @@
 #include "Localization.h"
 #include "ThumbnailContainer.h"
 #include "LogManager.h"
-#include "ProductInfo.h"
 #include "PropertyList.h"
 #include "RegularFile.h"
 
@@ -116,10 +115,23 @@ void SyncSession::closeConnection()
         ATHostConnectionRelease(c);
 }
 
+namespace {
+
+std::mutex g_libraryIdentifierMutex;
+QString g_libraryIdentifier;
+
+} // namespace
+
 QString SyncSession::libraryIdentifier()
 {
-    const QString installed = ProductInfo::singleton().iTunesVersion();
-    return installed.isEmpty() ? QStringLiteral("11.3") : installed;
+    std::lock_guard lock(g_libraryIdentifierMutex);
+    return g_libraryIdentifier.isEmpty() ? QStringLiteral("11.3") : g_libraryIdentifier;
+}
+
+void SyncSession::setLibraryIdentifier(const QString &version)
+{
+    std::lock_guard lock(g_libraryIdentifierMutex);
+    g_libraryIdentifier = version;
 }
 
 QVariantMap SyncSession::hostInfo(bool inSyncRequest)

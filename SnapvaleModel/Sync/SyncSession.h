@@ -107,9 +107,11 @@ public:
 
     // ---- The conversation's values -------------------------------------
 
-    // The library identifier: the settings store's installed version, or
-    // "11.3" when none is known.
+    // The library identifier the host names: the installed version the
+    // program's settings give (set once at start with setLibraryIdentifier),
+    // or "11.3" when none is known.
     static QString libraryIdentifier();
+    static void setLibraryIdentifier(const QString &version);
     // The host information of the first (false) or second (true) sending.
     static QVariantMap hostInfo(bool inSyncRequest);
 

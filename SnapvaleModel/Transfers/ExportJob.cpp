@@ -19,7 +19,6 @@ namespace {
 const QString kExportFolder = QStringLiteral("Snapvale export");
 const QString kCameraFolder = QStringLiteral("DCIM/100APPLE");
 const QString kCompanionRoot = QStringLiteral("PhotoData/Metadata/");
-const QString kDeviceLeft = QStringLiteral("the device has left");
 
 } // namespace
 
@@ -119,11 +118,11 @@ ExportJob::FileOutcome ExportJob::exportFile(AFCDirectoryAccess &media, const QS
         if (cancelled_.load())
             return failed(FileOutcome::Cancelled, QString());
         if (deviceLeft_.load())
-            return failed(FileOutcome::DeviceLeft, kDeviceLeft);
+            return failed(FileOutcome::DeviceLeft, deviceLeftReason());
         const qint64 n = in->readN(std::uint32_t(buffer.size()), buffer.data());
         if (n < 0)
             return failed(deviceGone() ? FileOutcome::DeviceLeft : FileOutcome::Failed,
-                          deviceGone() ? kDeviceLeft : in->lasterror());
+                          deviceGone() ? deviceLeftReason() : in->lasterror());
         if (n == 0)
             break;
         if (!out.write(buffer.data(), n))
@@ -149,7 +148,7 @@ void ExportJob::exportOne(AFCDirectoryAccess &media, const PhotoRecordPtr &recor
     // Once the device has gone, nothing more is asked of it.
     if (deviceGone_ || deviceLeft_.load()) {
         ++failedCount_;
-        resultWriter_.failed(shown, kDeviceLeft);
+        resultWriter_.failed(shown, deviceLeftReason());
         return;
     }
     if (cancelled_.load()) {
@@ -204,7 +203,7 @@ void ExportJob::exportOne(AFCDirectoryAccess &media, const PhotoRecordPtr &recor
     if (!media.fileExistsAtPath(source)) {
         if (deviceGone()) {
             ++failedCount_;
-            resultWriter_.failed(shown, kDeviceLeft);
+            resultWriter_.failed(shown, deviceLeftReason());
         } else {
             ++ignoreCount_;
             resultWriter_.cancelled(shown);
@@ -232,7 +231,7 @@ void ExportJob::exportOne(AFCDirectoryAccess &media, const PhotoRecordPtr &recor
     case FileOutcome::DeviceLeft:
         deviceGone_ = true;
         ++failedCount_;
-        resultWriter_.failed(shown, kDeviceLeft);
+        resultWriter_.failed(shown, deviceLeftReason());
         return;
     case FileOutcome::Failed:
         break;
@@ -298,7 +297,7 @@ void ExportJob::run()
                 exportOne(*media, record, folder, total, &folderMade);
             } else {
                 ++failedCount_;
-                resultWriter_.failed(record->photoName, kDeviceLeft);
+                resultWriter_.failed(record->photoName, deviceLeftReason());
             }
         }
     }

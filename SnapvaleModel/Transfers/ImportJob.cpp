@@ -14,26 +14,14 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kDeviceLeft = QStringLiteral("the device has left");
-
-} // namespace
-
 ImportJob::Ptr ImportJob::make(ImportRequest request, DeviceRecordPtr record)
 {
     return Ptr(new ImportJob(std::move(request), std::move(record)));
 }
 
 ImportJob::ImportJob(ImportRequest request, DeviceRecordPtr record)
-    : TransferJob(std::move(record)), request_(std::move(request)), delivery_(record_, events_, deviceLeft_, this)
+    : SyncJob(std::move(record)), request_(std::move(request))
 {
-}
-
-void ImportJob::setCancelled(bool value)
-{
-    TransferJob::setCancelled(value);
-    delivery_.setCancelled(value);
 }
 
 void ImportJob::completedCopyThumbInfo(const QString &devicePath)
@@ -248,8 +236,8 @@ void ImportJob::run()
     }
     if (deviceLeft_.load()) {
         logInfo(QStringLiteral("import: the device left while the pictures were prepared %1").arg(tag));
-        recordOutcomes(records, {}, kDeviceLeft);
-        finish(Outcome::Failed, kDeviceLeft);
+        recordOutcomes(records, {}, deviceLeftReason());
+        finish(Outcome::Failed, deviceLeftReason());
         return;
     }
     if (cancelled_.load()) {
@@ -302,15 +290,11 @@ void ImportJob::run()
         return;
     }
 
-    const bool confirmed = delivery_.deliver(plist, records, SyncDelivery::ManifestUse::Upload);
-    if (delivery_.isCancelled())
-        cancelled_.store(true);
-    if (!confirmed && cancelled_.load())
-        delivery_.end();
+    const bool confirmed = deliver(plist, records, SyncDelivery::ManifestUse::Upload);
     if (deviceLeft_.load()) {
         logInfo(QStringLiteral("import: the device left during the sync %1").arg(tag));
-        recordOutcomes(records, {}, kDeviceLeft);
-        finish(Outcome::Failed, kDeviceLeft);
+        recordOutcomes(records, {}, deviceLeftReason());
+        finish(Outcome::Failed, deviceLeftReason());
         return;
     }
     why = delivery_.lastError();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ImportRequest.h"
-#include "SyncDelivery.h"
-#include "TransferJob.h"
+#include "SyncJob.h"
 
 #include <QSet>
 #include <QStringList>
@@ -12,21 +11,14 @@
 // checks that the description changes nothing else, uploads the pictures
 // the device asks for, and counts as imported only the pictures the device's
 // library, read again, holds.
-class ImportJob : public TransferJob {
+class ImportJob : public SyncJob {
 public:
     using Ptr = std::shared_ptr<ImportJob>;
 
     static Ptr make(ImportRequest request, DeviceRecordPtr record);
 
-    void setCancelled(bool value) override;
-    bool isSynced() const override { return delivery_.isSynced(); }
-    void endSync() override { delivery_.requestEnd(); }
-
     // UUIDs of the pictures the device took in.
     QStringList importedUuids() const { return imported_; }
-    // The sync conversation (tests).
-    SyncSession *syncSession() const { return delivery_.session(); }
-
     // The sync session's call for each picture whose container is on the
     // device.
     void completedCopyThumbInfo(const QString &devicePath) override;
@@ -34,7 +26,6 @@ public:
 protected:
     void run() override;
     QString kindName() const override { return QStringLiteral("import"); }
-    void afterRun() override { delivery_.endIfRequested(); }
 
 private:
     using Record = SyncDelivery::Record;
@@ -53,6 +44,5 @@ private:
     void failAll(const QString &why, bool cancelled = false);
 
     ImportRequest request_;
-    SyncDelivery delivery_;
     QStringList imported_;
 };

@@ -5,26 +5,14 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kDeviceLeft = QStringLiteral("the device has left");
-
-} // namespace
-
 LibraryEditJob::Ptr LibraryEditJob::make(LibraryEdit edit, DeviceRecordPtr record)
 {
     return Ptr(new LibraryEditJob(std::move(edit), std::move(record)));
 }
 
 LibraryEditJob::LibraryEditJob(LibraryEdit edit, DeviceRecordPtr record)
-    : TransferJob(std::move(record)), edit_(std::move(edit)), delivery_(record_, events_, deviceLeft_, this)
+    : SyncJob(std::move(record)), edit_(std::move(edit))
 {
-}
-
-void LibraryEditJob::setCancelled(bool value)
-{
-    TransferJob::setCancelled(value);
-    delivery_.setCancelled(value);
 }
 
 QString LibraryEditJob::kindName() const
@@ -184,11 +172,7 @@ void LibraryEditJob::run()
         finish(Outcome::Cancelled, QString());
         return;
     }
-    const bool confirmed = delivery_.deliver(plist, {}, SyncDelivery::ManifestUse::FileErrors);
-    if (delivery_.isCancelled())
-        cancelled_.store(true);
-    if (!confirmed && cancelled_.load())
-        delivery_.end();
+    const bool confirmed = deliver(plist, {}, SyncDelivery::ManifestUse::FileErrors);
     if (confirmed) {
         // Applied only when the device, read again, shows the change.
         const std::optional<SyncedLibrary> after = delivery_.readDeviceAgain(&why);
@@ -202,7 +186,7 @@ void LibraryEditJob::run()
         }
         finish(why.isEmpty() ? Outcome::Applied : Outcome::Failed, why);
     } else if (deviceLeft_.load()) {
-        finish(Outcome::Failed, kDeviceLeft);
+        finish(Outcome::Failed, deviceLeftReason());
     } else if (cancelled_.load()) {
         finish(Outcome::Cancelled, QString());
     } else {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "LibraryEdit.h"
-#include "SyncDelivery.h"
-#include "TransferJob.h"
+#include "SyncJob.h"
 
 // Carries one library edit to the device through a sync: refuses an edit a
 // sync cannot do (pictures or albums not synced from a computer, a title
@@ -10,7 +9,7 @@
 // changes nothing else, answers every asset the device asks for with a file
 // error (an edit uploads nothing), and counts the edit as applied only when
 // the device's library, read again, shows it.
-class LibraryEditJob : public TransferJob {
+class LibraryEditJob : public SyncJob {
 public:
     using Ptr = std::shared_ptr<LibraryEditJob>;
 
@@ -18,16 +17,10 @@ public:
 
     const LibraryEdit &edit() const { return edit_; }
 
-    void setCancelled(bool value) override;
-    bool isSynced() const override { return delivery_.isSynced(); }
-    void endSync() override { delivery_.requestEnd(); }
-    // The sync conversation (tests).
-    SyncSession *syncSession() const { return delivery_.session(); }
 
 protected:
     void run() override;
     QString kindName() const override;
-    void afterRun() override { delivery_.endIfRequested(); }
 
 private:
     LibraryEditJob(LibraryEdit edit, DeviceRecordPtr record);
@@ -46,5 +39,4 @@ private:
     QString renamedAlbumUuid() const;
 
     LibraryEdit edit_;
-    SyncDelivery delivery_;
 };

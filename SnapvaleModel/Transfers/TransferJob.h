@@ -97,6 +97,9 @@ public:
     void setPlannedBytes(qint64 bytes) { plannedBytes_ = bytes; }
     void setTotalItemCount(int count) { totalItemCount_ = count; }
 
+    // The reason a picture or a job failed because the device left.
+    static QString deviceLeftReason() { return QStringLiteral("the device has left"); }
+
     // The lane every job's procedure runs on (at most 4 at once).
     static WorkerLane &lane();
 

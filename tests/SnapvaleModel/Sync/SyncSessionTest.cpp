@@ -55,7 +55,7 @@ class SyncSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProductInfo::singleton().setITunesVersion(QString());
+        SyncSession::setLibraryIdentifier(QString());
         ASSERT_TRUE(f.ok()) << f.error().toStdString();
     }
     SyncFixture f;
@@ -83,6 +83,10 @@ TEST_F(SyncSessionTest, ConversationCarriesTheMessagesInOrder)
     EXPECT_EQ(request.value("DataclassAnchors").toMap(), (QVariantMap{{"Photo", "0"}}));
     EXPECT_EQ(request.value("HostInfo").toMap().value("SyncedDataclasses").toStringList(), QStringList{"Data"});
     EXPECT_EQ(request.value("HostInfo").toMap().value("LibraryID"), "11.3");
+    // The program's setting, when it gives one, is the identifier named.
+    SyncSession::setLibraryIdentifier("12.1");
+    EXPECT_EQ(SyncSession::hostInfo(true).value("LibraryID"), "12.1");
+    SyncSession::setLibraryIdentifier(QString());
 
     const QVariantMap meta = f.sent("MetadataSyncFinished").value(0);
     EXPECT_EQ(meta.value("SyncTypes").toMap(), (QVariantMap{{"Keybag", 1}, {"Photo", 1}}));
@@ -207,7 +211,7 @@ TEST_F(SyncSessionTest, AContainerExactlyAsLongAsTheFreeSpaceDoesNotFit)
 
 TEST(SyncSessionShortage, TheAlertIsShownOnTheUiThreadAndTheUploadEnds)
 {
-    ProductInfo::singleton().setITunesVersion(QString());
+    SyncSession::setLibraryIdentifier(QString());
     SyncFixture f(QStringLiteral("8.3"), /*freeBytes=*/50000);
     ASSERT_TRUE(f.ok());
     const auto pictures = f.pictures(2);
