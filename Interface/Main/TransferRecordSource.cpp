@@ -1,6 +1,7 @@
 #include "TransferRecordSource.h"
 
 #include "TransferResult.h"
+#include "TransferWording.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ QList<TransferResultItem> itemsOf(const std::optional<QList<TransferResultEntryP
     if (entries)
         for (const TransferResultEntryPtr &e : *entries)
             if (e)
-                items.append({e->itemName(), e->reason(), e->savedUnderOtherName(), e->failed()});
+                items.append({e->itemName(), TransferWording::reasonOf(*e), e->savedUnderOtherName(), e->failed()});
     return items;
 }
 

@@ -9,6 +9,8 @@
 // (ImmediateSyncPrompt).
 class SyncPrompt {
 public:
+    // Message ids of the localization table: the prompt that shows the
+    // alert words them in the person's language.
     struct Alert {
         QString title;
         QString message;

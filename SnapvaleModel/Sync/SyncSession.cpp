@@ -2,7 +2,6 @@
 
 #include "AFCDirectoryAccess.h"
 #include "ATHCopyFileToDeviceListener.h"
-#include "Localization.h"
 #include "ThumbnailContainer.h"
 #include "LogManager.h"
 #include "PropertyList.h"
@@ -524,9 +523,8 @@ void SyncSession::addPhotos(const QList<Record> &records, const QVariantMap &man
         if (checkDeviceVolum(container.size())) {
             logInfo(QStringLiteral("Import pictures size exceeds the available capacity of the device"));
             if (prompt_)
-                prompt_->showAlert({Localization::text("NVXNoconnect_Warning"),
-                                    Localization::text("Device_Volum_Shortage"),
-                                    Localization::text("MSG_COM_Confirm_OK")});
+                prompt_->showAlert({QStringLiteral("NVXNoconnect_Warning"), QStringLiteral("Device_Volum_Shortage"),
+                                    QStringLiteral("MSG_COM_Confirm_OK")});
             setCancelled(true);
             stopAirSync();
             // Nothing from here on reaches the device.

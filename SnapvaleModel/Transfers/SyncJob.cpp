@@ -10,6 +10,13 @@ void SyncJob::setCancelled(bool value)
     delivery_.setCancelled(value);
 }
 
+void SyncJob::setDeviceLeft(bool value)
+{
+    TransferJob::setDeviceLeft(value);
+    if (value)
+        delivery_.setCancelled(true);
+}
+
 bool SyncJob::deliver(const QString &plistPath, const QList<SyncDelivery::Record> &records,
                       SyncDelivery::ManifestUse use)
 {

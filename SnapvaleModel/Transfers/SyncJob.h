@@ -10,6 +10,9 @@
 class SyncJob : public TransferJob {
 public:
     void setCancelled(bool value) override;
+    // Also wakes the sync session's waits: a device that has gone may never
+    // answer, and the conversation must not wait out its long bounds.
+    void setDeviceLeft(bool value) override;
     bool isSynced() const override { return delivery_.isSynced(); }
     void endSync() override { delivery_.requestEnd(); }
     // The sync conversation (tests).

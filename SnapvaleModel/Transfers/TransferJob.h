@@ -64,7 +64,7 @@ public:
     virtual void setCancelled(bool value) { cancelled_.store(value); }
     bool isCancelled() const { return cancelled_.load(); }
     // The device left while the job ran (set by the window or the session).
-    void setDeviceLeft(bool value) { deviceLeft_.store(value); }
+    virtual void setDeviceLeft(bool value) { deviceLeft_.store(value); }
     bool deviceLeft() const { return deviceLeft_.load(); }
     // A sync request has been sent (jobs that sync say so).
     virtual bool isSynced() const { return false; }

@@ -1,7 +1,5 @@
 #include "TransferResult.h"
 
-#include "Localization.h"
-
 void TransferResult::reInit()
 {
     std::lock_guard lock(mutex_);
@@ -11,27 +9,22 @@ void TransferResult::reInit()
     ++generation_;
 }
 
-void TransferResult::recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID)
-{
-    recordPhotoResult(itemName, resultStatus, messageID, Localization::text(messageID));
-}
-
 void TransferResult::recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID,
-                                      const QString &reason)
+                                       const QString &detail)
 {
     std::lock_guard lock(mutex_);
-    _photoResultInfoArray.append(std::make_shared<TransferResultEntry>(itemName, resultStatus, messageID, reason));
+    _photoResultInfoArray.append(std::make_shared<TransferResultEntry>(itemName, resultStatus, messageID, detail));
 }
 
 void TransferResult::recordFor(std::uint64_t generation, const QString &itemName, int status,
-                               const QString &messageID, const QString &reason, int TransferResult::*counter,
+                               const QString &messageID, const QString &detail, int TransferResult::*counter,
                                const QString &savedPath)
 {
     std::lock_guard lock(mutex_);
     if (generation != generation_)
         return;
     _photoResultInfoArray.append(
-        std::make_shared<TransferResultEntry>(itemName, status, messageID, reason, savedPath));
+        std::make_shared<TransferResultEntry>(itemName, status, messageID, detail, savedPath));
     this->*counter += 1;
 }
 
@@ -115,7 +108,7 @@ void TransferResult::Writer::transferred(const QString &itemName, const QString 
 {
     if (record_)
         record_->recordFor(generation_, itemName, TransferResultEntry::kSuccess, TransferResultEntry::kMessageSuccess,
-                          Localization::text(TransferResultEntry::kMessageSuccess), &TransferResult::_photoSuccessCount,
+                          QString(), &TransferResult::_photoSuccessCount,
                           savedPath);
 }
 
@@ -138,16 +131,12 @@ void TransferResult::Writer::cancelled(const QString &itemName) const
 {
     if (record_)
         record_->recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageCancelled,
-                          Localization::text(TransferResultEntry::kMessageCancelled),
-                          &TransferResult::_photoIgnoreCount);
+                          QString(), &TransferResult::_photoIgnoreCount);
 }
 
 void TransferResult::Writer::failed(const QString &itemName, const QString &why) const
 {
-    QString reason = Localization::text(TransferResultEntry::kMessageFailed);
-    if (!why.isEmpty())
-        reason = reason.isEmpty() ? why : reason + QStringLiteral(" (") + why + ')';
     if (record_)
         record_->recordFor(generation_, itemName, TransferResultEntry::kFailed, TransferResultEntry::kMessageFailed,
-                          reason, &TransferResult::_photoFailedCount);
+                          why, &TransferResult::_photoFailedCount);
 }

@@ -27,10 +27,9 @@ public:
     // retired.
     void reInit();
 
-    // Appends an entry whose reason is the localized text of `messageID`.
-    void recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID);
+    // Appends an entry with its message id and, when given, its detail.
     void recordPhotoResult(const QString &itemName, int resultStatus, const QString &messageID,
-                          const QString &reason);
+                           const QString &detail = QString());
 
     // Entries whose code is 1, in recording order; nothing (not an empty
     // list) while the record holds no entry at all.
@@ -73,8 +72,8 @@ public:
         void exportingTo(const QString &folder) const;
         // Code 2 with "MSG_TranResult_Cancelled"; raises photoIgnoreCount.
         void cancelled(const QString &itemName) const;
-        // Code 2 with "MSG_COM_Transfer_Failed"; raises photoFailedCount. The
-        // entry's reason is the localized message, followed by `why` when given.
+        // Code 2 with "MSG_COM_Transfer_Failed" and `why` as its detail;
+        // raises photoFailedCount.
         void failed(const QString &itemName, const QString &why = QString()) const;
         // Whether the record still belongs to this writer's operation.
         bool isCurrent() const;
@@ -92,7 +91,7 @@ private:
     std::optional<QList<TransferResultEntryPtr>> entriesWhere(bool (*keep)(const TransferResultEntry &)) const;
     // Appends and raises `counter` when `generation` is current.
     void recordFor(std::uint64_t generation, const QString &itemName, int status, const QString &messageID,
-                   const QString &reason, int TransferResult::*counter, const QString &savedPath = QString());
+                   const QString &detail, int TransferResult::*counter, const QString &savedPath = QString());
 
     mutable std::mutex mutex_;
     QList<TransferResultEntryPtr> _photoResultInfoArray;

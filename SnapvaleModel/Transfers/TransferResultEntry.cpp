@@ -1,14 +1,12 @@
 #include "TransferResultEntry.h"
 
-#include "Localization.h"
-
 const QString TransferResultEntry::kMessageSuccess = QStringLiteral("MSG_TranResult_Success");
 const QString TransferResultEntry::kMessageCancelled = QStringLiteral("MSG_TranResult_Cancelled");
 const QString TransferResultEntry::kMessageFailed = QStringLiteral("MSG_COM_Transfer_Failed");
 
-TransferResultEntry::TransferResultEntry(QString itemName, int resultState, QString messageID, QString reason,
+TransferResultEntry::TransferResultEntry(QString itemName, int resultState, QString messageID, QString detail,
                                          QString savedPath)
-    : _itemName(std::move(itemName)), _resultState(resultState), _reason(std::move(reason)),
+    : _itemName(std::move(itemName)), _resultState(resultState), _detail(std::move(detail)),
       _messageID(std::move(messageID)), _savedPath(std::move(savedPath))
 {
 }
@@ -30,10 +28,4 @@ QString TransferResultEntry::stateKey(int code)
     if (code < 1 || code > 7)
         return QString();
     return QString::fromLatin1(keys[code - 1]);
-}
-
-QString TransferResultEntry::resultStateString() const
-{
-    const QString key = stateKey(_resultState);
-    return key.isNull() ? QString() : Localization::text(key);
 }

@@ -21,18 +21,20 @@ public:
     static const QString kMessageFailed;    // "MSG_COM_Transfer_Failed"
 
     TransferResultEntry() = default;
-    TransferResultEntry(QString itemName, int resultState, QString messageID, QString reason,
+    TransferResultEntry(QString itemName, int resultState, QString messageID, QString detail = QString(),
                         QString savedPath = QString());
 
     QString itemName() const { return _itemName; }
     void setItemName(const QString &name) { _itemName = name; }
     int resultState() const { return _resultState; }
     void setResultState(int state) { _resultState = state; }
-    // The localized text of the message at the time it was recorded.
-    QString reason() const { return _reason; }
-    void setReason(const QString &reason) { _reason = reason; }
+    // The message id of the outcome ("MSG_COM_Transfer_Failed", ...): a
+    // window or the command line words it in the person's language.
     QString messageID() const { return _messageID; }
     void setMessageID(const QString &id) { _messageID = id; }
+    // What went wrong, in the procedure's own words ("the device has left");
+    // empty when there is nothing more to say than the message.
+    QString detail() const { return _detail; }
     // Where an exported picture was saved (the whole path); empty for
     // anything else.
     QString savedPath() const { return _savedPath; }
@@ -41,10 +43,8 @@ public:
     // kept its name or was not saved.
     QString savedUnderOtherName() const;
 
-    // The localized state text of the code ("TransResDetail_State_…"); a
-    // null string for a code outside 1 to 7.
-    QString resultStateString() const;
-    // The localization key of a code's state text; null outside 1 to 7.
+    // The message id of a code's state text ("TransResDetail_State_…"); null
+    // outside 1 to 7.
     static QString stateKey(int code);
 
     bool succeeded() const { return _resultState == kSuccess; }
@@ -55,7 +55,7 @@ public:
 private:
     QString _itemName;
     int _resultState = 0;
-    QString _reason;
+    QString _detail;
     QString _messageID;
     QString _savedPath;
 };

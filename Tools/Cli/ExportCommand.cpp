@@ -6,6 +6,7 @@
 #include "StopSignals.h"
 #include "ExportRequest.h"
 #include "TransferResult.h"
+#include "TransferWording.h"
 #include "OperationEvents.h"
 #include "KeptUntilExit.h"
 
@@ -196,7 +197,7 @@ int ExportCommand::run()
                                      {"state", stateWord(*e)},
                                      {"code", e->resultState()},
                                      {"message", e->messageID()},
-                                     {"reason", e->reason()},
+                                     {"reason", TransferWording::reasonOf(*e)},
                                      {"savedAs", e->savedPath().isEmpty() ? QJsonValue() : e->savedPath()}});
         out = QJsonDocument(QJsonObject{{"exportFolder", folder},
                                         {"transferred", transferred},
@@ -208,7 +209,7 @@ int ExportCommand::run()
         for (const auto &e : entries) {
             out += stateWord(*e).toUtf8() + '\t' + printable(e->itemName());
             if (!e->succeeded())
-                out += '\t' + printable(e->reason());
+                out += '\t' + printable(TransferWording::reasonOf(*e));
             else if (!e->savedUnderOtherName().isEmpty())
                 out += "\tsaved as " + printable(e->savedUnderOtherName());
             out += '\n';

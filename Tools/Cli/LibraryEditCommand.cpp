@@ -9,6 +9,7 @@
 #include "LibraryEdits.h"
 #include "PhotoLibrary.h"
 #include "TransferResult.h"
+#include "TransferWording.h"
 #include "OperationEvents.h"
 #include "ReleaseFamily.h"
 #include "SimulatedSyncAgent.h"
@@ -165,8 +166,9 @@ int LibraryEditCommand::run()
         allDone = allDone && ok;
         out += (ok ? "imported\t" : e->messageID() == "MSG_TranResult_Cancelled" ? "cancelled\t" : "not imported\t") +
                printable(e->itemName());
-        if (!ok && !e->reason().isEmpty())
-            out += "\t" + printable(e->reason());
+        const QString reason = ok ? QString() : TransferWording::reasonOf(*e);
+        if (!reason.isEmpty())
+            out += "\t" + printable(reason);
         out += '\n';
     }
     const QString outcome = done ? TransferJob::outcomeName(op->outcome()) : QStringLiteral("failed");

@@ -297,7 +297,7 @@ TEST(DeviceSessionDeparture, JobsRunThroughTheSessionAreToldTheDeviceLeft)
     const auto entries = job->result()->photoResultInfoArray();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(entries.first()->failed());
-    EXPECT_TRUE(entries.first()->reason().contains("the device has left")) << entries.first()->reason().toStdString();
+    EXPECT_EQ(entries.first()->detail(), "the device has left");
     EXPECT_TRUE(filesIn(dir.file("out/Snapvale export")).isEmpty());
 
     const ExportJob::Ptr late = ExportJob::make(ExportRequest::library({picture}), dir.file("out"), device.record);

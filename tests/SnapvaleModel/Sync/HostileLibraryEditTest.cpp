@@ -19,12 +19,15 @@
 #include "SyncFixture.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -270,3 +273,33 @@ TEST(HostileLibraryEditOutcome, AChangeTheDeviceDoesNotShowIsAFailureWithWhatIsM
 }
 
 } // namespace
+
+// The departure a device session tells a sync job wakes the job's waits on a
+// device that went silent after taking the description: the job ends as
+// failed because the device left, not when the sync's bound of minutes runs
+// out.
+TEST(HostileLibraryEditOutcome, ADepartureEndsAJobWaitingOnASilentDevice)
+{
+    SyncFixture f(QStringLiteral("7"));
+    ASSERT_TRUE(f.ok()) << f.error().toStdString();
+    f.agent()->faults().silentAfterDescription = true;
+    const TransferJob::Ptr job = LibraryEditJob::make(LibraryEdit::deletePictures(QList<int>{4}), f.record());
+    std::atomic<bool> sent{false};
+    QObject context;
+    QObject::connect(job->events(), &OperationEvents::statusChanged, &context, [&](const QString &id) {
+        if (id == "MSG_COM_Sync_SendMessage")
+            sent = true;
+    }, Qt::DirectConnection);
+    job->start();
+    for (int i = 0; i < 4000 && !sent; ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(sent);
+    QThread::msleep(200); // the job now waits for the device's answer
+    job->setDeviceLeft(true);
+    for (int i = 0; i < 4000 && job->isRunning(); ++i)
+        QThread::msleep(5);
+    EXPECT_FALSE(job->isRunning()) << "the job still waits for a device that has left";
+    TransferJob::lane().waitForIdle();
+    EXPECT_EQ(job->outcome(), TransferJob::Outcome::Failed);
+    EXPECT_EQ(job->outcomeReason(), TransferJob::deviceLeftReason());
+}

@@ -232,7 +232,7 @@ TEST(SyncSessionShortage, TheAlertIsShownOnTheUiThreadAndTheUploadEnds)
     worker.join();
     EXPECT_EQ(prompt->shown.load(), 1);
     EXPECT_TRUE(prompt->onUiThread);
-    EXPECT_FALSE(prompt->last.message.isEmpty());
+    EXPECT_EQ(prompt->last.message, "Device_Volum_Shortage");
     EXPECT_FALSE(confirmed);
     EXPECT_TRUE(f.sent("FileComplete").isEmpty());
     EXPECT_EQ(s->failedAssets().size(), 2);

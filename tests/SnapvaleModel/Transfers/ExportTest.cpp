@@ -246,7 +246,7 @@ TEST(Export, TheDeviceLeavingMidwayFailsTheRestAtOnce)
     const auto failed = rec->result->photoFailedArray();
     ASSERT_TRUE(failed.has_value());
     for (const auto &e : *failed)
-        EXPECT_TRUE(e->reason().contains("left")) << e->reason().toStdString();
+        EXPECT_TRUE(e->detail().contains("left")) << e->detail().toStdString();
 }
 
 // Whatever stops a picture midway (the disk refusing a write, a cancel, the
@@ -337,8 +337,8 @@ TEST(Export, APictureStoppedMidwayLeavesNoFileAtAll)
             const auto failed = rec.result->photoFailedArray();
             EXPECT_TRUE(failed && failed->size() == 1);
             if (failed && !failed->isEmpty()) {
-                EXPECT_TRUE(failed->first()->reason().contains("no space left (test)"))
-                    << failed->first()->reason().toStdString();
+                EXPECT_TRUE(failed->first()->detail().contains("no space left (test)"))
+                    << failed->first()->detail().toStdString();
             }
         }
     }

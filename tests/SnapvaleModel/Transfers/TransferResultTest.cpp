@@ -1,5 +1,6 @@
 #include "Localization.h"
 #include "TransferResult.h"
+#include "TransferWording.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,22 @@ TEST(TransferResult, KeepsEveryEntryInOrderAndSplitsFailedFromCancelled)
     const auto failed = r.photoFailedArray()->first();
     EXPECT_EQ(failed->messageID(), "MSG_COM_Transfer_Failed");
     EXPECT_EQ(failed->resultState(), 2);
-    EXPECT_TRUE(failed->reason().contains("the device left"));
+    EXPECT_EQ(failed->detail(), "the device left");
+}
+
+// The record keeps ids and details; the wording puts the message's text
+// first and the detail in brackets, or the detail alone for a message
+// without text.
+TEST(TransferWording, TheReasonIsTheMessagesTextWithTheDetail)
+{
+    const QString failedText = Localization::text("MSG_COM_Transfer_Failed");
+    ASSERT_FALSE(failedText.isEmpty());
+    EXPECT_EQ(TransferWording::reasonOf(TransferResultEntry("a", 2, "MSG_COM_Transfer_Failed", "the device left")),
+              failedText + " (the device left)");
+    EXPECT_EQ(TransferWording::reasonOf(TransferResultEntry("a", 2, "MSG_COM_Transfer_Failed")), failedText);
+    EXPECT_EQ(TransferWording::reasonOf(TransferResultEntry("a", 1, "MSG_TranResult_Success")),
+              Localization::text("MSG_TranResult_Success"));
+    EXPECT_EQ(TransferWording::reasonOf(TransferResultEntry("a", 2, "NO_SUCH_MESSAGE", "disk full")), "disk full");
 }
 
 TEST(TransferResult, AWriterTakenBeforeAResetNoLongerWrites)
@@ -79,10 +95,9 @@ TEST(TransferResultEntry, StateTextForEachKnownCodeAndNullOtherwise)
                  {5, "TransResDetail_State_Exist"},    {6, "TransResDetail_State_NotExist"},
                  {7, "TransResDetail_State_TransNotSupport"}};
     for (const auto &c : cases) {
-        TransferResultEntry e("x", c.code, "MSG_TranResult_Success", "");
-        EXPECT_EQ(e.resultStateString(), Localization::text(c.key)) << c.code;
-        EXPECT_FALSE(e.resultStateString().isEmpty()) << c.code;
+        EXPECT_EQ(TransferWording::stateTextOf(c.code), Localization::text(c.key)) << c.code;
+        EXPECT_FALSE(TransferWording::stateTextOf(c.code).isEmpty()) << c.code;
     }
     for (int code : {0, 8, -1})
-        EXPECT_TRUE(TransferResultEntry("x", code, "", "").resultStateString().isNull()) << code;
+        EXPECT_TRUE(TransferWording::stateTextOf(code).isNull()) << code;
 }
